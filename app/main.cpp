@@ -1,0 +1,34 @@
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <xcb/xcb.h>
+
+#include "app/program.h"
+
+namespace {
+
+// Qt aborts when it finds no display; say so plainly instead.
+bool DisplayAvailable() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform && std::string(platform).rfind("xcb", 0) != 0) return true;
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland && *wayland && !(platform && *platform)) return true;
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+    const bool ok = connection && xcb_connection_has_error(connection) == 0;
+    if (connection) xcb_disconnect(connection);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!DisplayAvailable()) {
+        std::fprintf(stderr, "zorbex: no display to open its window on (is DISPLAY set?)\n");
+        return 1;
+    }
+    QApplication application(argc, argv);
+    app::Program program;
+    program.start();
+    return application.exec();
+}

@@ -1,0 +1,53 @@
+#include "app/qt_services.h"
+
+#include <QMessageBox>
+#include <cstdio>
+#include <cstdlib>
+
+namespace app {
+
+ui::BoxAnswer QtMessageBoxes::show(const std::string& text, const std::string& title,
+                                   ui::BoxButtons buttons, ui::BoxIcon icon) {
+    if (beforeShow_) beforeShow_();
+    QMessageBox box;
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    box.setWindowTitle(QString::fromLatin1(title.data(), static_cast<qsizetype>(title.size())));
+    box.setIcon(icon == ui::BoxIcon::Information ? QMessageBox::Information : QMessageBox::NoIcon);
+    if (buttons == ui::BoxButtons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    const int answer = box.exec();
+    if (buttons == ui::BoxButtons::Ok) return ui::BoxAnswer::Ok;
+    return answer == QMessageBox::Yes ? ui::BoxAnswer::Yes : ui::BoxAnswer::No;
+}
+
+void ImmediateProcessEnd::endNow() {
+    // Nothing more of the program runs: no handler, no send, no window's farewell.
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+void QtTimers::attach(ui::Timer& timer) {
+    auto qtimer = std::make_unique<QTimer>();
+    qtimer->setTimerType(Qt::PreciseTimer);
+    qtimer->setInterval(timer.interval());
+    QTimer* q = qtimer.get();
+    QObject::connect(q, &QTimer::timeout, [this, &timer] {
+        timer.fire();
+        if (afterEvent_) afterEvent_();
+    });
+    timer.onChange = [q, &timer] {
+        if (timer.enabled())
+            q->start();
+        else
+            q->stop();
+    };
+    if (timer.enabled()) q->start();
+    timers_.push_back(std::move(qtimer));
+}
+
+}  // namespace app

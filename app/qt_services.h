@@ -1,0 +1,42 @@
+// Message boxes, timers and the end of the process on Qt.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ui/services.h"
+#include "ui/window_model.h"
+
+namespace app {
+
+class QtMessageBoxes : public ui::MessageBoxes {
+public:
+    // `beforeShow` brings the drawing up to date before the box's own loop runs.
+    explicit QtMessageBoxes(std::function<void()> beforeShow) : beforeShow_(std::move(beforeShow)) {}
+    ui::BoxAnswer show(const std::string& text, const std::string& title, ui::BoxButtons buttons,
+                       ui::BoxIcon icon) override;
+
+private:
+    std::function<void()> beforeShow_;
+};
+
+class ImmediateProcessEnd : public ui::ProcessEnd {
+public:
+    [[noreturn]] void endNow() override;
+};
+
+// Drives the model's timers with precise Qt timers.
+class QtTimers {
+public:
+    explicit QtTimers(std::function<void()> afterEvent) : afterEvent_(std::move(afterEvent)) {}
+    void attach(ui::Timer& timer);
+
+private:
+    std::function<void()> afterEvent_;
+    std::vector<std::unique_ptr<QTimer>> timers_;
+};
+
+}  // namespace app

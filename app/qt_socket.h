@@ -1,0 +1,57 @@
+// The socket layer on Qt: QTcpServer and QTcpSocket on the GUI thread's event loop.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <string>
+
+#include "net/socket.h"
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace app {
+
+class QtSocket : public QObject, public net::Socket {
+public:
+    explicit QtSocket(std::function<void()> afterEvent);
+    ~QtSocket() override;
+
+    void listen(uint16_t port) override;
+    void accept(int32_t requestId) override;
+    void connect(const std::string& host, uint16_t port, int retryRefusedMs) override;
+    void send(const std::string& text) override;
+    void close() override;
+    bool connected() const override;
+    bool listening() const override;
+
+private:
+    void adopt(QTcpSocket* socket);
+    void newConnections();
+    void readPending();
+    void socketError();
+    void raiseError(const std::string& description);
+    void startConnect();
+
+    std::function<void()> afterEvent_;
+    QTcpServer* server_ = nullptr;
+    QTcpSocket* socket_ = nullptr;
+    bool reading_ = false;
+    // A refused connect is tried again until its deadline.
+    QString host_;
+    uint16_t port_ = 0;
+    qint64 retryDeadline_ = 0;
+    QTimer retry_;
+};
+
+class QtSocketFactory : public net::SocketFactory {
+public:
+    explicit QtSocketFactory(std::function<void()> afterEvent) : afterEvent_(std::move(afterEvent)) {}
+    std::unique_ptr<net::Socket> create() override;
+
+private:
+    std::function<void()> afterEvent_;
+};
+
+}  // namespace app

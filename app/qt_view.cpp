@@ -1,0 +1,307 @@
+#include "app/qt_view.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <cmath>
+#include <optional>
+
+#include "app/symbol_font.h"
+
+namespace app {
+namespace {
+
+int Pixels(float twips) { return static_cast<int>(std::lround(twips / 15.0f)); }
+
+QRect PixelRect(const ui::Placed& p) {
+    return QRect(Pixels(p.left()), Pixels(p.top()), Pixels(p.width()), Pixels(p.height()));
+}
+
+QString Latin1(const std::string& s) {
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+int16_t KeyCode(int qtKey) {
+    switch (qtKey) {
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    default: return 0;
+    }
+}
+
+void SetColors(QWidget* w, const ui::Color& fore, const ui::Color& back, QPalette::ColorRole foreRole,
+               QPalette::ColorRole backRole) {
+    QPalette palette = w->palette();
+    const QPalette defaults = QWidget().palette();
+    palette.setColor(foreRole, fore.isDefault ? defaults.color(foreRole) : QColor(fore.r, fore.g, fore.b));
+    palette.setColor(backRole, back.isDefault ? defaults.color(backRole) : QColor(back.r, back.g, back.b));
+    w->setPalette(palette);
+}
+
+class ClickLabel : public QLabel {
+public:
+    ClickLabel(QWidget* parent, std::function<void()> click) : QLabel(parent), click_(std::move(click)) {
+        setFocusPolicy(Qt::NoFocus);
+        setTextFormat(Qt::PlainText);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && click_) click_();
+    }
+
+private:
+    std::function<void()> click_;
+};
+
+// What a label looked like when it was last drawn.
+struct LabelDrawn {
+    QRect rect;
+    std::string caption;
+    bool visible = false;
+    ui::Font font;
+    ui::Color fore, back;
+    ui::BackStyle backStyle = ui::BackStyle::Opaque;
+    ui::Alignment alignment = ui::Alignment::Left;
+    bool border = false;
+};
+
+}  // namespace
+
+class WindowView : public QWidget {
+public:
+    WindowView(ui::Window& model, std::function<void()> afterEvent)
+        : model_(model), afterEvent_(std::move(afterEvent)) {
+        const QSize client(Pixels(static_cast<float>(model.clientWidth)),
+                           Pixels(static_cast<float>(model.clientHeight)));
+        if (model.frame == ui::FrameKind::FixedSingle) {
+            setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+            setFixedSize(client);
+        } else {
+            setWindowFlags(Qt::Window);
+            resize(client);
+        }
+        setFocusPolicy(model.takesKeys() ? Qt::StrongFocus : Qt::NoFocus);
+        for (const ui::Control& c : model.controls()) build(c);
+        QWidget* previous = nullptr;
+        for (void* control : model.focusOrder()) {
+            QWidget* w = widgetFor(control);
+            if (!w) continue;
+            if (previous) setTabOrder(previous, w);
+            previous = w;
+        }
+        sync();
+    }
+
+    const ui::Window& model() const { return model_; }
+
+    void sync() {
+        const QString caption = Latin1(model_.caption);
+        if (windowTitle() != caption) setWindowTitle(caption);
+        for (LabelView& l : labels_) syncLabel(l);
+        for (TextView& t : texts_) syncText(t);
+        for (ButtonView& b : buttons_) syncButton(b);
+        if (model_.shown() != isVisible()) {
+            setVisible(model_.shown());
+            if (model_.shown()) focusFirst();
+        }
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (!model_.takesKeys()) return QWidget::keyPressEvent(e);
+        model_.KeyDown(KeyCode(e->key()));
+        afterEvent_();
+    }
+    void keyReleaseEvent(QKeyEvent* e) override {
+        if (!model_.takesKeys()) return QWidget::keyReleaseEvent(e);
+        // X11 sends a repeat as a release and a press; the rules want only the presses.
+        if (e->isAutoRepeat()) return;
+        model_.KeyUp(KeyCode(e->key()));
+        afterEvent_();
+    }
+    void closeEvent(QCloseEvent* e) override {
+        // The frame's close button runs no handler of the game; the window just goes.
+        model_.hide();
+        e->accept();
+    }
+
+private:
+    struct LabelView {
+        ui::Label* model;
+        ClickLabel* widget;
+        std::optional<LabelDrawn> drawn;
+    };
+    struct TextView {
+        ui::TextBox* model;
+        QLineEdit* line = nullptr;
+        QPlainTextEdit* multi = nullptr;
+        uint64_t generation = ~0ull;
+        size_t shownSize = 0;
+    };
+    struct ButtonView {
+        ui::Button* model;
+        QPushButton* widget;
+    };
+
+    void build(const ui::Control& c) {
+        if (ui::Label* l = c.label()) {
+            auto* w = new ClickLabel(this, [this, l] {
+                if (l->onClick) {
+                    l->onClick();
+                    afterEvent_();
+                }
+            });
+            labels_.push_back({l, w, std::nullopt});
+        } else if (ui::TextBox* t = c.textBox()) {
+            TextView view{t};
+            if (t->multiLine) {
+                view.multi = new QPlainTextEdit(this);
+                view.multi->setReadOnly(t->readOnly);
+                view.multi->setVerticalScrollBarPolicy(t->verticalScrollBar ? Qt::ScrollBarAlwaysOn
+                                                                            : Qt::ScrollBarAsNeeded);
+                SetColors(view.multi, t->foreColor, t->backColor, QPalette::Text, QPalette::Base);
+                view.multi->setGeometry(PixelRect(*t));
+            } else {
+                view.line = new QLineEdit(this);
+                view.line->setGeometry(PixelRect(*t));
+                QObject::connect(view.line, &QLineEdit::textEdited, view.line, [this, t](const QString& s) {
+                    t->setText(s.toLatin1().toStdString());
+                    afterEvent_();
+                });
+                QObject::connect(view.line, &QLineEdit::returnPressed, view.line, [this] {
+                    if (ui::Button* b = model_.defaultButton()) {
+                        b->click();
+                        afterEvent_();
+                    }
+                });
+            }
+            texts_.push_back(view);
+        } else if (ui::Button* b = c.button()) {
+            auto* w = new QPushButton(this);
+            w->setGeometry(PixelRect(*b));
+            w->setDefault(b == model_.defaultButton());
+            QObject::connect(w, &QPushButton::clicked, w, [this, b] {
+                b->click();
+                afterEvent_();
+            });
+            buttons_.push_back({b, w});
+        }
+    }
+
+    QWidget* widgetFor(void* control) const {
+        for (const TextView& t : texts_)
+            if (t.model == control) return t.line ? static_cast<QWidget*>(t.line) : t.multi;
+        for (const ButtonView& b : buttons_)
+            if (b.model == control) return b.widget;
+        return nullptr;
+    }
+
+    void focusFirst() {
+        if (model_.takesKeys()) {
+            setFocus();
+        } else if (!model_.focusOrder().empty()) {
+            if (QWidget* w = widgetFor(model_.focusOrder().front())) w->setFocus();
+        }
+        activateWindow();
+    }
+
+    static void syncLabel(LabelView& v) {
+        const ui::Label& m = *v.model;
+        ClickLabel* w = v.widget;
+        const bool first = !v.drawn;
+        LabelDrawn& d = first ? v.drawn.emplace() : *v.drawn;
+        const QRect rect = PixelRect(m);
+        if (first || d.rect != rect) w->setGeometry(d.rect = rect);
+        const bool symbol = m.font.face == kSymbolFace;
+        if (first || d.font != m.font) {
+            QFont font = w->font();
+            if (symbol)
+                font.setFamily(kSymbolStandIn);
+            else if (!m.font.face.empty())
+                font.setFamily(QString::fromStdString(m.font.face));
+            if (m.font.size > 0) font.setPointSizeF(m.font.size);
+            w->setFont(font);
+        }
+        if (first || d.caption != m.caption || d.font.face != m.font.face)
+            w->setText(symbol ? SymbolText(m.caption) : Latin1(m.caption));
+        d.caption = m.caption;
+        d.font = m.font;
+        if (first || d.fore != m.foreColor || d.back != m.backColor) {
+            SetColors(w, d.fore = m.foreColor, d.back = m.backColor, QPalette::WindowText,
+                      QPalette::Window);
+        }
+        if (first || d.backStyle != m.backStyle)
+            w->setAutoFillBackground((d.backStyle = m.backStyle) == ui::BackStyle::Opaque);
+        if (first || d.alignment != m.alignment)
+            w->setAlignment(Qt::AlignTop | ((d.alignment = m.alignment) == ui::Alignment::Center
+                                                ? Qt::AlignHCenter
+                                                : Qt::AlignLeft));
+        if (first || d.border != m.border) {
+            w->setFrameStyle((d.border = m.border) ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
+            w->setLineWidth(1);
+        }
+        if (first || d.visible != m.visible) w->setVisible(d.visible = m.visible);
+    }
+
+    static void syncText(TextView& v) {
+        const ui::TextBox& m = *v.model;
+        if (v.line) {
+            const QString text = Latin1(m.text());
+            if (v.line->text() != text) v.line->setText(text);
+            return;
+        }
+        if (v.generation != m.generation()) {
+            v.multi->setPlainText(Latin1(m.text()));
+            v.generation = m.generation();
+        } else if (m.text().size() > v.shownSize) {
+            QTextCursor cursor(v.multi->document());
+            cursor.movePosition(QTextCursor::End);
+            const std::string more = m.text().substr(v.shownSize);
+            cursor.insertText(Latin1(more));
+        } else {
+            return;
+        }
+        v.shownSize = m.text().size();
+        v.multi->verticalScrollBar()->setValue(v.multi->verticalScrollBar()->maximum());
+    }
+
+    static void syncButton(ButtonView& v) {
+        const QString caption = Latin1(v.model->caption);
+        if (v.widget->text() != caption) v.widget->setText(caption);
+        if (v.widget->isVisibleTo(v.widget->parentWidget()) != v.model->visible)
+            v.widget->setVisible(v.model->visible);
+    }
+
+    ui::Window& model_;
+    std::function<void()> afterEvent_;
+    std::vector<LabelView> labels_;
+    std::vector<TextView> texts_;
+    std::vector<ButtonView> buttons_;
+};
+
+QtView::QtView(std::function<void()> afterEvent) : afterEvent_(std::move(afterEvent)) {}
+QtView::~QtView() = default;
+
+void QtView::add(ui::Window& window) {
+    windows_.push_back(std::make_unique<WindowView>(window, afterEvent_));
+}
+
+void QtView::sync() {
+    for (auto& w : windows_) w->sync();
+}
+
+QWidget* QtView::widgetOf(const ui::Window& window) const {
+    for (const auto& w : windows_)
+        if (&w->model() == &window) return w.get();
+    return nullptr;
+}
+
+}  // namespace app

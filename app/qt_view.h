@@ -1,0 +1,35 @@
+// Draws the model's windows with Qt widgets and turns Qt's input into the model's
+// handlers. The drawing follows the model after every event, touching only what changed.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ui/window_model.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace app {
+
+class WindowView;
+
+class QtView {
+public:
+    explicit QtView(std::function<void()> afterEvent);
+    ~QtView();
+    void add(ui::Window& window);
+    void sync();
+    // The widget that draws a model window (for tests and screenshots).
+    QWidget* widgetOf(const ui::Window& window) const;
+
+private:
+    std::function<void()> afterEvent_;
+    std::vector<std::unique_ptr<WindowView>> windows_;
+};
+
+}  // namespace app

@@ -1,0 +1,223 @@
+#include "field/field_window.h"
+
+#include "net/number_text.h"
+
+namespace field {
+namespace {
+
+struct At {
+    float left, top;
+};
+
+const ui::Color kRed = ui::Color::Rgb(255, 0, 0);
+const ui::Color kBlack = ui::Color::Rgb(0, 0, 0);
+const ui::Color kDefault{};
+const ui::Color kYellow = ui::Color::Rgb(255, 255, 0);
+const ui::Color kCommandBack = ui::Color::Rgb(128, 64, 64);
+
+constexpr At kSaucerPlaces[8] = {{120, 240},   {2640, 240}, {1080, 1320}, {2040, 1080},
+                                 {840, 240},   {3120, 1080}, {1680, 360}, {480, 840}};
+
+struct BadgeDesign {
+    const char* caption;
+    float width;
+    At host, client;
+};
+constexpr BadgeDesign kBadges[5] = {
+    {"<[ l   l ]>", 615, {1440, 840}, {1440, 840}},
+    {"<[ O ]>", 495, {2640, 840}, {2640, 840}},
+    {"<[*V*]>", 615, {1680, 1680}, {1680, 1560}},
+    {"<[-@-]>", 615, {2760, 1680}, {2760, 1560}},
+    {"<[{#}]>", 615, {2280, 2040}, {2520, 2040}},
+};
+
+struct SpriteDesign {
+    At at;
+    bool visible;
+    ui::Color color;
+};
+// Ships and shots per role: the hosting player's sprites are black, the joining player's red.
+const SpriteDesign kHostShips[2] = {{{2160, 2880}, true, kDefault}, {{2880, 2880}, false, kRed}};
+const SpriteDesign kClientShips[2] = {{{2880, 2880}, true, kRed}, {{2160, 2880}, true, kBlack}};
+const SpriteDesign kHostShots[6] = {{{2400, 2640}, false, kDefault}, {{3120, 2640}, false, kRed},
+                                    {{3600, 2280}, false, kDefault}, {{3840, 2280}, false, kDefault},
+                                    {{3600, 2040}, false, kRed},     {{3840, 2040}, false, kRed}};
+const SpriteDesign kClientShots[6] = {{{3120, 2640}, false, kRed},   {{2400, 2640}, false, kBlack},
+                                      {{3480, 2040}, false, kRed},   {{3720, 2040}, false, kRed},
+                                      {{3480, 2400}, false, kBlack}, {{3720, 2400}, false, kBlack}};
+
+void dress(ui::Label& l, const char* caption, float left, float top, float width, float height,
+           bool visible, ui::Alignment alignment, ui::BackStyle back) {
+    l.caption = caption;
+    l.place(left, top, width, height);
+    l.visible = visible;
+    l.alignment = alignment;
+    l.backStyle = back;
+}
+
+}  // namespace
+
+FieldWindow::FieldWindow(Role role_, FieldServices services)
+    : ui::Window(role_ == Role::Host ? "Zorbex - Player 1" : "Zorbex - player2",
+                 ui::FrameKind::FixedSingle, 4680, 3195),
+      role(role_),
+      services_(services) {
+    layOut();
+    addTimer(Timer1);
+    Timer1.onTick = [this] { GameTick(); };
+    if (isHost()) {
+        addTimer(serverTimer);
+        serverTimer.onTick = [this] {
+            if (!ended_) network_->SendSaucerPos();
+        };
+        Timer1.start();
+        serverTimer.start();
+    }
+}
+
+void FieldWindow::layOut() {
+    using ui::Alignment;
+    using ui::BackStyle;
+    for (int i = 0; i < 8; ++i) {
+        ui::Label& s = add(lblSaucerz[i]);
+        dress(s, "a", kSaucerPlaces[i].left, kSaucerPlaces[i].top, 495, 375, true, Alignment::Center,
+              BackStyle::Transparent);
+        s.font = ui::Font{"Wingdings", 18, true};
+    }
+    for (int p = 0; p < 5; ++p) {
+        const At at = isHost() ? kBadges[p].host : kBadges[p].client;
+        dress(add(lblPowerup[p]), kBadges[p].caption, at.left, at.top, kBadges[p].width, 255, false,
+              Alignment::Center, BackStyle::Opaque);
+    }
+    for (int i = 0; i < 6; ++i) {
+        const SpriteDesign& d = isHost() ? kHostShots[i] : kClientShots[i];
+        ui::Label& shot = add(lblLasers[i]);
+        dress(shot, "|", d.at.left, d.at.top, 135, 255, d.visible, Alignment::Center,
+              BackStyle::Transparent);
+        shot.foreColor = d.color;
+    }
+    for (int i = 0; i < 2; ++i) {
+        const SpriteDesign& d = isHost() ? kHostShips[i] : kClientShips[i];
+        ui::Label& ship = add(lblShip[i]);
+        dress(ship, "<l|^|l>", d.at.left, d.at.top, 495, 255, d.visible, Alignment::Center,
+              BackStyle::Opaque);
+        ship.foreColor = d.color;
+    }
+    dress(add(lblLevel), "1", 4200, 2520, 495, 255, true, Alignment::Left, BackStyle::Opaque);
+    lblLevel.border = true;
+    dress(add(lblExit), "Exit", 4320, 2160, 255, 255, true, Alignment::Left, BackStyle::Opaque);
+    lblExit.foreColor = kYellow;
+    lblExit.backColor = kCommandBack;
+    lblExit.onClick = [this] { ExitCommand(); };
+    if (isHost()) {
+        dress(add(lblNetgame), "net", 4200, 2880, 375, 255, true, Alignment::Center, BackStyle::Opaque);
+        lblNetgame.foreColor = kYellow;
+        lblNetgame.backColor = kCommandBack;
+        lblNetgame.onClick = [this] { NetCommand(); };
+        dress(add(lblHelp), "?", 0, 3000, 135, 255, true, Alignment::Left, BackStyle::Opaque);
+        lblHelp.foreColor = ui::Color::Rgb(64, 0, 64);
+        lblHelp.backColor = ui::Color::Rgb(0, 192, 192);
+        lblHelp.onClick = [this] { HelpCommand(); };
+    } else {
+        lblNetgame.visible = lblHelp.visible = false;
+    }
+}
+
+void FieldWindow::endProgram() {
+    ended_ = true;
+    services_.processEnd.endNow();
+}
+
+void FieldWindow::GameTick() {
+    // A box raised inside a tick runs a nested event loop; a tick that arrives then
+    // is dropped rather than run inside the one that waits.
+    if (inTick_ || ended_) return;
+    inTick_ = true;
+    MarchSaucers();
+    if (!ended_) MoveShips();
+    if (!ended_) MoveShots();
+    if (!ended_) MovePowerups();
+    inTick_ = false;
+}
+
+void FieldWindow::MoveShips() {
+    const float fieldWidth = FieldWidth();
+    for (int i = 0; i < 2; ++i) {
+        ui::Label& ship = lblShip[i];
+        if (ship.left() > 0 && play.ship[i].moveLeft) ship.setLeft(ship.left() - 20.0f);
+        if (ship.left() + ship.width() < fieldWidth && play.ship[i].moveRight)
+            ship.setLeft(ship.left() + 20.0f);
+    }
+}
+
+void FieldWindow::KeyDown(int16_t key) {
+    if (ended_) return;
+    // The host field speaks only during a network game; the client field always.
+    const bool sends = !isHost() || play.MaxPlayers == 1;
+    ShipState& own = play.ship[0];
+    switch (key) {
+    case kKeyLeft:
+        if (sends) network_->SendMoveLeft();
+        own.moveLeft = kTrue;
+        break;
+    case kKeyRight:
+        if (sends) network_->SendMoveRight();
+        own.moveRight = kTrue;
+        break;
+    case kKeyUp:
+        if (own.shotLive == kFalse) {
+            if (sends) network_->SendShoot();
+            FireWeapon(0);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void FieldWindow::KeyUp(int16_t key) {
+    if (ended_) return;
+    const bool sends = !isHost() || play.MaxPlayers == 1;
+    ShipState& own = play.ship[0];
+    switch (key) {
+    case kKeyLeft:
+        if (sends) network_->SendShipPlace(lblShip[0].left());
+        own.moveLeft = kFalse;
+        break;
+    case kKeyRight:
+        if (sends) network_->SendShipPlace(lblShip[0].left());
+        own.moveRight = kFalse;
+        break;
+    case kKeyDown:
+        if (isHost()) {
+            play.level = 0;
+            NewWave();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void FieldWindow::ExitCommand() {
+    if (ended_) return;
+    if (services_.boxes.show("are you sure you want to quit playing this great game?",
+                             "cheesy performance!", ui::BoxButtons::YesNo) == ui::BoxAnswer::Yes)
+        endProgram();
+}
+
+void FieldWindow::HelpCommand() {
+    if (ended_) return;
+    services_.boxes.show(
+        "this is Zorbex, controls are left, right and up arrows.  press down arrow to reset.", "Help?",
+        ui::BoxButtons::Ok);
+}
+
+void FieldWindow::NetCommand() {
+    if (ended_) return;
+    Timer1.stop();
+    serverTimer.stop();
+    if (showNetGame) showNetGame();
+}
+
+}  // namespace field

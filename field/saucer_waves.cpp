@@ -1,0 +1,90 @@
+// Saucer waves: placement, the march with its wrap and drop, the lose check, kills and
+// the cleared wave.
+#include "field/field_window.h"
+#include "net/number_text.h"
+
+namespace field {
+namespace {
+
+constexpr const char* kGlyphs = "abdhiltu^(";
+constexpr int16_t kLastLevel = 9;
+
+// Level 0 takes the first glyph, level n the n-th counted from the end.
+std::string GlyphOf(int16_t level) {
+    if (level <= 0 || level > kLastLevel) return std::string(1, kGlyphs[0]);
+    return std::string(1, kGlyphs[10 - level]);
+}
+
+}  // namespace
+
+void FieldWindow::NewWave() {
+    play.dead = 0;
+    play.ship[0].shotLive = kFalse;
+    if (isHost()) play.ship[1].shotLive = kFalse;
+    const float fieldWidth = FieldWidth();
+    const float fieldHeight = FieldHeight();
+    for (ui::Label& saucer : lblSaucerz) {
+        // The client keeps the glyphs that the host's messages have set.
+        if (isHost()) saucer.caption = GlyphOf(play.level);
+        const float r = static_cast<float>(services_.random.next());
+        saucer.setTop(r * fieldHeight / 3.0f);
+        const float r2 = static_cast<float>(services_.random.next());
+        saucer.setLeft(r2 * fieldWidth);
+        saucer.setWidth(495);
+        saucer.setHeight(375);
+        saucer.visible = true;
+    }
+    if (isHost()) {
+        lblLevel.caption = net::NumberText(static_cast<int16_t>(play.level + 1));
+        network_->SendSaucerPos();
+    }
+}
+
+void FieldWindow::MarchSaucers() {
+    const float fieldWidth = FieldWidth();
+    const float fieldHeight = FieldHeight();
+    for (ui::Label& saucer : lblSaucerz) {
+        if (!saucer.visible) continue;
+        if (saucer.left() >= 0) {
+            saucer.setLeft(saucer.left() - static_cast<float>((play.level + 1) * 15));
+        } else {
+            saucer.setLeft(fieldWidth - saucer.width());
+            saucer.setTop(saucer.top() + 100.0f);
+        }
+        if (isHost() && 2.0f * saucer.height() + saucer.top() > fieldHeight) {
+            const ui::BoxAnswer answer = services_.boxes.show(
+                "you lose!!!!!!  want to play again?", "cheesy performance!", ui::BoxButtons::YesNo);
+            if (ended_) return;
+            if (answer != ui::BoxAnswer::Yes) {
+                endProgram();
+                return;
+            }
+            if (play.MaxPlayers == 1) network_->EndHostGame();
+            play.level = 0;
+            NewWave();
+        }
+    }
+}
+
+void FieldWindow::KillSaucer(int16_t saucer) {
+    if (saucer < 0 || saucer > 7) return;
+    lblSaucerz[saucer].place(0, 0, 0, 0);
+    lblSaucerz[saucer].visible = false;
+    ++play.dead;
+}
+
+void FieldWindow::CheckWaveClear() {
+    if (play.dead <= 7) return;
+    play.dead = 0;
+    if (play.level >= kLastLevel) {
+        services_.boxes.show("wasn't that fun?", "enemies defeated", ui::BoxButtons::Ok);
+        if (ended_) return;
+        if (isHost() && play.MaxPlayers == 1) network_->EndHostGame();
+        play.level = 0;
+    } else {
+        ++play.level;
+    }
+    NewWave();
+}
+
+}  // namespace field

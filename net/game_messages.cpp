@@ -1,0 +1,132 @@
+#include "net/game_messages.h"
+
+#include "net/number_text.h"
+
+namespace net {
+namespace {
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string_view After(std::string_view text, size_t count) {
+    return count < text.size() ? text.substr(count) : std::string_view{};
+}
+
+// Characters of the text counted from 1; position 0 and positions past the end hold
+// no character, whose digit value is 0.
+double DigitAt(const std::string& text, size_t position) {
+    if (position == 0 || position > text.size()) return 0.0;
+    const char c = text[position - 1];
+    return (c >= '0' && c <= '9') ? c - '0' : 0.0;
+}
+
+}  // namespace
+
+std::string SaucerPosMessage(const field::FieldWindow& field) {
+    std::string text = "z" + NumberText(field.play.level);
+    for (const ui::Label& saucer : field.lblSaucerz)
+        text += NumberText(saucer.left()) + NumberText(saucer.top()) + saucer.caption;
+    return text;
+}
+
+std::string PowerupDropMessage(int16_t badge, int16_t column) {
+    return "q" + NumberText(badge) + NumberText(column);
+}
+
+std::string ShipPlaceMessage(float left) { return "w" + NumberText(left); }
+
+GameMessage RecognizeAtHost(std::string_view text) {
+    if (StartsWith(text, "w")) return GameMessage::ShipPlace;
+    if (text == kMoveLeftMessage) return GameMessage::MoveLeft;
+    if (text == kMoveRightMessage) return GameMessage::MoveRight;
+    if (text == kShootMessage) return GameMessage::Shoot;
+    return GameMessage::None;
+}
+
+GameMessage RecognizeAtClient(std::string_view text) {
+    if (StartsWith(text, "z ")) return GameMessage::SaucerPos;
+    if (StartsWith(text, "q ")) return GameMessage::DropPowerup;
+    if (text == kEndMessage) return GameMessage::End;
+    if (StartsWith(text, "w ")) return GameMessage::ShipPlace;
+    if (text == kMoveLeftMessage) return GameMessage::MoveLeft;
+    if (text == kMoveRightMessage) return GameMessage::MoveRight;
+    if (text == kShootMessage) return GameMessage::Shoot;
+    return GameMessage::None;
+}
+
+void ApplyHostUpdate(field::FieldWindow& field, std::string text, HostUpdateKind kind) {
+    if (!text.empty() && text[0] == 'z') {
+        field.play.level = RoundToInt16(text.size() >= 3 ? NumberValue(text.substr(2, 1)) : 0.0);
+        text.erase(0, 2);
+    }
+    text.erase(0, 2);
+    text += ' ';
+
+    if (kind == HostUpdateKind::DropPowerup) {
+        const double column = NumberValue(After(text, 2));
+        if (ToSingle(column) < field.FieldWidth())
+            field.PlacePowerup(RoundToInt16(NumberValue(text.substr(0, 1))), RoundToInt16(column));
+        return;
+    }
+
+    int16_t count = 0;
+    size_t p = 0;
+    int16_t k = 0;
+    bool isLeft = true;
+    for (int value = 0; value < 16; ++value) {
+        double a = 0.0;
+        while (p <= text.size() && !(p >= 1 && text[p - 1] == ' ')) {
+            a = a * 10.0 + DigitAt(text, p);
+            ++p;
+        }
+        ++p;
+        ui::Label& saucer = field.lblSaucerz[k];
+        if (isLeft) {
+            saucer.setLeft(a);
+            isLeft = false;
+            continue;
+        }
+        const double t = a / 10.0;
+        saucer.setTop(t);
+        if (t == 0.0) {
+            field.KillSaucer(k);
+            ++count;
+        } else {
+            const size_t glyph = p - 2;
+            saucer.caption = (glyph >= 1 && glyph <= text.size()) ? text.substr(glyph - 1, 1) : "";
+            saucer.visible = true;
+            saucer.setWidth(495);
+            saucer.setHeight(375);
+        }
+        ++k;
+        isLeft = true;
+    }
+    field.play.dead = count;
+}
+
+void ApplyShipMessage(field::FieldWindow& field, GameMessage message, std::string_view text) {
+    field::ShipState& other = field.play.ship[1];
+    switch (message) {
+    case GameMessage::ShipPlace:
+        field.lblShip[1].setLeft(NumberValue(After(text, 2)));
+        other.moveRight = field::kFalse;
+        other.moveLeft = field::kFalse;
+        break;
+    case GameMessage::MoveLeft:
+        other.moveLeft = field::kTrue;
+        other.moveRight = field::kFalse;
+        break;
+    case GameMessage::MoveRight:
+        other.moveRight = field::kTrue;
+        other.moveLeft = field::kFalse;
+        break;
+    case GameMessage::Shoot:
+        field.FireWeapon(1);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace net

@@ -1,0 +1,45 @@
+// The game channel between the host field and the client field.
+//
+// Wire grammar (no framing: one send is one message, one arrival is read as one text):
+//   saucer positions  "z" level { left top glyph } x 8   host, every 2 s and after a new wave
+//   powerup drop      "q" badge column                   host, when it drops a badge
+//   end               "e"                                host, when the game ends
+//   ship place        "w" left                           both, on releasing Left or Right
+//   move left         " MoveLeftShipB"                   both, on every Left key-down
+//   move right        " MoveRightShipB"                  both, on every Right key-down
+//   shoot             " ShootShipB"                      both, on Up while no own shot flies
+// Every number is written by NumberText, so each one starts with a blank or a "-".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "field/field_window.h"
+
+namespace net {
+
+inline constexpr std::string_view kMoveLeftMessage = " MoveLeftShipB";
+inline constexpr std::string_view kMoveRightMessage = " MoveRightShipB";
+inline constexpr std::string_view kShootMessage = " ShootShipB";
+inline constexpr std::string_view kEndMessage = "e";
+
+std::string SaucerPosMessage(const field::FieldWindow& field);
+std::string PowerupDropMessage(int16_t badge, int16_t column);
+std::string ShipPlaceMessage(float left);
+
+enum class GameMessage { None, SaucerPos, DropPowerup, End, ShipPlace, MoveLeft, MoveRight, Shoot };
+
+// The host tests "w" first, then the three whole texts.
+GameMessage RecognizeAtHost(std::string_view text);
+// The client tests "z ", "q ", "e", "w ", then the three whole texts.
+GameMessage RecognizeAtClient(std::string_view text);
+
+enum class HostUpdateKind { SaucerPos, DropPowerup };
+
+// The client field's reader of the host's saucer positions and powerup drops.
+void ApplyHostUpdate(field::FieldWindow& field, std::string text, HostUpdateKind kind);
+
+// What both sides do with the other player's ship messages.
+void ApplyShipMessage(field::FieldWindow& field, GameMessage message, std::string_view text);
+
+}  // namespace net

@@ -1,0 +1,123 @@
+#include "net/game_sides.h"
+
+#include "net/number_text.h"
+
+namespace net {
+
+GameSide::GameSide(field::FieldWindow& form, std::unique_ptr<Socket> channel, ui::MessageBoxes& boxes)
+    : form_(form), channel_(std::move(channel)), boxes_(boxes) {
+    form_.setNetwork(this);
+}
+
+GameSide::~GameSide() { form_.setNetwork(nullptr); }
+
+void GameSide::SendMoveLeft() { channel_->send(std::string(kMoveLeftMessage)); }
+void GameSide::SendMoveRight() { channel_->send(std::string(kMoveRightMessage)); }
+void GameSide::SendShoot() { channel_->send(std::string(kShootMessage)); }
+void GameSide::SendShipPlace(float left) { channel_->send(ShipPlaceMessage(left)); }
+
+void GameSide::showChannelError(const std::string& description, const char* title) {
+    if (form_.ended()) return;
+    boxes_.show(description, title, ui::BoxButtons::Ok, ui::BoxIcon::Information);
+}
+
+// ---- host side ----
+
+HostSide::HostSide(field::FieldWindow& Form1, SocketFactory& sockets, uint16_t gamePort,
+                   ui::MessageBoxes& boxes)
+    : GameSide(Form1, sockets.create(), boxes), listen_(sockets.create()), gamePort_(gamePort) {
+    listen_->onConnectionRequest = [this](int32_t id, const std::string& peer) {
+        connectionRequest(id, peer);
+    };
+    listen_->onError = [this](const std::string& d) { showChannelError(d, "crash!!"); };
+    channel_->onDataArrival = [this](const std::string& text) { dataArrival(text); };
+    channel_->onError = [this](const std::string& d) { showChannelError(d, "crash!!"); };
+}
+
+void HostSide::BeginHostGame() {
+    listen_->close();
+    channel_->close();
+    listen_->listen(gamePort_);
+    form_.play.MaxPlayers = 1;
+    form_.show();
+}
+
+void HostSide::connectionRequest(int32_t requestId, const std::string& peer) {
+    if (form_.ended()) return;
+    // The game channel belongs to the one player met in the lobby: a request while a
+    // game connection is held, or from another machine than the chat peer, is refused
+    // (left unaccepted, so the socket layer turns it away).
+    if (channel_->connected()) return;
+    const std::string expected = expectedPeer ? expectedPeer() : std::string();
+    if (!expected.empty() && expected != peer) return;
+    form_.play.MaxPlayers = 1;
+    form_.Timer1.start();
+    form_.serverTimer.start();
+    channel_->accept(requestId);
+}
+
+void HostSide::dataArrival(const std::string& text) {
+    if (form_.ended()) return;
+    ApplyShipMessage(form_, RecognizeAtHost(text), text);
+}
+
+void HostSide::SendSaucerPos() {
+    const std::string text = SaucerPosMessage(form_);
+    if (form_.play.MaxPlayers == 1) channel_->send(text);
+}
+
+void HostSide::SendPowerupDrop(int16_t badge, int16_t column) {
+    channel_->send(PowerupDropMessage(badge, column));
+}
+
+void HostSide::EndHostGame() {
+    form_.play.MaxPlayers = 0;
+    channel_->send(std::string(kEndMessage));
+    form_.Timer1.stop();
+    form_.serverTimer.stop();
+    if (onGameEnded) onGameEnded();
+    form_.hide();
+}
+
+// ---- client side ----
+
+ClientSide::ClientSide(field::FieldWindow& Form2, SocketFactory& sockets, uint16_t gamePort,
+                       ui::MessageBoxes& boxes)
+    : GameSide(Form2, sockets.create(), boxes), gamePort_(gamePort) {
+    channel_->onDataArrival = [this](const std::string& text) { dataArrival(text); };
+    channel_->onError = [this](const std::string& d) { showChannelError(d, "fark!"); };
+}
+
+void ClientSide::BeginClientGame(const std::string& address) {
+    channel_->close();
+    channel_->connect(address, gamePort_, kRetryRefusedMs);
+    form_.play.MaxPlayers = 1;
+    form_.show();
+    form_.Timer1.start();
+}
+
+void ClientSide::dataArrival(const std::string& text) {
+    if (form_.ended()) return;
+    const GameMessage message = RecognizeAtClient(text);
+    switch (message) {
+    case GameMessage::SaucerPos:
+        ApplyHostUpdate(form_, text, HostUpdateKind::SaucerPos);
+        form_.lblLevel.caption = NumberText(static_cast<int16_t>(form_.play.level + 1));
+        break;
+    case GameMessage::DropPowerup:
+        ApplyHostUpdate(form_, text, HostUpdateKind::DropPowerup);
+        break;
+    case GameMessage::End:
+        boxes_.show("client got the E", ui::kProgramTitle, ui::BoxButtons::Ok);
+        if (form_.ended()) return;
+        form_.hide();
+        channel_->close();
+        if (onGameEnded) onGameEnded();
+        break;
+    default:
+        ApplyShipMessage(form_, message, text);
+        break;
+    }
+}
+
+}  // namespace net

@@ -1,0 +1,86 @@
+// The two ends of a network game: the host side drives Form1 over WinsockListen and
+// WinsockPlayA, the client side drives Form2 over WinsockPlayB.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "field/field_window.h"
+#include "net/game_messages.h"
+#include "net/socket.h"
+#include "ui/services.h"
+
+namespace net {
+
+// What both ends send from their own keys, on their one game connection.
+class GameSide : public field::FieldNetwork {
+public:
+    field::FieldWindow& form() { return form_; }
+
+    void SendMoveLeft() override;
+    void SendMoveRight() override;
+    void SendShoot() override;
+    void SendShipPlace(float left) override;
+    void SendPowerupDrop(int16_t, int16_t) override {}
+    void SendSaucerPos() override {}
+    void EndHostGame() override {}
+
+    // Called when the game ends on this machine; the lobby takes its Challenge back.
+    std::function<void()> onGameEnded;
+
+protected:
+    GameSide(field::FieldWindow& form, std::unique_ptr<Socket> channel, ui::MessageBoxes& boxes);
+    ~GameSide() override;
+    void showChannelError(const std::string& description, const char* title);
+
+    field::FieldWindow& form_;
+    std::unique_ptr<Socket> channel_;
+    ui::MessageBoxes& boxes_;
+};
+
+class HostSide : public GameSide {
+public:
+    HostSide(field::FieldWindow& Form1, SocketFactory& sockets, uint16_t gamePort,
+             ui::MessageBoxes& boxes);
+
+    void BeginHostGame();
+    void EndHostGame() override;
+    void SendSaucerPos() override;
+    void SendPowerupDrop(int16_t badge, int16_t column) override;
+
+    // The chat peer's address while the hosting lobby has one: only that machine may
+    // open the game channel. Empty: any machine may.
+    std::function<std::string()> expectedPeer;
+
+    Socket& WinsockListen() { return *listen_; }
+    Socket& WinsockPlayA() { return *channel_; }
+
+private:
+    void connectionRequest(int32_t requestId, const std::string& peer);
+    void dataArrival(const std::string& text);
+
+    std::unique_ptr<Socket> listen_;
+    const uint16_t gamePort_;
+};
+
+class ClientSide : public GameSide {
+public:
+    // How long a refused game connection is tried again: the host opens its listener
+    // only when the "b" of the lobby reaches it.
+    static constexpr int kRetryRefusedMs = 5000;
+
+    ClientSide(field::FieldWindow& Form2, SocketFactory& sockets, uint16_t gamePort,
+               ui::MessageBoxes& boxes);
+
+    void BeginClientGame(const std::string& address);
+
+    Socket& WinsockPlayB() { return *channel_; }
+
+private:
+    void dataArrival(const std::string& text);
+
+    const uint16_t gamePort_;
+};
+
+}  // namespace net

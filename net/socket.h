@@ -1,0 +1,45 @@
+// One TCP listener or connection, as both channels use it. Every operation returns at
+// once; what happens later arrives as an event on the one event loop.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace net {
+
+class Socket {
+public:
+    virtual ~Socket() = default;
+
+    // Listens on every interface. A failure arrives as the error event.
+    virtual void listen(uint16_t port) = 0;
+    // Takes over the connection of a request raised on another socket's listener.
+    virtual void accept(int32_t requestId) = 0;
+    // Connects in the background to a dotted address, an IPv6 address or a host name.
+    // A refused attempt is tried again until `retryRefusedMs` have passed.
+    virtual void connect(const std::string& host, uint16_t port, int retryRefusedMs = 0) = 0;
+    // One text, one byte per character, in one write. Dropped unless connected.
+    virtual void send(const std::string& text) = 0;
+    // Ends the connection or the listening, whatever the state.
+    virtual void close() = 0;
+
+    virtual bool connected() const = 0;
+    virtual bool listening() const = 0;
+
+    // A connection request; a request that no socket accepts in the handler is refused.
+    // `peer` is the caller's address, IPv4 written dotted even where it came mapped.
+    std::function<void(int32_t requestId, const std::string& peer)> onConnectionRequest;
+    // Everything that has arrived and not been taken yet, as one text.
+    std::function<void(const std::string& text)> onDataArrival;
+    std::function<void(const std::string& description)> onError;
+};
+
+class SocketFactory {
+public:
+    virtual ~SocketFactory() = default;
+    virtual std::unique_ptr<Socket> create() = 0;
+};
+
+}  // namespace net

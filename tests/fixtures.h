@@ -1,0 +1,124 @@
+// Stand-ins for the platform services, shared by the rule tests.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "field/field_window.h"
+#include "net/game_messages.h"
+#include "net/socket.h"
+#include "ui/services.h"
+
+namespace testing_support {
+
+// Hands out scripted numbers in order, then `fallback`; counts re-seeds.
+class ScriptedRandom : public ui::Random {
+public:
+    std::deque<double> script;
+    double fallback = 0.5;
+    int reseeds = 0;
+    int draws = 0;
+    double next() override {
+        ++draws;
+        if (script.empty()) return fallback;
+        const double r = script.front();
+        script.pop_front();
+        return r;
+    }
+    void reseed() override { ++reseeds; }
+};
+
+struct ShownBox {
+    std::string text, title;
+    ui::BoxButtons buttons;
+    ui::BoxIcon icon;
+};
+
+// Records every box and answers from a script (Yes, or OK, once the script is empty).
+class RecordedBoxes : public ui::MessageBoxes {
+public:
+    std::vector<ShownBox> shown;
+    std::deque<ui::BoxAnswer> answers;
+    std::function<void()> whileOpen;  // runs inside the box, as a nested loop would
+    ui::BoxAnswer show(const std::string& text, const std::string& title, ui::BoxButtons buttons,
+                       ui::BoxIcon icon) override {
+        shown.push_back({text, title, buttons, icon});
+        if (whileOpen) whileOpen();
+        if (buttons == ui::BoxButtons::Ok) return ui::BoxAnswer::Ok;
+        if (answers.empty()) return ui::BoxAnswer::Yes;
+        const ui::BoxAnswer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
+class RecordingProcessEnd : public ui::ProcessEnd {
+public:
+    int calls = 0;
+    void endNow() override { ++calls; }
+};
+
+// The field's network link, recording the wire texts it would send.
+class RecordingNetwork : public field::FieldNetwork {
+public:
+    explicit RecordingNetwork(field::FieldWindow& field) : field_(field) { field.setNetwork(this); }
+    ~RecordingNetwork() override { field_.setNetwork(nullptr); }
+    std::vector<std::string> sent;
+    int endHostGames = 0;
+    void SendMoveLeft() override { sent.emplace_back(net::kMoveLeftMessage); }
+    void SendMoveRight() override { sent.emplace_back(net::kMoveRightMessage); }
+    void SendShoot() override { sent.emplace_back(net::kShootMessage); }
+    void SendShipPlace(float left) override { sent.push_back(net::ShipPlaceMessage(left)); }
+    void SendPowerupDrop(int16_t b, int16_t c) override { sent.push_back(net::PowerupDropMessage(b, c)); }
+    void SendSaucerPos() override {
+        if (field_.play.MaxPlayers == 1) sent.push_back(net::SaucerPosMessage(field_));
+    }
+    void EndHostGame() override {
+        ++endHostGames;
+        field_.play.MaxPlayers = 0;
+    }
+
+private:
+    field::FieldWindow& field_;
+};
+
+// An in-memory socket: records what is sent, and lets a test raise its events.
+class FakeSocket : public net::Socket {
+public:
+    std::vector<std::string> sent;
+    bool isConnected = false, isListening = false;
+    int closes = 0;
+    std::string connectedTo;
+    uint16_t port = 0;
+    int acceptedRequest = 0;
+    void listen(uint16_t p) override { isListening = true; port = p; }
+    void accept(int32_t id) override { acceptedRequest = id; isConnected = true; }
+    void connect(const std::string& host, uint16_t p, int) override { connectedTo = host; port = p; }
+    void send(const std::string& text) override {
+        if (isConnected) sent.push_back(text);
+    }
+    void close() override { ++closes; isConnected = isListening = false; }
+    bool connected() const override { return isConnected; }
+    bool listening() const override { return isListening; }
+    void arrive(const std::string& text) { if (onDataArrival) onDataArrival(text); }
+};
+
+class FakeSockets : public net::SocketFactory {
+public:
+    std::vector<FakeSocket*> made;
+    std::unique_ptr<net::Socket> create() override {
+        auto s = std::make_unique<FakeSocket>();
+        made.push_back(s.get());
+        return s;
+    }
+};
+
+struct FieldFixture {
+    ScriptedRandom random;
+    RecordedBoxes boxes;
+    RecordingProcessEnd processEnd;
+    field::FieldServices services() { return {boxes, random, processEnd}; }
+};
+
+}  // namespace testing_support

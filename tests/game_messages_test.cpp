@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "net/game_messages.h"
+
+using namespace net;
+using field::FieldWindow;
+using field::Role;
+using testing_support::FieldFixture;
+
+namespace {
+
+constexpr const char* kDesigned =
+    "z 0 120 240a 2640 240a 1080 1320a 2040 1080a 840 240a 3120 1080a 1680 360a 480 840a";
+
+struct Client : FieldFixture {
+    Client() : form(Role::Client, services()) {
+        for (ui::Label& s : form.lblSaucerz) s.place(7, 7, 1, 1);
+    }
+    FieldWindow form;
+    ui::Label& saucer(int k) { return form.lblSaucerz[k]; }
+};
+
+}  // namespace
+
+TEST(GameMessages, SaucerPositionsOfTheDesignedWave) {
+    FieldFixture f;
+    FieldWindow host(Role::Host, f.services());
+    const std::string text = SaucerPosMessage(host);
+    EXPECT_EQ(text, kDesigned);
+    EXPECT_EQ(text.size(), 83u);
+    host.KillSaucer(1);
+    EXPECT_NE(SaucerPosMessage(host).find(" 120 240a 0 0a 1080"), std::string::npos);
+    EXPECT_EQ(PowerupDropMessage(3, 1200), "q 3 1200");
+    EXPECT_EQ(ShipPlaceMessage(2160), "w 2160");
+    EXPECT_EQ(ShipPlaceMessage(-15), "w-15");
+}
+
+TEST(GameMessages, RecognitionOrders) {
+    struct Case {
+        const char* text;
+        GameMessage host, client;
+    };
+    using G = GameMessage;
+    const Case cases[] = {
+        {" MoveLeftShipB", G::MoveLeft, G::MoveLeft},
+        {" MoveRightShipB", G::MoveRight, G::MoveRight},
+        {" ShootShipB", G::Shoot, G::Shoot},
+        {" MoveLeftShipB MoveLeftShipB", G::None, G::None},
+        {" moveleftshipb", G::None, G::None},
+        {"w 2160", G::ShipPlace, G::ShipPlace},
+        {"w-15", G::ShipPlace, G::None},
+        {"w", G::ShipPlace, G::None},
+        {"e", G::None, G::End},
+        {"e MoveLeftShipB", G::None, G::None},
+        {"z 0 1 2a", G::None, G::SaucerPos},
+        {"z", G::None, G::None},
+        {"q 3 1200", G::None, G::DropPowerup},
+        {"", G::None, G::None},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RecognizeAtHost(c.text), c.host) << c.text;
+        EXPECT_EQ(RecognizeAtClient(c.text), c.client) << c.text;
+    }
+}
+
+TEST(ApplyHostUpdate, ReadsTheDesignedWaveBack) {
+    Client c;
+    c.form.play.level = 4;
+    c.form.play.dead = 5;
+    ApplyHostUpdate(c.form, kDesigned, HostUpdateKind::SaucerPos);
+    const float places[8][2] = {{120, 240},  {2640, 240},  {1080, 1320}, {2040, 1080},
+                                {840, 240},  {3120, 1080}, {1680, 360},  {480, 840}};
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(c.saucer(k).left(), places[k][0]) << k;
+        EXPECT_EQ(c.saucer(k).top(), places[k][1]) << k;
+        EXPECT_EQ(c.saucer(k).caption, "a");
+        EXPECT_EQ(c.saucer(k).width(), 495);
+        EXPECT_EQ(c.saucer(k).height(), 375);
+        EXPECT_TRUE(c.saucer(k).visible);
+    }
+    EXPECT_EQ(c.form.play.level, 0);
+    EXPECT_EQ(c.form.play.dead, 0);
+}
+
+TEST(ApplyHostUpdate, SaucerTexts) {
+    struct Case {
+        const char* what;
+        std::string text;
+        int16_t level, dead;
+        std::vector<int> destroyed;
+    };
+    const Case cases[] = {
+        {"2 and 5 destroyed", "z 3 120 240( 2640 240( 0 0( 2040 1080( 840 240( 0 0( 1680 360( 480 840(",
+         3, 2, {2, 5}},
+        {"cut after the fifth", "z 0 120 240a 2640 240a 1080 1320a 2040 1080a 840 240a", 0, 3, {5, 6, 7}},
+        {"joined with a move", std::string(kDesigned) + " MoveLeftShipB", 0, 0, {}},
+        {"nothing after the prefix", "z ", 0, 8, {0, 1, 2, 3, 4, 5, 6, 7}},
+    };
+    for (const Case& c : cases) {
+        Client client;
+        client.form.play.dead = 6;
+        ApplyHostUpdate(client.form, c.text, HostUpdateKind::SaucerPos);
+        EXPECT_EQ(client.form.play.level, c.level) << c.what;
+        EXPECT_EQ(client.form.play.dead, c.dead) << c.what;
+        for (int k = 0; k < 8; ++k) {
+            const bool destroyed =
+                std::find(c.destroyed.begin(), c.destroyed.end(), k) != c.destroyed.end();
+            EXPECT_EQ(client.saucer(k).visible, !destroyed) << c.what << " saucer " << k;
+        }
+        EXPECT_EQ(client.form.play.ship[1].moveLeft, 0) << c.what;
+    }
+}
+
+TEST(ApplyHostUpdate, SaucerTextLimits) {
+    Client c;
+    // A negative Left joins the Top before it: "240a-15" reads as one value.
+    ApplyHostUpdate(c.form, "z 0 120 240a-15 240a 1080 1320a", HostUpdateKind::SaucerPos);
+    EXPECT_EQ(c.saucer(0).left(), 120);
+    EXPECT_EQ(c.saucer(0).top(), 240002);  // 2400015 / 10, stored whole
+    EXPECT_EQ(c.saucer(0).caption, "5");
+    Client fraction;
+    ApplyHostUpdate(fraction.form, "z 0 1234.5 1234.5a", HostUpdateKind::SaucerPos);
+    EXPECT_EQ(fraction.saucer(0).left(), 123405);
+    EXPECT_EQ(fraction.saucer(0).top(), 123405);
+    Client runaway;
+    ApplyHostUpdate(runaway.form, "z 0 " + std::string(500, '9') + " 99a", HostUpdateKind::SaucerPos);
+    EXPECT_EQ(runaway.saucer(0).left(), 1e9f);
+}
+
+TEST(ApplyHostUpdate, PowerupDrops) {
+    struct Case {
+        const char* text;
+        int badge;
+        float column;
+    };
+    const Case cases[] = {{"q 3 1200", 3, 1200}, {"q 3-200", 3, 200}, {"q 0 4769", 0, 4769},
+                          {"q 1 4770", -1, 0},   {"q ", 0, 0},        {"q 7 100", -1, 0},
+                          {"q 2 1200 MoveLeftShipB", 2, 1200}};
+    for (const Case& c : cases) {
+        Client client;
+        ApplyHostUpdate(client.form, c.text, HostUpdateKind::DropPowerup);
+        for (int p = 0; p < 5; ++p) {
+            EXPECT_EQ(client.form.lblPowerup[p].visible, p == c.badge) << c.text << " badge " << p;
+            if (p == c.badge) {
+                EXPECT_EQ(client.form.lblPowerup[p].left(), c.column) << c.text;
+            }
+        }
+    }
+}
+
+TEST(ApplyShipMessage, MovesShipOne) {
+    Client c;
+    c.form.play.ship[1].moveRight = field::kTrue;
+    ApplyShipMessage(c.form, GameMessage::MoveLeft, "");
+    EXPECT_EQ(c.form.play.ship[1].moveLeft, field::kTrue);
+    EXPECT_EQ(c.form.play.ship[1].moveRight, 0);
+    ApplyShipMessage(c.form, GameMessage::ShipPlace, "w-15");
+    EXPECT_EQ(c.form.lblShip[1].left(), 15);
+    EXPECT_EQ(c.form.play.ship[1].moveLeft, 0);
+    ApplyShipMessage(c.form, GameMessage::ShipPlace, "w");
+    EXPECT_EQ(c.form.lblShip[1].left(), 0);
+    c.form.play.ship[1].shotLive = field::kTrue;
+    ApplyShipMessage(c.form, GameMessage::Shoot, "");
+    EXPECT_TRUE(c.form.lblLasers[1].visible);
+    EXPECT_EQ(c.form.lblLasers[1].top(), 2880 - 255);
+}

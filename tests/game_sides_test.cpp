@@ -1,0 +1,192 @@
+// The host side and the client side over in-memory sockets.
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "net/game_sides.h"
+
+using namespace net;
+using field::FieldWindow;
+using field::Role;
+using testing_support::FakeSocket;
+using testing_support::FakeSockets;
+using testing_support::FieldFixture;
+
+namespace {
+
+struct Host : FieldFixture {
+    Host() : form(Role::Host, services()), side(form, sockets, 1009, boxes) {
+        random.fallback = 0.9;
+        side.onGameEnded = [this] { ++gamesEnded; };
+    }
+    FieldWindow form;
+    FakeSockets sockets;
+    HostSide side;
+    int gamesEnded = 0;
+    FakeSocket& playA() { return *sockets.made[0]; }
+    FakeSocket& listener() { return *sockets.made[1]; }
+    void request(int32_t id, const std::string& peer = "10.0.0.2") {
+        listener().onConnectionRequest(id, peer);
+    }
+};
+
+struct Client : FieldFixture {
+    Client() : form(Role::Client, services()), side(form, sockets, 1009, boxes) {
+        random.fallback = 0.9;
+        side.onGameEnded = [this] { ++gamesEnded; };
+    }
+    FieldWindow form;
+    FakeSockets sockets;
+    ClientSide side;
+    int gamesEnded = 0;
+    FakeSocket& playB() { return *sockets.made[0]; }
+};
+
+}  // namespace
+
+TEST(HostSide, BeginListensAndWaitsFrozen) {
+    Host h;
+    h.form.NetCommand();
+    h.side.BeginHostGame();
+    EXPECT_TRUE(h.listener().isListening);
+    EXPECT_EQ(h.listener().port, 1009);
+    EXPECT_EQ(h.form.play.MaxPlayers, 1);
+    EXPECT_TRUE(h.form.shown());
+    EXPECT_FALSE(h.form.Timer1.enabled());
+    h.request(7);
+    EXPECT_EQ(h.playA().acceptedRequest, 7);
+    EXPECT_TRUE(h.form.Timer1.enabled());
+    EXPECT_TRUE(h.form.serverTimer.enabled());
+}
+
+TEST(HostSide, RefusesASecondConnectionAndStrangers) {
+    Host h;
+    std::string chatPeer = "10.0.0.2";
+    h.side.expectedPeer = [&] { return chatPeer; };
+    h.form.NetCommand();
+    h.side.BeginHostGame();
+    h.request(1, "10.0.0.9");
+    EXPECT_EQ(h.playA().acceptedRequest, 0);
+    EXPECT_FALSE(h.form.Timer1.enabled());
+    h.request(2, "10.0.0.2");
+    EXPECT_EQ(h.playA().acceptedRequest, 2);
+    h.request(3, "10.0.0.2");
+    EXPECT_EQ(h.playA().acceptedRequest, 2);
+    chatPeer.clear();  // no chat peer: any machine may connect
+    h.playA().isConnected = false;
+    h.request(4, "192.168.1.1");
+    EXPECT_EQ(h.playA().acceptedRequest, 4);
+}
+
+TEST(HostSide, SaucerPositionsEveryServerTickOnlyInAGame) {
+    Host h;
+    h.playA().isConnected = true;
+    h.form.serverTimer.fire();
+    EXPECT_TRUE(h.playA().sent.empty());
+    h.form.play.MaxPlayers = 1;
+    h.form.serverTimer.fire();
+    ASSERT_EQ(h.playA().sent.size(), 1u);
+    EXPECT_EQ(h.playA().sent[0].substr(0, 12), "z 0 120 240a");
+}
+
+TEST(HostSide, ArrivalsMoveShipOne) {
+    Host h;
+    h.playA().arrive(" MoveLeftShipB");
+    EXPECT_EQ(h.form.play.ship[1].moveLeft, field::kTrue);
+    h.playA().arrive(" MoveRightShipB");
+    EXPECT_EQ(h.form.play.ship[1].moveRight, field::kTrue);
+    EXPECT_EQ(h.form.play.ship[1].moveLeft, 0);
+    h.playA().arrive("w-15");
+    EXPECT_EQ(h.form.lblShip[1].left(), 15);
+    EXPECT_EQ(h.form.play.ship[1].moveRight, 0);
+    h.playA().arrive(" ShootShipB");
+    EXPECT_TRUE(h.form.lblLasers[1].visible);
+    h.playA().arrive(" MoveLeftShipB MoveLeftShipB");
+    EXPECT_EQ(h.form.play.ship[1].moveLeft, 0);
+}
+
+TEST(HostSide, EndHostGameSendsEStopsAndHides) {
+    Host h;
+    h.side.BeginHostGame();
+    h.request(1);
+    h.form.show();
+    h.side.EndHostGame();
+    EXPECT_EQ(h.playA().sent, std::vector<std::string>{"e"});
+    EXPECT_EQ(h.form.play.MaxPlayers, 0);
+    EXPECT_FALSE(h.form.Timer1.enabled());
+    EXPECT_FALSE(h.form.serverTimer.enabled());
+    EXPECT_FALSE(h.form.shown());
+    EXPECT_EQ(h.gamesEnded, 1);
+    EXPECT_TRUE(h.playA().isConnected);
+}
+
+TEST(HostSide, ErrorsShowCrashBox) {
+    Host h;
+    h.playA().onError("Connection reset");
+    ASSERT_EQ(h.boxes.shown.size(), 1u);
+    EXPECT_EQ(h.boxes.shown[0].text, "Connection reset");
+    EXPECT_EQ(h.boxes.shown[0].title, "crash!!");
+    EXPECT_EQ(h.boxes.shown[0].icon, ui::BoxIcon::Information);
+    EXPECT_TRUE(h.form.Timer1.enabled());
+}
+
+TEST(ClientSide, BeginConnectsShowsAndTicks) {
+    Client c;
+    c.side.BeginClientGame("10.0.0.1");
+    EXPECT_EQ(c.playB().connectedTo, "10.0.0.1");
+    EXPECT_EQ(c.playB().port, 1009);
+    EXPECT_EQ(c.playB().closes, 1);
+    EXPECT_EQ(c.form.play.MaxPlayers, 1);
+    EXPECT_TRUE(c.form.shown());
+    EXPECT_TRUE(c.form.Timer1.enabled());
+}
+
+TEST(ClientSide, SaucerPositionsSetTheLevelBox) {
+    Client c;
+    c.playB().arrive("z 3 120 240u 2640 240u 1080 1320u 2040 1080u 840 240u 3120 1080u 1680 360u 480 840u");
+    EXPECT_EQ(c.form.lblLevel.caption, " 4");
+    EXPECT_EQ(c.form.lblSaucerz[7].caption, "u");
+    c.playB().arrive("q 3 1200");
+    EXPECT_TRUE(c.form.lblPowerup[3].visible);
+    c.playB().arrive("w-15");
+    EXPECT_EQ(c.form.lblShip[1].left(), 2160);
+    c.playB().arrive("w 300");
+    EXPECT_EQ(c.form.lblShip[1].left(), 300);
+}
+
+TEST(ClientSide, EndMessageLeavesTheGame) {
+    Client c;
+    c.side.BeginClientGame("10.0.0.1");
+    c.playB().isConnected = true;
+    c.playB().arrive("e MoveLeftShipB");
+    EXPECT_TRUE(c.form.shown());
+    c.playB().arrive("e");
+    ASSERT_EQ(c.boxes.shown.size(), 1u);
+    EXPECT_EQ(c.boxes.shown[0].text, "client got the E");
+    EXPECT_EQ(c.boxes.shown[0].title, "zorbex");
+    EXPECT_EQ(c.boxes.shown[0].icon, ui::BoxIcon::None);
+    EXPECT_FALSE(c.form.shown());
+    EXPECT_FALSE(c.playB().isConnected);
+    EXPECT_EQ(c.gamesEnded, 1);
+    EXPECT_TRUE(c.form.Timer1.enabled());
+    EXPECT_EQ(c.form.play.MaxPlayers, 1);
+}
+
+TEST(ClientSide, ErrorsShowFarkAndChangeNothing) {
+    Client c;
+    c.side.BeginClientGame("10.0.0.1");
+    c.playB().onError("Connection refused");
+    ASSERT_EQ(c.boxes.shown.size(), 1u);
+    EXPECT_EQ(c.boxes.shown[0].title, "fark!");
+    EXPECT_EQ(c.boxes.shown[0].text, "Connection refused");
+    EXPECT_TRUE(c.form.shown());
+    EXPECT_TRUE(c.form.Timer1.enabled());
+}
+
+TEST(ClientSide, SendsItsKeysWhateverMaxPlayers) {
+    Client c;
+    c.playB().isConnected = true;
+    c.form.KeyDown(field::kKeyRight);
+    c.form.KeyDown(field::kKeyRight);
+    c.form.KeyUp(field::kKeyRight);
+    EXPECT_EQ(c.playB().sent, (std::vector<std::string>{" MoveRightShipB", " MoveRightShipB", "w 2880"}));
+}

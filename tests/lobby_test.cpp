@@ -1,0 +1,256 @@
+// The net game dialog and the chat lobby over in-memory sockets.
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "lobby/lobby_windows.h"
+
+using namespace lobby;
+using testing_support::FakeSocket;
+using testing_support::FakeSockets;
+using testing_support::FieldFixture;
+
+namespace {
+
+// One machine's windows, created at first use like the program's.
+struct Machine : FieldFixture, Windows {
+    FakeSockets sockets;
+    std::unique_ptr<field::FieldWindow> form1, form2;
+    std::unique_ptr<net::HostSide> host;
+    std::unique_ptr<net::ClientSide> client;
+    std::unique_ptr<NetGameDialog> dialog;
+    std::unique_ptr<ChatLobby> chatS, chatC;
+
+    field::FieldWindow& Form1() override {
+        if (!form1) {
+            form1 = std::make_unique<field::FieldWindow>(field::Role::Host, services());
+            host = std::make_unique<net::HostSide>(*form1, sockets, 1009, boxes);
+            host->onGameEnded = [this] { frmChatS().GameEnded(); };
+        }
+        return *form1;
+    }
+    field::FieldWindow& Form2() override {
+        if (!form2) {
+            form2 = std::make_unique<field::FieldWindow>(field::Role::Client, services());
+            client = std::make_unique<net::ClientSide>(*form2, sockets, 1009, boxes);
+            client->onGameEnded = [this] { frmChatC().GameEnded(); };
+        }
+        return *form2;
+    }
+    net::HostSide& Form1Game() override { return Form1(), *host; }
+    net::ClientSide& Form2Game() override { return Form2(), *client; }
+    NetGameDialog& frmNetgame() override {
+        if (!dialog) dialog = std::make_unique<NetGameDialog>(*this);
+        return *dialog;
+    }
+    ChatLobby& frmChatS() override {
+        if (!chatS) chatS = std::make_unique<ChatLobby>(LobbyRole::Server, *this, sockets, 1008, boxes);
+        return *chatS;
+    }
+    ChatLobby& frmChatC() override {
+        if (!chatC) chatC = std::make_unique<ChatLobby>(LobbyRole::Client, *this, sockets, 1008, boxes);
+        return *chatC;
+    }
+    FakeSocket& chatSocket(ChatLobby& l) { return static_cast<FakeSocket&>(l.wskPlayer()); }
+    ~Machine() override {
+        chatS.reset();
+        chatC.reset();
+        host.reset();
+        client.reset();
+    }
+};
+
+// A hosting and a joining machine whose chat sockets hand each message to the other.
+struct TwoMachines {
+    Machine hosting, joining;
+    TwoMachines() {
+        hosting.Form1().NetCommand();
+        hosting.frmNetgame().HostClick();
+        joining.Form1().NetCommand();
+        joining.frmNetgame().txtAddress.setText("10.0.0.1");
+        joining.frmNetgame().ConnectClick();
+        FakeSocket& s = hosting.chatSocket(hosting.frmChatS());
+        FakeSocket& c = joining.chatSocket(joining.frmChatC());
+        s.isConnected = c.isConnected = true;
+    }
+    // Delivers everything sent so far, in both directions, until nothing is left.
+    void deliver() {
+        for (bool moved = true; moved;) {
+            moved = false;
+            FakeSocket& s = hosting.chatSocket(hosting.frmChatS());
+            FakeSocket& c = joining.chatSocket(joining.frmChatC());
+            for (auto [from, to] : {std::pair{&s, &c}, std::pair{&c, &s}}) {
+                std::vector<std::string> texts;
+                texts.swap(from->sent);
+                for (const std::string& t : texts) {
+                    to->arrive(t);
+                    moved = true;
+                }
+            }
+        }
+    }
+    ChatLobby& server() { return hosting.frmChatS(); }
+    ChatLobby& client() { return joining.frmChatC(); }
+};
+
+}  // namespace
+
+TEST(NetGameDialog, HostListensAndShowsTheSecondShip) {
+    Machine m;
+    m.Form1().NetCommand();
+    m.frmNetgame().show();
+    m.frmNetgame().HostClick();
+    EXPECT_FALSE(m.frmNetgame().shown());
+    EXPECT_TRUE(m.Form1().lblShip[1].visible);
+    ASSERT_NE(m.frmChatS().wskListenPlayer(), nullptr);
+    EXPECT_TRUE(m.frmChatS().wskListenPlayer()->listening());
+    EXPECT_TRUE(m.frmChatS().shown());
+    const size_t sockets = m.sockets.made.size();
+    m.frmNetgame().HostClick();  // already listening: only shows the lobby again
+    EXPECT_EQ(m.sockets.made.size(), sockets);
+    EXPECT_EQ(static_cast<FakeSocket*>(m.frmChatS().wskListenPlayer())->closes, 0);
+}
+
+TEST(NetGameDialog, ConnectWithAndWithoutAddress) {
+    for (std::string address : {"", "zorbex.example"}) {
+        Machine m;
+        m.Form1().show();
+        m.frmNetgame().txtAddress.setText(address);
+        m.frmNetgame().ConnectClick();
+        const std::string expected = address.empty() ? "127.0.0.1" : address;
+        EXPECT_EQ(m.frmNetgame().txtAddress.text(), expected);
+        EXPECT_EQ(m.chatSocket(m.frmChatC()).connectedTo, expected);
+        EXPECT_EQ(m.chatSocket(m.frmChatC()).port, 1008);
+        EXPECT_EQ(m.Form1().play.MaxPlayers, address.empty() ? 1 : 0);
+        EXPECT_EQ(m.Form2().play.MaxPlayers, 1);
+        EXPECT_FALSE(m.Form2().shown());
+        EXPECT_FALSE(m.Form1().shown());
+        EXPECT_TRUE(m.frmChatC().shown());
+    }
+}
+
+TEST(ChatLobby, SendingNeedsAHandle) {
+    TwoMachines t;
+    t.client().txtInput.setText("hello");
+    t.client().SendClick();
+    ASSERT_EQ(t.joining.boxes.shown.size(), 1u);
+    EXPECT_EQ(t.joining.boxes.shown[0].text, "you need a handle.");
+    EXPECT_EQ(t.joining.boxes.shown[0].title, "hey!");
+    EXPECT_EQ(t.client().txtInput.text(), "hello");
+    EXPECT_TRUE(t.joining.chatSocket(t.client()).sent.empty());
+
+    t.client().txtName.setText("ace ");
+    t.client().SendClick();
+    t.client().SendClick();  // an empty line is sent too
+    EXPECT_EQ(t.joining.chatSocket(t.client()).sent,
+              (std::vector<std::string>{"t ace : hello\r\n", "t ace : \r\n"}));
+    EXPECT_EQ(t.client().txtChats.text(), "ace : hello\r\nace : \r\n");
+    EXPECT_EQ(t.client().txtInput.text(), "");
+    t.deliver();
+    EXPECT_EQ(t.server().txtChats.text(), "ace : hello\r\nace : \r\n");
+}
+
+TEST(ChatLobby, ReceivedTexts) {
+    struct Case {
+        std::vector<std::string> arrivals;
+        std::string transcript, state, caption;
+    };
+    const Case cases[] = {
+        {{"t bo: hi\r\n"}, "bo: hi\r\n", "noone is ready", "Challenge"},
+        {{"t bo: a\r\nt bo: b\r\n"}, "bo: a\r\nt bo: b\r\n", "noone is ready", "Challenge"},
+        {{"t bo: hel", "lo\r\n"}, "bo: hel", "noone is ready", "Challenge"},
+        {{"t bo: hel", "t lo\r\n"}, "bo: hello\r\n", "noone is ready", "Challenge"},
+        {{"r"}, "", "Are you ready?", "Ready"},
+        {{"rt bo: x\r\n"}, "", "noone is ready", "Challenge"},
+        {{"t bo: x\r\nr"}, "bo: x\r\nr", "noone is ready", "Challenge"},
+        {{"t"}, "", "noone is ready", "Challenge"},
+        {{"R"}, "", "noone is ready", "Challenge"},
+    };
+    for (const Case& c : cases) {
+        Machine m;
+        ChatLobby& lobby = m.frmChatC();
+        for (const std::string& a : c.arrivals) m.chatSocket(lobby).arrive(a);
+        EXPECT_EQ(lobby.txtChats.text(), c.transcript) << c.arrivals[0];
+        EXPECT_EQ(lobby.lblChallengeState.caption, c.state) << c.arrivals[0];
+        EXPECT_EQ(lobby.cmdChallenge.caption, c.caption) << c.arrivals[0];
+        EXPECT_FALSE(m.form2 && m.form2->shown());
+    }
+}
+
+TEST(ChatLobby, JoiningPlayerChallenges) {
+    TwoMachines t;
+    t.client().ChallengeClick();
+    EXPECT_EQ(t.client().lblChallengeState.caption, "noone is ready");
+    t.deliver();
+    EXPECT_EQ(t.server().lblChallengeState.caption, "Are you ready?");
+    EXPECT_EQ(t.server().cmdChallenge.caption, "Ready");
+    t.server().ChallengeClick();
+    ASSERT_EQ(t.hosting.boxes.shown.size(), 1u);
+    EXPECT_EQ(t.hosting.boxes.shown[0].text, "server sent the B");
+    EXPECT_EQ(t.hosting.boxes.shown[0].title, "zorbex");
+    EXPECT_EQ(t.server().lblChallengeState.caption, "you are playing");
+    EXPECT_FALSE(t.server().cmdChallenge.visible);
+    EXPECT_FALSE(t.hosting.frmChatC().cmdChallenge.visible);
+    EXPECT_FALSE(t.hosting.frmChatC().shown());
+    EXPECT_TRUE(t.hosting.Form1().shown());
+    EXPECT_EQ(t.hosting.Form1().play.MaxPlayers, 1);
+    EXPECT_TRUE(t.hosting.Form1Game().WinsockListen().listening());
+    t.deliver();
+    EXPECT_EQ(t.client().lblChallengeState.caption, "you are playing");
+    EXPECT_FALSE(t.client().cmdChallenge.visible);
+    EXPECT_TRUE(t.joining.Form2().shown());
+    EXPECT_TRUE(t.joining.Form2().Timer1.enabled());
+    EXPECT_EQ(static_cast<FakeSocket&>(t.joining.Form2Game().WinsockPlayB()).connectedTo, "10.0.0.1");
+    EXPECT_TRUE(t.joining.boxes.shown.empty());
+    EXPECT_FALSE(t.joining.frmChatS().shown());
+    EXPECT_FALSE(t.joining.frmChatS().wskListenPlayer()->listening());
+}
+
+TEST(ChatLobby, HostingPlayerChallengesAndAGameEndsOnBothSides) {
+    TwoMachines t;
+    t.server().ChallengeClick();
+    t.deliver();
+    EXPECT_EQ(t.client().cmdChallenge.caption, "Ready");
+    t.client().ChallengeClick();
+    ASSERT_EQ(t.joining.boxes.shown.size(), 1u);
+    EXPECT_EQ(t.joining.boxes.shown[0].text, "client sent the B");
+    EXPECT_EQ(t.client().lblChallengeState.caption, "Are you ready?");
+    EXPECT_TRUE(t.joining.Form2().shown());
+    t.deliver();
+    EXPECT_EQ(t.server().lblChallengeState.caption, "noone is ready");
+    EXPECT_FALSE(t.server().cmdChallenge.visible);
+    EXPECT_TRUE(t.hosting.Form1().shown());
+
+    // "r" during the game turns the hidden button to Ready; the game's end gives Challenge back.
+    t.hosting.chatSocket(t.server()).arrive("r");
+    EXPECT_EQ(t.server().cmdChallenge.caption, "Ready");
+    EXPECT_FALSE(t.server().cmdChallenge.visible);
+    t.hosting.Form1Game().EndHostGame();
+    EXPECT_TRUE(t.server().cmdChallenge.visible);
+    EXPECT_EQ(t.server().cmdChallenge.caption, "Challenge");
+    EXPECT_EQ(t.server().lblChallengeState.caption, "you are playing");
+    static_cast<FakeSocket&>(t.joining.Form2Game().WinsockPlayB()).arrive("e");
+    EXPECT_TRUE(t.client().cmdChallenge.visible);
+    EXPECT_EQ(t.client().cmdChallenge.caption, "Challenge");
+    EXPECT_EQ(t.client().lblChallengeState.caption, "Are you ready?");
+}
+
+TEST(ChatLobby, SecondChatConnectionIsRefused) {
+    Machine m;
+    m.frmNetgame().HostClick();
+    net::Socket& listener = *m.frmChatS().wskListenPlayer();
+    listener.onConnectionRequest(1, "10.0.0.2");
+    EXPECT_EQ(m.chatSocket(m.frmChatS()).acceptedRequest, 1);
+    EXPECT_EQ(m.frmChatS().peerAddress(), "10.0.0.2");
+    listener.onConnectionRequest(2, "10.0.0.3");
+    EXPECT_EQ(m.chatSocket(m.frmChatS()).acceptedRequest, 1);
+    EXPECT_EQ(m.frmChatS().peerAddress(), "10.0.0.2");
+}
+
+TEST(ChatLobby, TranscriptKeepsTheNewestText) {
+    Machine m;
+    ChatLobby& lobby = m.frmChatC();
+    const std::string chunk = "t " + std::string(64 * 1024, 'x');
+    for (int i = 0; i < 100; ++i) m.chatSocket(lobby).arrive(chunk);
+    EXPECT_LE(lobby.txtChats.text().size(), ChatLobby::kTranscriptLimit);
+    EXPECT_GE(lobby.txtChats.text().size(), ChatLobby::kTranscriptLimit / 2);
+}

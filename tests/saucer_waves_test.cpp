@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "fixtures.h"
+
+using namespace field;
+using testing_support::FieldFixture;
+using testing_support::RecordingNetwork;
+using ui::BoxAnswer;
+
+namespace {
+
+struct Wave : FieldFixture {
+    explicit Wave(Role role = Role::Host) : form(role, services()), network(form) {}
+    FieldWindow form;
+    RecordingNetwork network;
+    void killAll() {
+        for (int16_t k = 0; k < 8; ++k) form.KillSaucer(k);
+    }
+};
+
+}  // namespace
+
+TEST(NewWave, PlacesFromTheNextSixteenNumbersTopFirst) {
+    Wave w;
+    for (int i = 0; i < 16; ++i) w.random.script.push_back(i / 16.0);
+    w.form.play.ship[1].shotLive = kTrue;
+    w.form.NewWave();
+    for (int k = 0; k < 8; ++k) {
+        const ui::Label& s = w.form.lblSaucerz[k];
+        EXPECT_EQ(s.top(), std::nearbyint((2 * k) / 16.0f * 3570.0f / 3.0f)) << k;
+        EXPECT_EQ(s.left(), std::nearbyint((2 * k + 1) / 16.0f * 4770.0f)) << k;
+        EXPECT_EQ(s.width(), 495);
+        EXPECT_EQ(s.height(), 375);
+        EXPECT_TRUE(s.visible);
+    }
+    EXPECT_EQ(w.random.draws, 16);
+    EXPECT_EQ(w.random.reseeds, 0);
+    EXPECT_EQ(w.form.play.ship[1].shotLive, kFalse);
+}
+
+TEST(NewWave, GlyphAndLevelBoxOfEveryLevel) {
+    const char* glyphs[10] = {"a", "(", "^", "u", "t", "l", "i", "h", "d", "b"};
+    const char* boxes[10] = {" 1", " 2", " 3", " 4", " 5", " 6", " 7", " 8", " 9", " 10"};
+    Wave w;
+    for (int16_t level = 0; level < 10; ++level) {
+        w.form.play.level = level;
+        w.form.NewWave();
+        EXPECT_EQ(w.form.lblSaucerz[3].caption, glyphs[level]) << level;
+        EXPECT_EQ(w.form.lblLevel.caption, boxes[level]) << level;
+    }
+}
+
+TEST(NewWave, ClearingWavesInTurnRaisesTheLevel) {
+    Wave w;
+    const char* glyphs = "(^utlihdb";
+    for (int n = 1; n <= 9; ++n) {
+        w.killAll();
+        w.form.CheckWaveClear();
+        EXPECT_EQ(w.form.play.level, n);
+        EXPECT_EQ(w.form.lblSaucerz[0].caption, std::string(1, glyphs[n - 1]));
+        EXPECT_EQ(w.form.play.dead, 0);
+    }
+    EXPECT_TRUE(w.boxes.shown.empty());
+}
+
+TEST(NewWave, ClientKeepsCaptionsShotOfShipOneAndLevelBox) {
+    Wave w(Role::Client);
+    w.form.lblSaucerz[2].caption = "u";
+    w.form.play.ship[1].shotLive = kTrue;
+    w.form.play.ship[0].shotLive = kTrue;
+    w.form.play.MaxPlayers = 1;
+    w.form.NewWave();
+    EXPECT_EQ(w.form.lblSaucerz[2].caption, "u");
+    EXPECT_EQ(w.form.lblLevel.caption, "1");
+    EXPECT_EQ(w.form.play.ship[1].shotLive, kTrue);
+    EXPECT_EQ(w.form.play.ship[0].shotLive, kFalse);
+    EXPECT_TRUE(w.network.sent.empty());
+}
+
+TEST(NewWave, HostSendsPositionsOnlyInANetworkGame) {
+    Wave w;
+    w.form.NewWave();
+    EXPECT_TRUE(w.network.sent.empty());
+    w.form.play.MaxPlayers = 1;
+    w.form.NewWave();
+    ASSERT_EQ(w.network.sent.size(), 1u);
+    EXPECT_EQ(w.network.sent[0].substr(0, 3), "z 0");
+}
+
+TEST(MarchSaucers, StepsThenWrapsOneTickLaterAndLower) {
+    Wave w;
+    ui::Label& s = w.form.lblSaucerz[0];
+    s.setLeft(0);
+    s.setTop(500);
+    w.form.MarchSaucers();
+    EXPECT_EQ(s.left(), -15);
+    w.form.MarchSaucers();
+    EXPECT_EQ(s.left(), 4770 - 495);
+    EXPECT_EQ(s.top(), 600);
+    w.form.play.level = 9;
+    w.form.MarchSaucers();
+    EXPECT_EQ(s.left(), 4770 - 495 - 150);
+}
+
+TEST(MarchSaucers, LoseThresholdIsStrict) {
+    struct Case {
+        float top;
+        bool loses;
+    };
+    // A wrap adds 100: Top + 100 + 750 against 3570.
+    for (Case c : {Case{2720, false}, Case{2721, true}}) {
+        Wave w;
+        ui::Label& s = w.form.lblSaucerz[4];
+        s.setLeft(-1);
+        s.setTop(c.top);
+        w.form.MarchSaucers();
+        EXPECT_EQ(w.boxes.shown.size(), c.loses ? 1u : 0u) << c.top;
+    }
+}
+
+TEST(MarchSaucers, LoseBoxYesRestartsAndEndsANetworkGameFirst) {
+    Wave w;
+    w.form.play.MaxPlayers = 1;
+    w.form.play.level = 5;
+    w.form.lblSaucerz[2].setTop(3000);
+    w.form.MarchSaucers();
+    ASSERT_EQ(w.boxes.shown.size(), 1u);
+    EXPECT_EQ(w.boxes.shown[0].text, "you lose!!!!!!  want to play again?");
+    EXPECT_EQ(w.boxes.shown[0].title, "cheesy performance!");
+    EXPECT_EQ(w.boxes.shown[0].buttons, ui::BoxButtons::YesNo);
+    EXPECT_EQ(w.network.endHostGames, 1);
+    // The network game ended before the new wave, so its positions were not sent.
+    EXPECT_TRUE(w.network.sent.empty());
+    EXPECT_EQ(w.form.play.level, 0);
+    EXPECT_EQ(w.form.lblLevel.caption, " 1");
+    EXPECT_EQ(w.processEnd.calls, 0);
+    // Saucers 3 to 7 of the new wave marched on in the same tick; 0 to 2 did not.
+    EXPECT_EQ(w.form.lblSaucerz[0].left(), std::nearbyint(0.5f * 4770));
+    EXPECT_EQ(w.form.lblSaucerz[3].left(), std::nearbyint(0.5f * 4770) - 15);
+}
+
+TEST(MarchSaucers, LoseBoxNoEndsAtOnce) {
+    Wave w;
+    w.boxes.answers = {BoxAnswer::No};
+    w.form.play.MaxPlayers = 1;
+    w.form.lblSaucerz[0].setTop(3000);
+    w.form.lblSaucerz[1].setTop(3000);
+    const float before = w.form.lblShip[0].left();
+    w.form.play.ship[0].moveLeft = kTrue;
+    w.form.GameTick();
+    EXPECT_EQ(w.processEnd.calls, 1);
+    EXPECT_EQ(w.boxes.shown.size(), 1u);  // saucer 1 was not marched any more
+    EXPECT_EQ(w.form.lblShip[0].left(), before);  // no further phase ran
+    EXPECT_EQ(w.network.endHostGames, 0);
+    EXPECT_TRUE(w.network.sent.empty());
+    w.form.GameTick();
+    w.form.KeyDown(kKeyUp);
+    EXPECT_FALSE(w.form.lblLasers[0].visible);
+}
+
+TEST(MarchSaucers, DestroyedSaucerNeitherMarchesNorLoses) {
+    Wave w;
+    w.form.KillSaucer(6);
+    w.form.lblSaucerz[6].setTop(3500);
+    w.form.MarchSaucers();
+    EXPECT_EQ(w.form.lblSaucerz[6].left(), 0);
+    EXPECT_TRUE(w.boxes.shown.empty());
+}
+
+TEST(MarchSaucers, ClientHasNoLoseCheck) {
+    Wave w(Role::Client);
+    w.form.lblSaucerz[0].setTop(3400);
+    w.form.MarchSaucers();
+    EXPECT_TRUE(w.boxes.shown.empty());
+}
+
+TEST(KillSaucer, EmptiesTheRectangleAndCounts) {
+    Wave w;
+    w.form.KillSaucer(3);
+    const ui::Label& s = w.form.lblSaucerz[3];
+    EXPECT_FALSE(s.visible);
+    EXPECT_EQ(s.left() + s.top() + s.width() + s.height(), 0);
+    EXPECT_EQ(s.caption, "a");
+    EXPECT_EQ(w.form.play.dead, 1);
+}
+
+TEST(CheckWaveClear, TenthWaveWinsOnceAndStartsOver) {
+    for (bool network : {false, true}) {
+        Wave w;
+        w.form.play.level = 9;
+        w.form.play.MaxPlayers = network ? 1 : 0;
+        w.killAll();
+        w.form.CheckWaveClear();
+        w.form.CheckWaveClear();
+        ASSERT_EQ(w.boxes.shown.size(), 1u);
+        EXPECT_EQ(w.boxes.shown[0].text, "wasn't that fun?");
+        EXPECT_EQ(w.boxes.shown[0].title, "enemies defeated");
+        EXPECT_EQ(w.boxes.shown[0].buttons, ui::BoxButtons::Ok);
+        EXPECT_EQ(w.network.endHostGames, network ? 1 : 0);
+        EXPECT_EQ(w.form.play.level, 0);
+        EXPECT_EQ(w.form.lblLevel.caption, " 1");
+        EXPECT_EQ(w.form.lblSaucerz[0].caption, "a");
+        EXPECT_TRUE(w.form.lblSaucerz[0].visible);
+    }
+}
+
+TEST(CheckWaveClear, ClientRaisesItsLevelWithoutNetworkAction) {
+    Wave w(Role::Client);
+    w.form.play.MaxPlayers = 1;
+    w.form.play.level = 9;
+    w.killAll();
+    w.form.CheckWaveClear();
+    EXPECT_EQ(w.network.endHostGames, 0);
+    EXPECT_EQ(w.form.play.level, 0);
+}

@@ -1,0 +1,173 @@
+// The toolkit-free window model: windows, labels, text boxes, buttons and timers.
+// Places and sizes are twips (1/1440 inch, 15 to a pixel at 96 dpi).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+// A store into a place or size rounds to whole twips; out-of-range and NaN values
+// are clamped so that every later integer conversion stays defined.
+float WholeTwips(double value);
+
+struct Color {
+    uint8_t r = 0, g = 0, b = 0;
+    bool isDefault = true;  // the toolkit's default colour
+    static Color Rgb(uint8_t r, uint8_t g, uint8_t b) { return Color{r, g, b, false}; }
+    bool operator==(const Color&) const = default;
+};
+
+struct Font {
+    std::string face;          // empty: the toolkit's default face
+    float size = 0;            // points; 0: the toolkit's default size
+    bool symbolCharset = false;
+    bool operator==(const Font&) const = default;
+};
+
+enum class Alignment { Left, Center };
+enum class BackStyle { Opaque, Transparent };
+enum class FrameKind { FixedSingle, Sizable };
+
+// A place on a window's client area in twips.
+class Placed {
+public:
+    float left() const { return left_; }
+    float top() const { return top_; }
+    float width() const { return width_; }
+    float height() const { return height_; }
+    void setLeft(double v) { left_ = WholeTwips(v); }
+    void setTop(double v) { top_ = WholeTwips(v); }
+    void setWidth(double v) { width_ = WholeTwips(v); }
+    void setHeight(double v) { height_ = WholeTwips(v); }
+    void place(double l, double t, double w, double h) {
+        setLeft(l);
+        setTop(t);
+        setWidth(w);
+        setHeight(h);
+    }
+
+private:
+    float left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+};
+
+class Label : public Placed {
+public:
+    std::string caption;
+    bool visible = true;
+    Font font;
+    Color foreColor;
+    Color backColor;
+    BackStyle backStyle = BackStyle::Opaque;
+    Alignment alignment = Alignment::Left;
+    bool border = false;
+    std::function<void()> onClick;  // labels that act as commands
+};
+
+class TextBox : public Placed {
+public:
+    const std::string& text() const { return text_; }
+    void setText(std::string text);
+    // Appends at the end; a bounded box drops its oldest text beyond its limit.
+    void append(const std::string& more);
+    // Bumped whenever the text changes other than by an append at its end.
+    uint64_t generation() const { return generation_; }
+
+    bool multiLine = false;
+    bool readOnly = false;
+    bool verticalScrollBar = false;
+    Color foreColor;
+    Color backColor;
+    size_t limit = 0;  // 0: unbounded; else keep roughly the newest `limit` bytes
+
+private:
+    std::string text_;
+    uint64_t generation_ = 0;
+};
+
+class Button : public Placed {
+public:
+    std::string caption;
+    bool visible = true;
+    std::function<void()> onClick;
+    void click() {
+        if (onClick) onClick();
+    }
+};
+
+// A periodic timer. The platform layer drives it and listens to its changes.
+class Timer {
+public:
+    explicit Timer(int intervalMs = 0) : interval_(intervalMs) {}
+    int interval() const { return interval_; }
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool on);
+    void start() { setEnabled(true); }
+    void stop() { setEnabled(false); }
+    void fire() {
+        if (onTick) onTick();
+    }
+    std::function<void()> onTick;
+    std::function<void()> onChange;  // set by the platform layer
+
+private:
+    int interval_;
+    bool enabled_ = false;
+};
+
+// One control of a window, in creation order, for the platform layer.
+struct Control {
+    enum class Kind { Label, TextBox, Button } kind;
+    void* control;
+    Label* label() const { return kind == Kind::Label ? static_cast<Label*>(control) : nullptr; }
+    TextBox* textBox() const { return kind == Kind::TextBox ? static_cast<TextBox*>(control) : nullptr; }
+    Button* button() const { return kind == Kind::Button ? static_cast<Button*>(control) : nullptr; }
+};
+
+class Window {
+public:
+    Window(std::string caption, FrameKind frame, int clientWidth, int clientHeight);
+    virtual ~Window() = default;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    std::string caption;
+    const FrameKind frame;
+    const int clientWidth;   // twips
+    const int clientHeight;  // twips
+
+    bool shown() const { return shown_; }
+    void show() { shown_ = true; }
+    void hide() { shown_ = false; }
+    void setShown(bool s) { shown_ = s; }
+
+    const std::vector<Control>& controls() const { return controls_; }
+    const std::vector<Timer*>& timers() const { return timers_; }
+    // Keyboard focus order; the first takes the focus when the window opens.
+    const std::vector<void*>& focusOrder() const { return focusOrder_; }
+    Button* defaultButton() const { return defaultButton_; }
+
+    // Key codes as the rules know them: 37 Left, 38 Up, 39 Right, 40 Down.
+    virtual void KeyDown(int16_t) {}
+    virtual void KeyUp(int16_t) {}
+    virtual bool takesKeys() const { return false; }
+
+protected:
+    Label& add(Label& l) { controls_.push_back({Control::Kind::Label, &l}); return l; }
+    TextBox& add(TextBox& t) { controls_.push_back({Control::Kind::TextBox, &t}); return t; }
+    Button& add(Button& b) { controls_.push_back({Control::Kind::Button, &b}); return b; }
+    void addTimer(Timer& t) { timers_.push_back(&t); }
+    void setFocusOrder(std::vector<void*> order) { focusOrder_ = std::move(order); }
+    void setDefaultButton(Button& b) { defaultButton_ = &b; }
+
+private:
+    bool shown_ = false;
+    std::vector<Control> controls_;
+    std::vector<Timer*> timers_;
+    std::vector<void*> focusOrder_;
+    Button* defaultButton_ = nullptr;
+};
+
+}  // namespace ui
