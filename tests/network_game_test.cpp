@@ -1,0 +1,135 @@
+// A network game between two programs over real loopback TCP.
+#include <gtest/gtest.h>
+
+#include <QTcpSocket>
+
+#include "qt_harness.h"
+
+using namespace testing_support;
+using field::kKeyLeft;
+using field::kKeyRight;
+using field::kKeyUp;
+
+namespace {
+
+struct NetworkGame : ::testing::Test, TwoPrograms {
+    field::FieldWindow& host() { return hosting->Form1(); }
+    field::FieldWindow& client() { return joining->Form2(); }
+    void SetUp() override {
+        host().NetCommand();
+        hosting->Form1Game().BeginHostGame();
+        joining->Form2Game().BeginClientGame("127.0.0.1");
+        ASSERT_TRUE(WaitUntil([&] {
+            return host().Timer1.enabled() && hosting->Form1Game().WinsockPlayA().connected() &&
+                   joining->Form2Game().WinsockPlayB().connected();
+        }));
+    }
+};
+
+}  // namespace
+
+TEST_F(NetworkGame, SaucerPositionsFollowTheHost) {
+    // The first 2000 ms sync reaches the client, whose level box only changes by it.
+    ASSERT_EQ(client().lblLevel.caption, "1");
+    ASSERT_TRUE(WaitUntil([&] { return client().lblLevel.caption == " 1"; }, 6000));
+
+    // A new wave is sent at once: glyph, level box and places follow it. Both fields
+    // stand still meanwhile, so the places can be compared exactly.
+    host().Timer1.stop();
+    client().Timer1.stop();
+    host().play.level = 3;
+    host().NewWave();
+    host().KillSaucer(2);
+    host().KillSaucer(5);
+    hosting->Form1Game().SendSaucerPos();
+    ASSERT_TRUE(WaitUntil([&] { return client().lblLevel.caption == " 4" && client().play.dead == 2; }));
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(client().lblSaucerz[k].visible, k != 2 && k != 5) << k;
+        if (k != 2 && k != 5) {
+            EXPECT_EQ(client().lblSaucerz[k].caption, "u");
+            EXPECT_EQ(client().lblSaucerz[k].top(), host().lblSaucerz[k].top()) << k;
+            EXPECT_EQ(client().lblSaucerz[k].left(), host().lblSaucerz[k].left()) << k;
+        }
+    }
+}
+
+TEST_F(NetworkGame, ShipsAndShotsGoBothWays) {
+    // Each send is its own message only when the sends are apart, as key events are.
+    host().KeyDown(kKeyLeft);
+    ASSERT_TRUE(WaitUntil([&] { return client().play.ship[1].moveLeft == field::kTrue; }));
+    RunFor(100);
+    host().KeyUp(kKeyLeft);
+    ASSERT_TRUE(WaitUntil([&] {
+        return client().play.ship[1].moveLeft == 0 &&
+               client().lblShip[1].left() == host().lblShip[0].left();
+    }));
+    EXPECT_LT(host().lblShip[0].left(), 2160);
+
+    client().KeyDown(kKeyRight);
+    ASSERT_TRUE(WaitUntil([&] { return host().play.ship[1].moveRight == field::kTrue; }));
+    client().KeyUp(kKeyRight);
+    RunFor(50);
+    client().KeyDown(kKeyUp);
+    ASSERT_TRUE(WaitUntil([&] { return host().lblLasers[1].visible; }));
+    ASSERT_TRUE(WaitUntil([&] { return host().lblShip[1].left() == client().lblShip[0].left(); }));
+    host().KeyDown(kKeyUp);
+    ASSERT_TRUE(WaitUntil([&] { return client().lblLasers[1].visible; }));
+}
+
+TEST_F(NetworkGame, PowerupDropAppearsOnTheClient) {
+    host().SpawnPowerup(3);
+    const float column = host().lblPowerup[3].left();
+    ASSERT_TRUE(WaitUntil([&] { return client().lblPowerup[3].visible; }));
+    EXPECT_EQ(client().lblPowerup[3].left(), column);
+}
+
+TEST_F(NetworkGame, EndHostGameReachesTheClient) {
+    hosting->Form1Game().EndHostGame();
+    EXPECT_FALSE(host().shown());
+    ASSERT_TRUE(WaitUntil([&] { return joining.sawBox("client got the E"); }));
+    EXPECT_FALSE(client().shown());
+    EXPECT_FALSE(joining->Form2Game().WinsockPlayB().connected());
+    EXPECT_TRUE(client().Timer1.enabled());
+    EXPECT_TRUE(joining->frmChatC().cmdChallenge.visible);
+    EXPECT_EQ(joining->frmChatC().cmdChallenge.caption, "Challenge");
+    EXPECT_EQ(hosting->frmChatS().lblChallengeState.caption, "you are playing");
+}
+
+TEST_F(NetworkGame, AThirdConnectionIsRefusedAndTheGameGoesOn) {
+    QTcpSocket intruder;
+    bool wasConnected = false;
+    QObject::connect(&intruder, &QTcpSocket::connected, [&] { wasConnected = true; });
+    intruder.connectToHost("127.0.0.1", gamePort);
+    // Let in by the listener, then turned away at once.
+    ASSERT_TRUE(WaitUntil([&] {
+        return wasConnected && intruder.state() == QAbstractSocket::UnconnectedState;
+    }));
+    client().KeyDown(kKeyLeft);
+    ASSERT_TRUE(WaitUntil([&] { return host().play.ship[1].moveLeft == field::kTrue; }));
+    EXPECT_TRUE(hosting->Form1Game().WinsockPlayA().connected());
+}
+
+TEST(NetworkGameStart, RefusedConnectionShowsFarkAndTheFieldRuns) {
+    TestMachine joining(FreePort(), FreePort());
+    field::FieldWindow& client = joining->Form2();
+    joining->Form2Game().BeginClientGame("127.0.0.1");
+    ASSERT_TRUE(WaitUntil([&] { return !joining.boxes.shown.empty(); }, 10000));
+    EXPECT_EQ(joining.boxes.shown[0].title, "fark!");
+    EXPECT_EQ(joining.boxes.shown[0].icon, ui::BoxIcon::Information);
+    EXPECT_NE(joining.boxes.shown[0].text.find("refused"), std::string::npos) << joining.boxes.shown[0].text;
+    EXPECT_TRUE(client.shown());
+    EXPECT_TRUE(client.Timer1.enabled());
+    const float before = client.lblSaucerz[0].left();
+    RunFor(100);
+    EXPECT_NE(client.lblSaucerz[0].left(), before);
+}
+
+TEST(NetworkGameStart, AClientThatConnectsBeforeTheHostListensGetsIn) {
+    TwoPrograms t;
+    t.joining->Form2Game().BeginClientGame("127.0.0.1");
+    RunFor(500);
+    t.hosting->Form1().NetCommand();
+    t.hosting->Form1Game().BeginHostGame();
+    ASSERT_TRUE(WaitUntil([&] { return t.joining->Form2Game().WinsockPlayB().connected(); }));
+    EXPECT_TRUE(t.joining.boxes.shown.empty());
+}

@@ -1,0 +1,78 @@
+// Whole programs in one test process: free ports, waiting on the Qt event loop.
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QThread>
+#include <functional>
+#include <memory>
+
+#include "app/program.h"
+#include "fixtures.h"
+
+namespace testing_support {
+
+// A port that nothing listens on right now.
+inline uint16_t FreePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::Any, 0);
+    return probe.serverPort();
+}
+
+inline uint16_t OtherFreePort(uint16_t taken) {
+    uint16_t port = FreePort();
+    while (port == taken) port = FreePort();
+    return port;
+}
+
+// Runs the event loop until the condition holds or the time is up.
+inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(500);
+    }
+    return true;
+}
+
+// Keeps the event loop running for a while.
+inline void RunFor(int ms) {
+    WaitUntil([] { return false; }, ms);
+}
+
+// One "machine": a program without its view, with recorded boxes and process end.
+struct TestMachine {
+    RecordedBoxes boxes;
+    RecordingProcessEnd processEnd;
+    std::unique_ptr<app::Program> program;
+    TestMachine(uint16_t chatPort, uint16_t gamePort, bool withView = false) {
+        app::ProgramOptions options;
+        options.chatPort = chatPort;
+        options.gamePort = gamePort;
+        options.withView = withView;
+        options.boxes = &boxes;
+        options.processEnd = &processEnd;
+        program = std::make_unique<app::Program>(options);
+        program->start();
+    }
+    app::Program& operator*() { return *program; }
+    app::Program* operator->() { return program.get(); }
+    bool sawBox(const std::string& text) const {
+        for (const ShownBox& b : boxes.shown)
+            if (b.text == text) return true;
+        return false;
+    }
+};
+
+// Two machines sharing one pair of free ports, as two computers share 1008 and 1009.
+struct TwoPrograms {
+    uint16_t chatPort = FreePort();
+    uint16_t gamePort = OtherFreePort(chatPort);
+    TestMachine hosting{chatPort, gamePort};
+    TestMachine joining{chatPort, gamePort};
+};
+
+}  // namespace testing_support
