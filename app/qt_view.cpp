@@ -89,6 +89,9 @@ public:
             resize(client);
         }
         setFocusPolicy(model.takesKeys() ? Qt::StrongFocus : Qt::NoFocus);
+        // The windows' own default font: small, like the classic desktop's dialog font,
+        // so that the designed label sizes hold their captions.
+        setFont(QFont(kSymbolStandIn, 7));
         for (const ui::Control& c : model.controls()) build(c);
         QWidget* previous = nullptr;
         for (void* control : model.focusOrder()) {

@@ -8,7 +8,8 @@
 namespace app {
 
 inline constexpr const char* kSymbolFace = "Wingdings";
-// A font from Debian's packages that has every symbol of the table.
+// A font from Debian's packages that has every symbol of the table; also the windows'
+// default face.
 inline constexpr const char* kSymbolStandIn = "DejaVu Sans";
 
 QString SymbolText(const std::string& caption);

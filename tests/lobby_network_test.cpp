@@ -1,0 +1,114 @@
+// From "net" to a game and back to the lobby, over real loopback TCP.
+#include <gtest/gtest.h>
+
+#include "qt_harness.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct Lobby : ::testing::Test, TwoPrograms {
+    lobby::ChatLobby& server() { return hosting->frmChatS(); }
+    lobby::ChatLobby& client() { return joining->frmChatC(); }
+
+    void SetUp() override {
+        hosting->Form1().NetCommand();
+        hosting->frmNetgame().HostClick();
+        joining->Form1().NetCommand();
+        joining->frmNetgame().txtAddress.setText("127.0.0.1");
+        joining->frmNetgame().ConnectClick();
+        ASSERT_TRUE(WaitUntil([&] { return server().wskPlayer().connected() && client().wskPlayer().connected(); }));
+    }
+    void say(lobby::ChatLobby& lobby, const std::string& handle, const std::string& line) {
+        lobby.txtName.setText(handle);
+        lobby.txtInput.setText(line);
+        lobby.SendClick();
+    }
+    bool gameOn() {
+        return hosting->Form1().Timer1.enabled() && hosting->Form1Game().WinsockPlayA().connected() &&
+               joining->Form2Game().WinsockPlayB().connected() &&
+               joining->Form2().lblLevel.caption == " 1";
+    }
+    void challengeAndPlay(bool joiningChallenges) {
+        lobby::ChatLobby& challenger = joiningChallenges ? client() : server();
+        lobby::ChatLobby& answerer = joiningChallenges ? server() : client();
+        challenger.ChallengeClick();
+        ASSERT_TRUE(WaitUntil([&] { return answerer.cmdChallenge.caption == "Ready"; }));
+        EXPECT_EQ(answerer.lblChallengeState.caption, "Are you ready?");
+        answerer.ChallengeClick();
+        ASSERT_TRUE(WaitUntil([&] { return gameOn(); }, 8000));
+        EXPECT_FALSE(server().cmdChallenge.visible);
+        EXPECT_FALSE(client().cmdChallenge.visible);
+        EXPECT_TRUE(hosting->Form1().shown());
+        EXPECT_TRUE(joining->Form2().shown());
+        for (const ShownBox& b : joining.boxes.shown) EXPECT_NE(b.title, "fark!") << b.text;
+    }
+    void hostEndsTheGame() {
+        hosting->Form1Game().EndHostGame();
+        ASSERT_TRUE(WaitUntil([&] { return client().cmdChallenge.visible; }));
+        EXPECT_EQ(client().cmdChallenge.caption, "Challenge");
+        EXPECT_TRUE(server().cmdChallenge.visible);
+        EXPECT_EQ(server().cmdChallenge.caption, "Challenge");
+        EXPECT_FALSE(joining->Form2().shown());
+        EXPECT_FALSE(hosting->Form1().shown());
+        // The client closed its end; the host's connection follows.
+        ASSERT_TRUE(WaitUntil([&] { return !hosting->Form1Game().WinsockPlayA().connected(); }));
+        joining->Form2().lblLevel.caption = "-";
+    }
+};
+
+}  // namespace
+
+TEST_F(Lobby, ChatBothWays) {
+    EXPECT_TRUE(server().shown());
+    EXPECT_TRUE(client().shown());
+    EXPECT_FALSE(joining->Form1().shown());
+    EXPECT_TRUE(hosting->Form1().lblShip[1].visible);
+    say(client(), "ace", "hello");
+    ASSERT_TRUE(WaitUntil([&] { return server().txtChats.text() == "ace: hello\r\n"; }));
+    say(server(), "bo", "hi ace");
+    ASSERT_TRUE(WaitUntil([&] { return client().txtChats.text() == "ace: hello\r\nbo: hi ace\r\n"; }));
+}
+
+TEST_F(Lobby, JoiningPlayerChallengesThenARematch) {
+    challengeAndPlay(true);
+    EXPECT_EQ(server().lblChallengeState.caption, "you are playing");
+    EXPECT_EQ(client().lblChallengeState.caption, "you are playing");
+    EXPECT_TRUE(hosting.sawBox("server sent the B"));
+    hostEndsTheGame();
+    EXPECT_TRUE(joining.sawBox("client got the E"));
+    challengeAndPlay(false);
+}
+
+TEST_F(Lobby, HostingPlayerChallengesThenARematch) {
+    challengeAndPlay(false);
+    EXPECT_TRUE(joining.sawBox("client sent the B"));
+    EXPECT_EQ(server().lblChallengeState.caption, "noone is ready");
+    EXPECT_EQ(client().lblChallengeState.caption, "Are you ready?");
+    hostEndsTheGame();
+    challengeAndPlay(true);
+}
+
+TEST(LobbyOnOneMachine, HostThenConnectWithAnEmptyAddress) {
+    TestMachine m(FreePort(), OtherFreePort(0));
+    app::Program& p = *m;
+    p.Form1().lblNetgame.onClick();
+    p.frmNetgame().HostClick();
+    p.Form1().lblNetgame.onClick();
+    EXPECT_TRUE(p.frmNetgame().shown());
+    p.frmNetgame().ConnectClick();
+    EXPECT_EQ(p.frmNetgame().txtAddress.text(), "127.0.0.1");
+    EXPECT_FALSE(p.Form1().shown());
+    ASSERT_TRUE(WaitUntil([&] { return p.frmChatS().wskPlayer().connected() && p.frmChatC().wskPlayer().connected(); }));
+    EXPECT_TRUE(p.frmChatS().shown());
+    EXPECT_TRUE(p.frmChatC().shown());
+    p.frmChatC().ChallengeClick();
+    ASSERT_TRUE(WaitUntil([&] { return p.frmChatS().cmdChallenge.caption == "Ready"; }));
+    p.frmChatS().ChallengeClick();
+    ASSERT_TRUE(WaitUntil([&] {
+        return p.Form1Game().WinsockPlayA().connected() && p.Form2Game().WinsockPlayB().connected() &&
+               p.Form2().lblLevel.caption == " 1";
+    }, 8000));
+    EXPECT_TRUE(p.Form1().shown());
+    EXPECT_TRUE(p.Form2().shown());
+}
