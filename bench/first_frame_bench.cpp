@@ -1,0 +1,42 @@
+// Time from the start of main to the first drawn frame of the host field (target < 300 ms).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/program.h"
+
+namespace {
+
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(const QElapsedTimer& clock) : clock_(clock) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            std::printf("start to first drawn frame: %lld ms (target < 300 ms)\n",
+                        static_cast<long long>(clock_.elapsed()));
+            QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+        }
+        return false;
+    }
+
+private:
+    const QElapsedTimer& clock_;
+    bool seen_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QElapsedTimer clock;
+    clock.start();
+    QApplication application(argc, argv);
+    app::Program program;
+    program.start();
+    FirstPaint filter(clock);
+    program.view()->widgetOf(program.Form1())->installEventFilter(&filter);
+    QTimer::singleShot(5000, [] { QCoreApplication::quit(); });
+    return application.exec();
+}

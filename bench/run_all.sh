@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Prints every performance figure of the project in one run, each with its target.
+# Builds first; starts its own virtual X server for the drawn figures.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+bash scripts/build.sh build >/dev/null
+b=build/bench
+
+display=:$(( 90 + RANDOM % 400 ))
+Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true' EXIT
+sleep 1
+export DISPLAY=$display
+unset QT_QPA_PLATFORM
+
+echo "Zorbex performance figures, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+"$b/bench_game_tick" --benchmark_min_time=2 2>/dev/null | awk '/^GameTick/ {print "one GameTick of the rules mid-wave: " $2 " " $3 " (target < 1000 ns)"}'
+"$b/bench_tick_rate" 10 2>/dev/null
+"$b/bench_first_frame" 2>/dev/null
+
+# CPU and memory of the real game in single play for 10 s.
+./build/zorbex 2>/dev/null &
+game=$!
+sleep 10
+ticks_per_s=$(getconf CLK_TCK)
+read -r utime stime < <(awk '{print $14, $15}' /proc/$game/stat)
+started=$(awk '{print $22}' /proc/$game/stat)
+uptime_ticks=$(awk -v t="$ticks_per_s" '{printf "%d", $1 * t}' /proc/uptime)
+hwm=$(awk '/VmHWM/ {print $2}' /proc/$game/status)
+kill $game
+wait $game 2>/dev/null || true
+awk -v u="$utime" -v s="$stime" -v up="$uptime_ticks" -v st="$started" \
+    'BEGIN {printf "CPU of zorbex in single play under Xvfb: %.1f %% of one core over %.1f s (target < 3 %%)\n", 100 * (u + s) / (up - st), (up - st) / 100}'
+echo "peak resident memory of zorbex: $(( hwm / 1024 )) MB (target < 60 MB)"
+
+"$b/bench_key_latency" 2>/dev/null
