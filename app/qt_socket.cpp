@@ -126,15 +126,16 @@ void QtSocket::socketError() {
 }
 
 void QtSocket::readPending() {
-    // Bytes that come in while the handler waits in a box are taken once it returns.
-    if (reading_) return;
+    // Bytes that come in while the handler waits in a box are taken once it returns; a
+    // peer that keeps sending is read a bufferful at a time, between the other events.
+    if (reading_ || !socket_) return;
     reading_ = true;
-    while (socket_ && socket_->bytesAvailable() > 0) {
-        const QByteArray bytes = socket_->readAll();
-        if (onDataArrival) onDataArrival(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
-        if (afterEvent_) afterEvent_();
-    }
+    const QByteArray bytes = socket_->readAll();
+    if (!bytes.isEmpty() && onDataArrival) onDataArrival(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+    if (afterEvent_) afterEvent_();
     reading_ = false;
+    if (socket_ && socket_->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, [this] { readPending(); }, Qt::QueuedConnection);
 }
 
 void QtSocket::send(const std::string& text) {

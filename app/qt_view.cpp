@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <cmath>
 #include <optional>
 
@@ -14,6 +15,8 @@
 
 namespace app {
 namespace {
+
+constexpr int kTranscriptRedrawMs = 50;
 
 int Pixels(float twips) { return static_cast<int>(std::lround(twips / 15.0f)); }
 
@@ -148,6 +151,7 @@ private:
         QPlainTextEdit* multi = nullptr;
         uint64_t generation = ~0ull;
         size_t shownSize = 0;
+        bool redrawPending = false;
     };
     struct ButtonView {
         ui::Button* model;
@@ -254,23 +258,31 @@ private:
         if (first || d.visible != m.visible) w->setVisible(d.visible = m.visible);
     }
 
-    static void syncText(TextView& v) {
+    void syncText(TextView& v) {
         const ui::TextBox& m = *v.model;
         if (v.line) {
             const QString text = Latin1(m.text());
             if (v.line->text() != text) v.line->setText(text);
             return;
         }
+        if (v.generation == m.generation() && v.shownSize == m.text().size()) return;
+        // A transcript may grow with every arrival: it is redrawn at most every 50 ms.
+        if (v.redrawPending) return;
+        v.redrawPending = true;
+        const size_t index = static_cast<size_t>(&v - texts_.data());
+        QTimer::singleShot(kTranscriptRedrawMs, this, [this, index] { redrawTranscript(texts_[index]); });
+    }
+
+    static void redrawTranscript(TextView& v) {
+        const ui::TextBox& m = *v.model;
+        v.redrawPending = false;
         if (v.generation != m.generation()) {
             v.multi->setPlainText(Latin1(m.text()));
             v.generation = m.generation();
         } else if (m.text().size() > v.shownSize) {
             QTextCursor cursor(v.multi->document());
             cursor.movePosition(QTextCursor::End);
-            const std::string more = m.text().substr(v.shownSize);
-            cursor.insertText(Latin1(more));
-        } else {
-            return;
+            cursor.insertText(Latin1(m.text().substr(v.shownSize)));
         }
         v.shownSize = m.text().size();
         v.multi->verticalScrollBar()->setValue(v.multi->verticalScrollBar()->maximum());

@@ -57,7 +57,7 @@ enum class LobbyRole { Server, Client };
 class ChatLobby : public ui::Window {
 public:
     // The newest part of the transcript that is kept; a flood of chat stays bounded.
-    static constexpr size_t kTranscriptLimit = 1 << 20;
+    static constexpr size_t kTranscriptLimit = 1 << 16;
 
     ChatLobby(LobbyRole role, Windows& windows, net::SocketFactory& sockets, uint16_t chatPort,
               ui::MessageBoxes& boxes);

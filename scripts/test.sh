@@ -1,10 +1,27 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite.
+# Sets up, builds and runs the whole test suite: the tests, the same tests built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
+fuzz_seconds=${ZORBEX_FUZZ_SECONDS:-20}
 
 echo "== build and test"
 bash scripts/build.sh build
 (cd build && ctest --output-on-failure -j "$jobs")
+
+echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
+bash scripts/build.sh build-asan -DZORBEX_SANITIZE=ON -DZORBEX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+(cd build-asan && ctest --output-on-failure -j "$jobs")
+
+if command -v clang++-14 >/dev/null; then
+  echo "== fuzz every reader of outside text for ${fuzz_seconds} s"
+  bash scripts/build.sh build-fuzz -DZORBEX_FUZZ=ON -DZORBEX_SANITIZE=ON \
+    -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  bash fuzz/run.sh "$fuzz_seconds"
+else
+  echo "== clang++-14 is missing: the fuzz targets were not built"
+  exit 1
+fi
+echo "== all tests passed"

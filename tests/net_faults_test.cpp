@@ -1,0 +1,269 @@
+// Broken and hostile peers over real loopback TCP: dropped channels, taken ports, unknown
+// hosts, silence, floods and dribbles. Each case ends with the programs still running.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <fstream>
+
+#include "qt_harness.h"
+#include "raw_peer.h"
+
+using namespace testing_support;
+
+namespace {
+
+long ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long kb = 0;
+    while (status >> key)
+        if (key == "VmRSS:" && status >> kb) break;
+    return kb;
+}
+
+// Counts a field's ticks, to show that it keeps running.
+struct TickCounter {
+    explicit TickCounter(field::FieldWindow& form) : form_(form), rules_(form.Timer1.onTick) {
+        form.Timer1.onTick = [this] {
+            ++ticks;
+            rules_();
+        };
+    }
+    ~TickCounter() { form_.Timer1.onTick = rules_; }
+    long ticks = 0;
+
+private:
+    field::FieldWindow& form_;
+    std::function<void()> rules_;
+};
+
+bool StillTicks(field::FieldWindow& form) {
+    TickCounter counter(form);
+    RunFor(200);
+    return counter.ticks >= 10;
+}
+
+struct Game : ::testing::Test, TwoPrograms {
+    field::FieldWindow& host() { return hosting->Form1(); }
+    field::FieldWindow& client() { return joining->Form2(); }
+    void start() {
+        host().NetCommand();
+        hosting->Form1Game().BeginHostGame();
+        joining->Form2Game().BeginClientGame("127.0.0.1");
+        ASSERT_TRUE(WaitUntil([&] { return hosting->Form1Game().WinsockPlayA().connected() &&
+                                           joining->Form2Game().WinsockPlayB().connected(); }));
+    }
+};
+
+}  // namespace
+
+TEST_F(Game, ClientDropsTheChannelMidGame) {
+    start();
+    joining->Form2Game().WinsockPlayB().close();
+    ASSERT_TRUE(WaitUntil([&] { return !hosting->Form1Game().WinsockPlayA().connected(); }));
+    host().KeyDown(field::kKeyLeft);  // a send after the drop goes nowhere
+    hosting->Form1Game().SendSaucerPos();
+    EXPECT_TRUE(StillTicks(host()));
+    EXPECT_TRUE(StillTicks(client()));
+    EXPECT_TRUE(hosting.boxes.shown.empty());
+    EXPECT_EQ(host().play.MaxPlayers, 1);
+    EXPECT_TRUE(host().shown());
+}
+
+TEST_F(Game, HostDropsTheChannelMidGame) {
+    start();
+    hosting->Form1Game().WinsockPlayA().close();
+    ASSERT_TRUE(WaitUntil([&] { return !joining->Form2Game().WinsockPlayB().connected(); }));
+    client().KeyDown(field::kKeyUp);
+    EXPECT_TRUE(StillTicks(client()));
+    EXPECT_TRUE(joining.boxes.shown.empty());
+    EXPECT_TRUE(client().shown());
+    // A new game starts afresh over the same ports.
+    hosting->Form1Game().BeginHostGame();
+    joining->Form2Game().BeginClientGame("127.0.0.1");
+    ASSERT_TRUE(WaitUntil([&] { return hosting->Form1Game().WinsockPlayA().connected() &&
+                                       joining->Form2Game().WinsockPlayB().connected(); }));
+}
+
+TEST_F(Game, APeerThatSaysNothingAfterConnecting) {
+    host().NetCommand();
+    hosting->Form1Game().BeginHostGame();
+    RawPeer silent;
+    ASSERT_TRUE(silent.connectTo(gamePort));
+    ASSERT_TRUE(WaitUntil([&] { return host().Timer1.enabled(); }));
+    host().KeyDown(field::kKeyLeft);
+    EXPECT_TRUE(StillTicks(host()));
+    EXPECT_TRUE(hosting.boxes.shown.empty());
+}
+
+TEST(Faults, TakenGamePortShowsTheHostErrorBox) {
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::Any, 0));
+    TestMachine m(FreePort(), squatter.serverPort());
+    m->Form1().NetCommand();
+    m->Form1Game().BeginHostGame();
+    ASSERT_TRUE(WaitUntil([&] { return !m.boxes.shown.empty(); }));
+    EXPECT_EQ(m.boxes.shown[0].title, "crash!!");
+    EXPECT_EQ(m.boxes.shown[0].icon, ui::BoxIcon::Information);
+    EXPECT_FALSE(m.boxes.shown[0].text.empty());
+    EXPECT_TRUE(m->Form1().shown());
+}
+
+TEST(Faults, TakenChatPortSaysSo) {
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::Any, 0));
+    TestMachine m(squatter.serverPort(), FreePort());
+    m->Form1().NetCommand();
+    m->frmNetgame().HostClick();
+    ASSERT_TRUE(WaitUntil([&] { return !m.boxes.shown.empty(); }));
+    EXPECT_NE(m.boxes.shown[0].text.find("The Barracks cannot take players"), std::string::npos);
+    EXPECT_TRUE(m->frmChatS().shown());
+    // Once the port is free, Host! again listens.
+    squatter.close();
+    m->frmNetgame().HostClick();
+    ASSERT_TRUE(WaitUntil([&] { return m->frmChatS().wskListenPlayer()->listening(); }));
+}
+
+TEST(Faults, AnAddressThatNamesNoHost) {
+    TestMachine m(FreePort(), FreePort());
+    m->Form1().NetCommand();
+    m->frmNetgame().txtAddress.setText("no-such-host.invalid");
+    m->frmNetgame().ConnectClick();  // the chat channel's failure is not reported
+    m->Form2Game().BeginClientGame("no-such-host.invalid");
+    ASSERT_TRUE(WaitUntil([&] { return !m.boxes.shown.empty(); }, 15000));
+    EXPECT_EQ(m.boxes.shown.size(), 1u);
+    EXPECT_EQ(m.boxes.shown[0].title, "fark!");
+    EXPECT_FALSE(m.boxes.shown[0].text.empty());
+    EXPECT_EQ(m->frmChatC().lblChallengeState.caption, "noone is ready");
+    EXPECT_TRUE(StillTicks(m->Form2()));
+}
+
+TEST(Faults, ChatPeerClosesAndAnotherMayJoin) {
+    TwoPrograms t;
+    t.hosting->Form1().NetCommand();
+    t.hosting->frmNetgame().HostClick();
+    t.joining->frmNetgame().txtAddress.setText("127.0.0.1");
+    t.joining->frmNetgame().ConnectClick();
+    lobby::ChatLobby& server = t.hosting->frmChatS();
+    ASSERT_TRUE(WaitUntil([&] { return server.wskPlayer().connected(); }));
+    t.joining->frmChatC().wskPlayer().close();
+    ASSERT_TRUE(WaitUntil([&] { return !server.wskPlayer().connected(); }));
+    server.txtName.setText("bo");
+    server.SendClick();  // dropped: nobody to send to
+    server.ChallengeClick();
+    EXPECT_EQ(server.txtChats.text(), "bo: \r\n");
+    RawPeer next;
+    ASSERT_TRUE(next.connectTo(t.chatPort));
+    ASSERT_TRUE(WaitUntil([&] { return server.wskPlayer().connected(); }));
+}
+
+// ---- floods and dribbles ----
+
+namespace {
+
+constexpr size_t kFloodBytes = 50u << 20;
+
+struct FloodFigures {
+    double ticksPerSecond;
+    double seconds;
+    long growthKb;
+};
+
+// Runs the event loop until the peer is done, counting the field's ticks.
+FloodFigures Endure(RawPeer& peer, field::FieldWindow& form, int timeoutMs) {
+    const long before = ResidentKb();
+    TickCounter counter(form);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(WaitUntil([&] { return peer.done(); }, timeoutMs)) << "peer not done";
+    RunFor(200);  // what is still under way arrives
+    const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+    return {static_cast<double>(counter.ticks) / seconds, seconds, ResidentKb() - before};
+}
+
+void Report(const char* what, const FloodFigures& f, const RawPeer& peer) {
+    std::printf("[ figures  ] %s: %zu bytes in %.1f s, %.1f ticks/s, resident memory %+ld kB\n", what,
+                peer.sent(), f.seconds, f.ticksPerSecond, f.growthKb);
+    // Not a speed target (the benchmarks measure those): only that the game kept going
+    // and the memory did not follow the flood.
+    EXPECT_GT(f.ticksPerSecond, 50.0) << what;
+    EXPECT_LT(f.growthKb, 100 * 1024) << what;
+}
+
+}  // namespace
+
+TEST_F(Game, FloodOnTheGameChannelToTheHost) {
+    host().NetCommand();
+    hosting->Form1Game().BeginHostGame();
+    RawPeer flood;
+    ASSERT_TRUE(flood.connectTo(gamePort));
+    ASSERT_TRUE(WaitUntil([&] { return host().Timer1.enabled(); }));
+    flood.flood(" MoveLeftShipB", kFloodBytes);
+    Report("game channel flood to the host", Endure(flood, host(), 60000), flood);
+    EXPECT_TRUE(StillTicks(host()));
+}
+
+TEST_F(Game, FloodOnTheGameChannelToTheClient) {
+    RawPeer flood;
+    const uint16_t port = flood.listenOnFreePort();
+    TestMachine m(FreePort(), port);
+    m->Form2Game().BeginClientGame("127.0.0.1");
+    flood.flood("z 0 120 240a 2640 240a 1080 1320a 2040 1080a 840 240a 3120 1080a 1680 360a 480 840a",
+                kFloodBytes);
+    Report("game channel flood to the client", Endure(flood, m->Form2(), 60000), flood);
+    EXPECT_TRUE(StillTicks(m->Form2()));
+}
+
+TEST(Dribbles, OneByteAtATimeOnTheGameChannel) {
+    // Every byte is an arrival of its own: pieces that match no message are ignored.
+    RawPeer fakeHost;
+    TestMachine client(FreePort(), fakeHost.listenOnFreePort());
+    client->Form2Game().BeginClientGame("127.0.0.1");
+    fakeHost.dribble("z 0 120 240a 2640 240a w 300 ShootShipB", std::chrono::microseconds(2000));
+    Report("game channel dribble to the client", Endure(fakeHost, client->Form2(), 20000), fakeHost);
+    EXPECT_TRUE(client->Form2().shown());
+
+    TestMachine host(FreePort(), FreePort());
+    host->Form1().NetCommand();
+    host->Form1Game().BeginHostGame();
+    RawPeer fakeClient;
+    ASSERT_TRUE(fakeClient.connectTo(host.gamePort));
+    ASSERT_TRUE(WaitUntil([&] { return host->Form1().Timer1.enabled(); }));
+    fakeClient.dribble(" MoveLeftShipB w 300 ShootShipB", std::chrono::microseconds(2000));
+    Report("game channel dribble to the host", Endure(fakeClient, host->Form1(), 20000), fakeClient);
+    EXPECT_EQ(host->Form1().play.ship[1].moveLeft, 0);
+}
+
+TEST(Floods, ChatFloodAndDribbleKeepTheLobbyBounded) {
+    struct Case {
+        const char* what;
+        std::string pattern;
+        bool dribble;
+    };
+    const Case cases[] = {
+        {"chat flood of lines", "t flood: a line of chat\r\n", false},
+        {"chat flood of one endless line", "t xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", false},
+        // Byte by byte no piece is a chat line (and no "r" or "b" is sent alone here).
+        {"chat dribble", "t hi: a line\r\n", true},
+    };
+    for (const Case& c : cases) {
+        // With its view, so that the transcript is drawn as it grows.
+        TestMachine m(FreePort(), FreePort(), true);
+        m->Form1().NetCommand();
+        m->frmNetgame().HostClick();
+        m->Form1().Timer1.start();  // its ticks show that the program keeps going
+        RawPeer peer;
+        ASSERT_TRUE(peer.connectTo(m.chatPort));
+        ASSERT_TRUE(WaitUntil([&] { return m->frmChatS().wskPlayer().connected(); }));
+        if (c.dribble)
+            peer.dribble(c.pattern, std::chrono::microseconds(2000));
+        else
+            peer.flood(c.pattern, kFloodBytes);
+        Report(c.what, Endure(peer, m->Form1(), 60000), peer);
+        EXPECT_LE(m->frmChatS().txtChats.text().size(), lobby::ChatLobby::kTranscriptLimit) << c.what;
+        EXPECT_EQ(m->frmChatS().cmdChallenge.caption, "Challenge") << c.what;
+        EXPECT_TRUE(m.boxes.shown.empty()) << c.what;
+    }
+}

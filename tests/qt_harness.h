@@ -48,7 +48,9 @@ struct TestMachine {
     RecordedBoxes boxes;
     RecordingProcessEnd processEnd;
     std::unique_ptr<app::Program> program;
-    TestMachine(uint16_t chatPort, uint16_t gamePort, bool withView = false) {
+    const uint16_t chatPort, gamePort;
+    TestMachine(uint16_t chatPort_, uint16_t gamePort_, bool withView = false)
+        : chatPort(chatPort_), gamePort(gamePort_) {
         app::ProgramOptions options;
         options.chatPort = chatPort;
         options.gamePort = gamePort;

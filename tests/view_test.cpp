@@ -160,5 +160,6 @@ TEST_F(View, LobbyTypingSendsWithEnter) {
     auto* transcript = w->findChild<QPlainTextEdit*>();
     ASSERT_NE(transcript, nullptr);
     EXPECT_TRUE(transcript->isReadOnly());
-    EXPECT_TRUE(transcript->toPlainText().contains("<b>hi</b>"));
+    // Shown as typed, never as markup.
+    EXPECT_TRUE(WaitUntil([&] { return transcript->toPlainText().contains("<b>hi</b>"); }));
 }

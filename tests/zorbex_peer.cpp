@@ -34,6 +34,7 @@ int RunSide(bool host, uint16_t gamePort) {
     program.start();
 
     bool done = false;
+    bool moved = false;
     QTimer poll;
     if (host) {
         program.Form1().NetCommand();
@@ -49,7 +50,6 @@ int RunSide(bool host, uint16_t gamePort) {
         });
     } else {
         program.Form2Game().BeginClientGame("127.0.0.1");
-        bool moved = false;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (!moved && program.Form2().lblLevel.caption == " 1") {
                 moved = true;
@@ -79,7 +79,9 @@ int Drive(const QString& self) {
     client.start(self, {"--client", port});
     const bool finished = host.waitForFinished(30000) && client.waitForFinished(30000);
     const QString hostOut = host.readAllStandardOutput(), clientOut = client.readAllStandardOutput();
-    std::printf("host said:\n%s\nclient said:\n%s\n", qPrintable(hostOut), qPrintable(clientOut));
+    std::printf("host said:\n%s\n%s\nclient said:\n%s\n%s\n", qPrintable(hostOut),
+                host.readAllStandardError().constData(), qPrintable(clientOut),
+                client.readAllStandardError().constData());
     const bool ok = finished && host.exitCode() == 0 && client.exitCode() == 0 &&
                     hostOut.contains("host: game ended") && clientOut.contains("client: saucers synced") &&
                     clientOut.contains("client: got the end");

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs every fuzz target for the given number of seconds (default 300), side by side,
+# each on a scratch copy of its seeds. Fails when any target finds something.
+#   bash fuzz/run.sh [seconds]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-300}
+root=$PWD
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+pids=()
+targets=(number_value host_arrival client_arrival lobby_arrival)
+for t in "${targets[@]}"; do
+  mkdir -p "$work/$t/corpus"
+  (cd "$work/$t" && "$root/build-fuzz/fuzz/fuzz_$t" -max_total_time="$seconds" \
+      -print_final_stats=1 -rss_limit_mb=4096 corpus "$root/fuzz/seeds/$t" >log.txt 2>&1) &
+  pids+=($!)
+done
+failed=0
+for i in "${!targets[@]}"; do
+  t=${targets[$i]}
+  if wait "${pids[$i]}"; then
+    printf '%-16s %s\n' "$t" "$(grep -E '^stat::number_of_executed_units' "$work/$t/log.txt" | awk '{print $2}') runs, $(grep -oE 'cov: [0-9]+' "$work/$t/log.txt" | tail -n 1), no finding"
+  else
+    failed=1
+    echo "$t found something:"
+    tail -n 40 "$work/$t/log.txt"
+    mkdir -p fuzz/findings && cp "$work/$t"/crash-* "$work/$t"/leak-* "$work/$t"/timeout-* fuzz/findings/ 2>/dev/null || true
+  fi
+done
+exit $failed

@@ -1,0 +1,100 @@
+// A hostile or broken peer on its own thread, with plain blocking sockets: it floods a
+// connection, dribbles a byte at a time, or says nothing at all.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace testing_support {
+
+class RawPeer {
+public:
+    ~RawPeer() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+        if (listener_ >= 0) ::close(listener_);
+    }
+
+    // Connects to 127.0.0.1:port; true once connected.
+    bool connectTo(uint16_t port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a = loopback(port);
+        return ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    // Listens on a free loopback port; a later send waits for the connection.
+    uint16_t listenOnFreePort() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a = loopback(0);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(listener_, 4);
+        socklen_t len = sizeof a;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+        return ntohs(a.sin_port);
+    }
+
+    // Sends `total` bytes of `pattern` repeated, as fast as the receiver takes them.
+    void flood(std::string pattern, size_t total) {
+        start([this, pattern, total] {
+            std::string chunk;
+            while (chunk.size() < 64 * 1024) chunk += pattern;
+            size_t sent = 0;
+            while (sent < total && !stop_) {
+                const ssize_t n = ::send(fd_, chunk.data(), std::min(chunk.size(), total - sent), MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += static_cast<size_t>(n);
+                sent_ = sent;
+            }
+            done_ = true;
+        });
+    }
+    // Sends the text one byte per send, a pause between bytes.
+    void dribble(std::string text, std::chrono::microseconds pause) {
+        start([this, text, pause] {
+            for (char c : text) {
+                if (stop_ || ::send(fd_, &c, 1, MSG_NOSIGNAL) != 1) break;
+                sent_ = sent_ + 1;
+                std::this_thread::sleep_for(pause);
+            }
+            done_ = true;
+        });
+    }
+    void closeConnection() {
+        ::shutdown(fd_, SHUT_RDWR);
+    }
+    bool done() const { return done_; }
+    size_t sent() const { return sent_; }
+
+private:
+    static sockaddr_in loopback(uint16_t port) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return a;
+    }
+    template <class Body>
+    void start(Body body) {
+        thread_ = std::thread([this, body] {
+            if (fd_ < 0 && listener_ >= 0) fd_ = ::accept(listener_, nullptr, nullptr);
+            body();
+        });
+    }
+
+    int fd_ = -1;
+    int listener_ = -1;
+    std::thread thread_;
+    std::atomic<bool> stop_{false}, done_{false};
+    std::atomic<size_t> sent_{0};
+};
+
+}  // namespace testing_support
