@@ -189,7 +189,9 @@ void Report(const char* what, const FloodFigures& f, const RawPeer& peer) {
     // Not a speed target (the benchmarks measure those): only that the game kept going
     // and the memory did not follow the flood.
     EXPECT_GT(f.ticksPerSecond, 50.0) << what;
+#ifndef ZORBEX_SANITIZED  // the sanitizers hold on to freed memory by design
     EXPECT_LT(f.growthKb, 100 * 1024) << what;
+#endif
 }
 
 }  // namespace

@@ -39,10 +39,12 @@ TEST_F(NetworkGame, SaucerPositionsFollowTheHost) {
     client().Timer1.stop();
     host().play.level = 3;
     host().NewWave();
+    ASSERT_TRUE(WaitUntil([&] { return client().lblLevel.caption == " 4"; }));
+    // Sent apart from the new wave's message, which it would otherwise join on the wire.
     host().KillSaucer(2);
     host().KillSaucer(5);
     hosting->Form1Game().SendSaucerPos();
-    ASSERT_TRUE(WaitUntil([&] { return client().lblLevel.caption == " 4" && client().play.dead == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return client().play.dead == 2; }));
     for (int k = 0; k < 8; ++k) {
         EXPECT_EQ(client().lblSaucerz[k].visible, k != 2 && k != 5) << k;
         if (k != 2 && k != 5) {
