@@ -2,15 +2,14 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <cmath>
-#include <optional>
 
+#include "app/label_canvas.h"
 #include "app/symbol_font.h"
 
 namespace app {
@@ -47,34 +46,6 @@ void SetColors(QWidget* w, const ui::Color& fore, const ui::Color& back, QPalett
     w->setPalette(palette);
 }
 
-class ClickLabel : public QLabel {
-public:
-    ClickLabel(QWidget* parent, std::function<void()> click) : QLabel(parent), click_(std::move(click)) {
-        setFocusPolicy(Qt::NoFocus);
-        setTextFormat(Qt::PlainText);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && click_) click_();
-    }
-
-private:
-    std::function<void()> click_;
-};
-
-// What a label looked like when it was last drawn.
-struct LabelDrawn {
-    QRect rect;
-    std::string caption;
-    bool visible = false;
-    ui::Font font;
-    ui::Color fore, back;
-    ui::BackStyle backStyle = ui::BackStyle::Opaque;
-    ui::Alignment alignment = ui::Alignment::Left;
-    bool border = false;
-};
-
 }  // namespace
 
 class WindowView : public QWidget {
@@ -95,6 +66,7 @@ public:
         // The windows' own default font: small, like the classic desktop's dialog font,
         // so that the designed label sizes hold their captions.
         setFont(QFont(kSymbolStandIn, 7));
+        canvas_ = new LabelCanvas(this, afterEvent_);
         for (const ui::Control& c : model.controls()) build(c);
         QWidget* previous = nullptr;
         for (void* control : model.focusOrder()) {
@@ -107,11 +79,12 @@ public:
     }
 
     const ui::Window& model() const { return model_; }
+    const LabelCanvas& canvas() const { return *canvas_; }
 
     void sync() {
         const QString caption = Latin1(model_.caption);
         if (windowTitle() != caption) setWindowTitle(caption);
-        for (LabelView& l : labels_) syncLabel(l);
+        canvas_->sync();
         for (TextView& t : texts_) syncText(t);
         for (ButtonView& b : buttons_) syncButton(b);
         if (model_.shown() != isVisible()) {
@@ -133,6 +106,7 @@ protected:
         model_.KeyUp(KeyCode(e->key()));
         afterEvent_();
     }
+    void resizeEvent(QResizeEvent*) override { canvas_->setGeometry(rect()); }
     void closeEvent(QCloseEvent* e) override {
         // The frame's close button runs no handler of the game; the window just goes.
         model_.hide();
@@ -140,11 +114,6 @@ protected:
     }
 
 private:
-    struct LabelView {
-        ui::Label* model;
-        ClickLabel* widget;
-        std::optional<LabelDrawn> drawn;
-    };
     struct TextView {
         ui::TextBox* model;
         QLineEdit* line = nullptr;
@@ -160,14 +129,7 @@ private:
 
     void build(const ui::Control& c) {
         if (ui::Label* l = c.label()) {
-            auto* w = new ClickLabel(this, [this, l] {
-                if (l->onClick) {
-                    l->onClick();
-                    afterEvent_();
-                }
-            });
-            labels_.push_back({l, w, std::nullopt});
-        } else if (ui::TextBox* t = c.textBox()) {
+            canvas_->add(*l);        } else if (ui::TextBox* t = c.textBox()) {
             TextView view{t};
             if (t->multiLine) {
                 view.multi = new QPlainTextEdit(this);
@@ -220,44 +182,6 @@ private:
         activateWindow();
     }
 
-    static void syncLabel(LabelView& v) {
-        const ui::Label& m = *v.model;
-        ClickLabel* w = v.widget;
-        const bool first = !v.drawn;
-        LabelDrawn& d = first ? v.drawn.emplace() : *v.drawn;
-        const QRect rect = PixelRect(m);
-        if (first || d.rect != rect) w->setGeometry(d.rect = rect);
-        const bool symbol = m.font.face == kSymbolFace;
-        if (first || d.font != m.font) {
-            QFont font = w->font();
-            if (symbol)
-                font.setFamily(kSymbolStandIn);
-            else if (!m.font.face.empty())
-                font.setFamily(QString::fromStdString(m.font.face));
-            if (m.font.size > 0) font.setPointSizeF(m.font.size);
-            w->setFont(font);
-        }
-        if (first || d.caption != m.caption || d.font.face != m.font.face)
-            w->setText(symbol ? SymbolText(m.caption) : Latin1(m.caption));
-        d.caption = m.caption;
-        d.font = m.font;
-        if (first || d.fore != m.foreColor || d.back != m.backColor) {
-            SetColors(w, d.fore = m.foreColor, d.back = m.backColor, QPalette::WindowText,
-                      QPalette::Window);
-        }
-        if (first || d.backStyle != m.backStyle)
-            w->setAutoFillBackground((d.backStyle = m.backStyle) == ui::BackStyle::Opaque);
-        if (first || d.alignment != m.alignment)
-            w->setAlignment(Qt::AlignTop | ((d.alignment = m.alignment) == ui::Alignment::Center
-                                                ? Qt::AlignHCenter
-                                                : Qt::AlignLeft));
-        if (first || d.border != m.border) {
-            w->setFrameStyle((d.border = m.border) ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
-            w->setLineWidth(1);
-        }
-        if (first || d.visible != m.visible) w->setVisible(d.visible = m.visible);
-    }
-
     void syncText(TextView& v) {
         const ui::TextBox& m = *v.model;
         if (v.line) {
@@ -297,7 +221,7 @@ private:
 
     ui::Window& model_;
     std::function<void()> afterEvent_;
-    std::vector<LabelView> labels_;
+    LabelCanvas* canvas_ = nullptr;
     std::vector<TextView> texts_;
     std::vector<ButtonView> buttons_;
 };
@@ -311,6 +235,12 @@ void QtView::add(ui::Window& window) {
 
 void QtView::sync() {
     for (auto& w : windows_) w->sync();
+}
+
+const LabelCanvas* QtView::canvasOf(const ui::Window& window) const {
+    for (const auto& w : windows_)
+        if (&w->model() == &window) return &w->canvas();
+    return nullptr;
 }
 
 QWidget* QtView::widgetOf(const ui::Window& window) const {

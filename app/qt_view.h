@@ -9,7 +9,6 @@
 
 #include "ui/window_model.h"
 
-class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -17,6 +16,7 @@ class QPushButton;
 namespace app {
 
 class WindowView;
+class LabelCanvas;
 
 class QtView {
 public:
@@ -26,6 +26,8 @@ public:
     void sync();
     // The widget that draws a model window (for tests and screenshots).
     QWidget* widgetOf(const ui::Window& window) const;
+    // What the window's labels look like as drawn.
+    const LabelCanvas* canvasOf(const ui::Window& window) const;
 
 private:
     std::function<void()> afterEvent_;

@@ -4,12 +4,12 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "app/label_canvas.h"
 #include "app/symbol_font.h"
 #include "qt_harness.h"
 
@@ -21,14 +21,24 @@ struct View : ::testing::Test {
     TestMachine machine{OtherFreePort(1008), OtherFreePort(1009), true};
     field::FieldWindow& form() { return machine->Form1(); }
     QWidget* widget(const ui::Window& w) { return machine->view()->widgetOf(w); }
-    QLabel* labelShowing(QWidget* window, const QString& text) {
-        for (QLabel* l : window->findChildren<QLabel*>())
-            if (l->text() == text) return l;
-        return nullptr;
+    const app::LabelCanvas::Drawn& drawn(const ui::Window& w, const ui::Label& l) {
+        return *machine->view()->canvasOf(w)->drawnOf(l);
+    }
+    QColor pixel(const ui::Window& w, int x, int y) {
+        machine->sync();
+        return widget(w)->grab().toImage().pixelColor(x, y);
     }
     void key(QWidget* w, QEvent::Type type, int qtKey, bool repeat = false) {
         QKeyEvent e(type, qtKey, Qt::NoModifier, QString(), repeat);
         QApplication::sendEvent(w, &e);
+    }
+    void click(const ui::Window& w, const ui::Label& l) {
+        QWidget* canvas = widget(w)->childAt(drawn(w, l).rect.center());
+        ASSERT_NE(canvas, nullptr);
+        const QPointF at = canvas->mapFrom(widget(w), drawn(w, l).rect.center());
+        QMouseEvent press(QEvent::MouseButtonPress, at, canvas->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &press);
     }
 };
 
@@ -43,24 +53,33 @@ TEST_F(View, HostFieldAsDesigned) {
     EXPECT_EQ(w->minimumSize(), w->maximumSize());
     EXPECT_FALSE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+    form().Timer1.stop();
 
-    QLabel* ship = labelShowing(w, "<l|^|l>");
-    ASSERT_NE(ship, nullptr);
-    EXPECT_EQ(ship->geometry(), QRect(144, 192, 33, 17));
-    EXPECT_EQ(ship->textFormat(), Qt::PlainText);
-    QLabel* exit = labelShowing(w, "Exit");
-    ASSERT_NE(exit, nullptr);
-    EXPECT_EQ(exit->palette().color(QPalette::WindowText), QColor(255, 255, 0));
-    EXPECT_EQ(exit->palette().color(QPalette::Window), QColor(128, 64, 64));
-    EXPECT_TRUE(exit->autoFillBackground());
-    QLabel* level = labelShowing(w, "1");
-    ASSERT_NE(level, nullptr);
-    EXPECT_EQ(level->frameShape(), QFrame::Box);
-    // The saucers: the symbol font's "a" drawn as its look-alike.
-    int saucers = 0;
-    for (QLabel* l : w->findChildren<QLabel*>())
-        if (l->text() == QString(QChar(0x264B)) && l->isVisibleTo(w)) ++saucers;
-    EXPECT_EQ(saucers, 8);
+    const auto& ship = drawn(form(), form().lblShip[0]);
+    EXPECT_EQ(ship.rect, QRect(144, 192, 33, 17));
+    EXPECT_EQ(ship.text, "<l|^|l>");
+    EXPECT_TRUE(ship.visible);
+    EXPECT_FALSE(drawn(form(), form().lblShip[1]).visible);
+    // Opaque command labels in their colours.
+    EXPECT_EQ(pixel(form(), 288 + 15, 144 + 15), QColor(128, 64, 64));  // Exit
+    EXPECT_EQ(pixel(form(), 8, 205), QColor(0, 192, 192));  // ?, partly below the window
+    EXPECT_EQ(drawn(form(), form().lblExit).text, "Exit");
+    EXPECT_EQ(drawn(form(), form().lblNetgame).text, "net");
+    const auto& level = drawn(form(), form().lblLevel);
+    EXPECT_EQ(level.text, "1");
+    EXPECT_TRUE(level.border);
+    EXPECT_EQ(pixel(form(), level.rect.left(), level.rect.center().y()), QColor(0, 0, 0));
+    // The saucers: the symbol font's "a" drawn as its look-alike, in ink.
+    for (int k = 0; k < 8; ++k) {
+        const auto& saucer = drawn(form(), form().lblSaucerz[k]);
+        EXPECT_EQ(saucer.text, QString(QChar(0x264B))) << k;
+        EXPECT_EQ(saucer.font.family(), app::kSymbolStandIn);
+        const QImage image = w->grab(saucer.rect).toImage();
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) ink += image.pixelColor(x, y).lightness() < 100;
+        EXPECT_GT(ink, 10) << k;
+    }
 }
 
 TEST_F(View, SymbolStandInCoversTheTable) {
@@ -77,13 +96,19 @@ TEST_F(View, DrawingFollowsTheModel) {
     form().lblShip[0].setLeft(3000);
     form().lblSaucerz[0].caption = "b";
     form().lblSaucerz[1].visible = false;
+    form().lblLasers[0].visible = true;
+    form().lblLasers[0].font.size = 48;
     machine->sync();
-    EXPECT_EQ(labelShowing(w, "<l|^|l>")->x(), 200);
-    EXPECT_NE(labelShowing(w, QString(QChar(0x264C))), nullptr);
-    int shown = 0;
-    for (QLabel* l : w->findChildren<QLabel*>())
-        if (l->text() == QString(QChar(0x264B)) && l->isVisibleTo(w)) ++shown;
-    EXPECT_EQ(shown, 6);
+    EXPECT_EQ(drawn(form(), form().lblShip[0]).rect.x(), 200);
+    EXPECT_EQ(drawn(form(), form().lblSaucerz[0]).text, QString(QChar(0x264C)));
+    EXPECT_FALSE(drawn(form(), form().lblSaucerz[1]).visible);
+    EXPECT_EQ(drawn(form(), form().lblLasers[0]).font.pointSizeF(), 48);
+    // Where the hidden saucer stood only the window's background is left.
+    const QRect gone = drawn(form(), form().lblSaucerz[1]).rect;
+    const QImage image = w->grab(gone).toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_EQ(image.pixelColor(x, y), w->palette().color(QPalette::Window));
     form().hide();
     machine->sync();
     EXPECT_FALSE(w->isVisible());
@@ -104,23 +129,19 @@ TEST_F(View, KeysReachTheRulesAndRepeatReleasesAreDropped) {
 }
 
 TEST_F(View, CommandLabelsAreClickable) {
-    QWidget* w = widget(form());
-    QLabel* help = labelShowing(w, "?");
-    ASSERT_NE(help, nullptr);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(help, &press);
+    click(form(), form().lblHelp);
     ASSERT_EQ(machine.boxes.shown.size(), 1u);
     EXPECT_EQ(machine.boxes.shown[0].title, "Help?");
-    QMouseEvent net(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(labelShowing(w, "net"), &net);
+    click(form(), form().lblSaucerz[3]);  // a sprite is no command
+    EXPECT_EQ(machine.boxes.shown.size(), 1u);
+    click(form(), form().lblNetgame);
     EXPECT_FALSE(form().Timer1.enabled());
     QWidget* dialog = widget(machine->frmNetgame());
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle(), "Zorbex - net game");
     EXPECT_EQ(dialog->size(), QSize(312, 213));
+    EXPECT_EQ(drawn(machine->frmNetgame(), machine->frmNetgame().Label2).font.family(), app::kSymbolStandIn);
 }
 
 TEST_F(View, ClosingAWindowRunsNoHandler) {

@@ -1,0 +1,147 @@
+#include "app/label_canvas.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <cmath>
+
+#include "app/symbol_font.h"
+
+namespace app {
+namespace {
+
+int Pixels(float twips) { return static_cast<int>(std::lround(twips / 15.0f)); }
+
+QColor ColorOr(const ui::Color& c, const QColor& fallback) {
+    return c.isDefault ? fallback : QColor(c.r, c.g, c.b);
+}
+
+}  // namespace
+
+LabelCanvas::LabelCanvas(QWidget* window, std::function<void()> afterEvent)
+    : QWidget(window), afterEvent_(std::move(afterEvent)) {
+    // The canvas paints the window's background itself, under the labels.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(0, 0, window->width(), window->height());
+}
+
+LabelCanvas::Seen LabelCanvas::seen(const ui::Label& l) {
+    return {l.left(), l.top(), l.width(), l.height(), l.caption, l.visible, l.font,
+            l.foreColor, l.backColor, l.backStyle, l.alignment, l.border};
+}
+
+void LabelCanvas::add(ui::Label& label) {
+    sprites_.push_back({&label, seen(label), Drawn{}, QStaticText()});
+    Sprite& s = sprites_.back();
+    s.drawn = look(label);
+    s.text.setTextFormat(Qt::PlainText);
+    s.text.setPerformanceHint(QStaticText::AggressiveCaching);
+    s.text.setText(s.drawn.text);
+    s.text.prepare(QTransform(), s.drawn.font);
+    update(s.drawn.rect);
+}
+
+LabelCanvas::Drawn LabelCanvas::look(const ui::Label& m) const {
+    Drawn d;
+    d.rect = QRect(Pixels(m.left()), Pixels(m.top()), Pixels(m.width()), Pixels(m.height()));
+    const bool symbol = m.font.face == kSymbolFace;
+    d.text = symbol ? SymbolText(m.caption)
+                    : QString::fromLatin1(m.caption.data(), static_cast<qsizetype>(m.caption.size()));
+    d.visible = m.visible;
+    d.font = font();
+    if (symbol)
+        d.font.setFamily(kSymbolStandIn);
+    else if (!m.font.face.empty())
+        d.font.setFamily(QString::fromStdString(m.font.face));
+    if (m.font.size > 0) d.font.setPointSizeF(m.font.size);
+    d.fore = m.foreColor;
+    d.back = m.backColor;
+    d.backStyle = m.backStyle;
+    d.alignment = m.alignment;
+    d.border = m.border;
+    return d;
+}
+
+void LabelCanvas::sync() {
+    for (Sprite& s : sprites_) {
+        const ui::Label& m = *s.model;
+        const Seen& last = s.seen;
+        // The common case first: nothing changed, or only the place (a moving sprite).
+        if (m.caption == last.caption && m.visible == last.visible && m.font == last.font &&
+            m.foreColor == last.fore && m.backColor == last.back && m.backStyle == last.backStyle &&
+            m.alignment == last.alignment && m.border == last.border) {
+            if (m.left() == last.left && m.top() == last.top && m.width() == last.width &&
+                m.height() == last.height)
+                continue;
+            const QRect rect(Pixels(m.left()), Pixels(m.top()), Pixels(m.width()), Pixels(m.height()));
+            s.seen.left = m.left();
+            s.seen.top = m.top();
+            s.seen.width = m.width();
+            s.seen.height = m.height();
+            if (rect == s.drawn.rect) continue;
+            if (s.drawn.visible) {
+                update(s.drawn.rect);
+                update(rect);
+            }
+            s.drawn.rect = rect;
+            continue;
+        }
+        s.seen = seen(m);
+        Drawn now = look(m);
+        if (now == s.drawn) continue;
+        if (s.drawn.visible) update(s.drawn.rect);
+        if (now.visible) update(now.rect);
+        if (now.text != s.drawn.text) s.text.setText(now.text);
+        if (now.text != s.drawn.text || now.font != s.drawn.font) s.text.prepare(QTransform(), now.font);
+        s.drawn = std::move(now);
+    }
+}
+
+const LabelCanvas::Drawn* LabelCanvas::drawnOf(const ui::Label& label) const {
+    for (const Sprite& s : sprites_)
+        if (s.model == &label) return &s.drawn;
+    return nullptr;
+}
+
+void LabelCanvas::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const QPalette& colors = palette();
+    const QRegion& dirty = event->region();
+    painter.setClipRegion(dirty);
+    for (const QRect& r : dirty) painter.fillRect(r, colors.color(QPalette::Window));
+    for (Sprite& s : sprites_) {
+        const Drawn& d = s.drawn;
+        if (!d.visible || d.rect.isEmpty() || !dirty.intersects(d.rect)) continue;
+        painter.save();
+        painter.setClipRect(d.rect, Qt::IntersectClip);
+        if (d.backStyle == ui::BackStyle::Opaque)
+            painter.fillRect(d.rect, ColorOr(d.back, colors.color(QPalette::Window)));
+        painter.setFont(d.font);
+        painter.setPen(ColorOr(d.fore, colors.color(QPalette::WindowText)));
+        const QSizeF size = s.text.size();
+        const qreal x = d.alignment == ui::Alignment::Center ? d.rect.left() + (d.rect.width() - size.width()) / 2
+                                                             : d.rect.left() + (d.border ? 2 : 0);
+        painter.drawStaticText(QPointF(x, d.rect.top() + (d.border ? 1 : 0)), s.text);
+        if (d.border) {
+            painter.setPen(colors.color(QPalette::WindowText));
+            painter.drawRect(d.rect.adjusted(0, 0, -1, -1));
+        }
+        painter.restore();
+    }
+}
+
+void LabelCanvas::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    // The topmost label under the pointer takes the click, as it covers the others.
+    for (auto it = sprites_.rbegin(); it != sprites_.rend(); ++it) {
+        if (!it->drawn.visible || !it->drawn.rect.contains(event->position().toPoint())) continue;
+        if (it->model->onClick) {
+            it->model->onClick();
+            afterEvent_();
+        }
+        return;
+    }
+}
+
+}  // namespace app
