@@ -10,6 +10,10 @@
 namespace app {
 namespace {
 
+// Two ticks of the game to a frame: the sprites move in even steps, at a rate the screen
+// can show, for a fraction of the cost of a frame a tick.
+constexpr qint64 kFrameMs = 20;
+
 int Pixels(float twips) { return static_cast<int>(std::lround(twips / 15.0f)); }
 
 QColor ColorOr(const ui::Color& c, const QColor& fallback) {
@@ -24,6 +28,38 @@ LabelCanvas::LabelCanvas(QWidget* window, std::function<void()> afterEvent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
     setGeometry(0, 0, window->width(), window->height());
+    frame_.setSingleShot(true);
+    frame_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&frame_, &QTimer::timeout, this, [this] { paintFrame(); });
+    sinceFrame_.start();
+}
+
+void LabelCanvas::markDirty(Sprite& sprite) {
+    sprite.dirty = true;
+    anyDirty_ = true;
+}
+
+void LabelCanvas::scheduleFrame() {
+    if (!anyDirty_) return;
+    // A frame that is due is painted with this change; otherwise the timer paints what
+    // has changed once it is due, unless a later change comes first.
+    if (sinceFrame_.elapsed() >= kFrameMs)
+        paintFrame();
+    else if (!frame_.isActive())
+        frame_.start(kFrameMs - sinceFrame_.elapsed());
+}
+
+void LabelCanvas::paintFrame() {
+    frame_.stop();
+    anyDirty_ = false;
+    for (Sprite& s : sprites_) {
+        if (!s.dirty) continue;
+        const QRect now = s.drawn.visible ? s.drawn.rect : QRect();
+        update(s.painted.united(now));
+        s.painted = now;
+        s.dirty = false;
+    }
+    sinceFrame_.restart();
 }
 
 LabelCanvas::Seen LabelCanvas::seen(const ui::Label& l) {
@@ -32,14 +68,15 @@ LabelCanvas::Seen LabelCanvas::seen(const ui::Label& l) {
 }
 
 void LabelCanvas::add(ui::Label& label) {
-    sprites_.push_back({&label, seen(label), Drawn{}, QStaticText()});
+    sprites_.push_back({&label, seen(label), Drawn{}, QStaticText(), QRect(), false});
     Sprite& s = sprites_.back();
     s.drawn = look(label);
     s.text.setTextFormat(Qt::PlainText);
     s.text.setPerformanceHint(QStaticText::AggressiveCaching);
     s.text.setText(s.drawn.text);
     s.text.prepare(QTransform(), s.drawn.font);
-    update(s.drawn.rect);
+    markDirty(s);
+    scheduleFrame();
 }
 
 LabelCanvas::Drawn LabelCanvas::look(const ui::Label& m) const {
@@ -80,22 +117,19 @@ void LabelCanvas::sync() {
             s.seen.width = m.width();
             s.seen.height = m.height();
             if (rect == s.drawn.rect) continue;
-            if (s.drawn.visible) {
-                update(s.drawn.rect);
-                update(rect);
-            }
             s.drawn.rect = rect;
+            if (s.drawn.visible) markDirty(s);
             continue;
         }
         s.seen = seen(m);
         Drawn now = look(m);
         if (now == s.drawn) continue;
-        if (s.drawn.visible) update(s.drawn.rect);
-        if (now.visible) update(now.rect);
+        markDirty(s);
         if (now.text != s.drawn.text) s.text.setText(now.text);
         if (now.text != s.drawn.text || now.font != s.drawn.font) s.text.prepare(QTransform(), now.font);
         s.drawn = std::move(now);
     }
+    scheduleFrame();
 }
 
 const LabelCanvas::Drawn* LabelCanvas::drawnOf(const ui::Label& label) const {

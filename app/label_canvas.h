@@ -2,10 +2,13 @@
 // up to six shots every 10 ms; one paint of the changed places per tick costs a fraction
 // of what a widget per sprite does, with the same look: place, caption, font, colours,
 // back style, alignment and border of every label, in creation order (later on top).
+// The model may change every 10 ms; the canvas paints at most every 20 ms.
 #pragma once
 
 #include <QFont>
+#include <QElapsedTimer>
 #include <QStaticText>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -58,11 +61,21 @@ private:
         Seen seen;
         Drawn drawn;
         QStaticText text;
+        QRect painted;  // where the last frame drew it; empty while hidden
+        bool dirty;
     };
     Drawn look(const ui::Label& label) const;
 
+    void markDirty(Sprite& sprite);
+    void scheduleFrame();
+    void paintFrame();
+
     std::function<void()> afterEvent_;
     std::vector<Sprite> sprites_;
+    // Sprites that changed are repainted together, one frame every 20 ms at the most.
+    QTimer frame_;
+    QElapsedTimer sinceFrame_;
+    bool anyDirty_ = false;
 };
 
 }  // namespace app

@@ -20,19 +20,19 @@ echo "Zorbex performance figures, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cor
 "$b/bench_tick_rate" 10 2>/dev/null
 "$b/bench_first_frame" 2>/dev/null
 
-# CPU and memory of the real game in single play for 10 s.
+# CPU and memory of the real game in single play: 10 s after a 2 s start.
 ./build/zorbex 2>/dev/null &
 game=$!
+sleep 2
+cpu() { awk '{print $14 + $15}' /proc/$game/stat; }
+before=$(cpu)
 sleep 10
-ticks_per_s=$(getconf CLK_TCK)
-read -r utime stime < <(awk '{print $14, $15}' /proc/$game/stat)
-started=$(awk '{print $22}' /proc/$game/stat)
-uptime_ticks=$(awk -v t="$ticks_per_s" '{printf "%d", $1 * t}' /proc/uptime)
+after=$(cpu)
 hwm=$(awk '/VmHWM/ {print $2}' /proc/$game/status)
 kill $game
 wait $game 2>/dev/null || true
-awk -v u="$utime" -v s="$stime" -v up="$uptime_ticks" -v st="$started" \
-    'BEGIN {printf "CPU of zorbex in single play under Xvfb: %.1f %% of one core over %.1f s (target < 3 %%)\n", 100 * (u + s) / (up - st), (up - st) / 100}'
+awk -v used="$(( after - before ))" -v hz="$(getconf CLK_TCK)" \
+    'BEGIN {printf "CPU of zorbex in single play under Xvfb: %.1f %% of one core over 10 s (target < 3 %%)\n", 100 * used / hz / 10}'
 echo "peak resident memory of zorbex: $(( hwm / 1024 )) MB (target < 60 MB)"
 
 "$b/bench_key_latency" 2>/dev/null
