@@ -163,6 +163,12 @@ bool QtSocket::connected() const {
     return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
 }
 
+bool QtSocket::connecting() const {
+    if (retry_.isActive()) return true;
+    return socket_ && (socket_->state() == QAbstractSocket::HostLookupState ||
+                       socket_->state() == QAbstractSocket::ConnectingState);
+}
+
 bool QtSocket::listening() const { return server_ && server_->isListening(); }
 
 std::unique_ptr<net::Socket> QtSocketFactory::create() {

@@ -24,6 +24,7 @@ public:
     void send(const std::string& text) override;
     void close() override;
     bool connected() const override;
+    bool connecting() const override;
     bool listening() const override;
 
 private:

@@ -32,6 +32,12 @@ void NetGameDialog::HostClick() {
 }
 
 void NetGameDialog::ConnectClick() {
+    // While the chat connection is open or under way, Connect! only shows the lobby again.
+    if (windows_.frmChatC().chatBusy()) {
+        hide();
+        windows_.frmChatC().show();
+        return;
+    }
     if (txtAddress.text().empty()) {
         txtAddress.setText("127.0.0.1");
         windows_.Form1().play.MaxPlayers = 1;
@@ -101,10 +107,6 @@ void ChatLobby::Listen() {
 }
 
 void ChatLobby::Connect(const std::string& address) {
-    // The chat connection is made once; later clicks only show the lobby again.
-    if (connectStarted_) return;
-    connectStarted_ = true;
-    peer_.clear();
     player_->connect(address, chatPort_);
 }
 

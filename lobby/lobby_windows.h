@@ -78,8 +78,10 @@ public:
 
     // Host!: listen for the other player, once.
     void Listen();
-    // Connect!: the chat connection to the hosting machine, once.
+    // Connect!: the chat connection to the hosting machine.
     void Connect(const std::string& address);
+    // The chat connection is open or still being made.
+    bool chatBusy() const { return player_->connected() || player_->connecting(); }
     // The chat peer's address while one is connected; empty otherwise.
     std::string peerAddress() const { return player_->connected() ? peer_ : std::string(); }
 
@@ -100,7 +102,6 @@ private:
     std::unique_ptr<net::Socket> player_;
     std::unique_ptr<net::Socket> listenPlayer_;
     std::string peer_;
-    bool connectStarted_ = false;
 };
 
 }  // namespace lobby

@@ -26,6 +26,8 @@ public:
     virtual void close() = 0;
 
     virtual bool connected() const = 0;
+    // A connect still under way: looking up the host or waiting for its answer.
+    virtual bool connecting() const = 0;
     virtual bool listening() const = 0;
 
     // A connection request; a request that no socket accepts in the handler is refused.

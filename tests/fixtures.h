@@ -87,20 +87,28 @@ private:
 class FakeSocket : public net::Socket {
 public:
     std::vector<std::string> sent;
-    bool isConnected = false, isListening = false;
+    bool isConnected = false, isListening = false, isConnecting = false;
     int closes = 0;
     std::string connectedTo;
     uint16_t port = 0;
     int acceptedRequest = 0;
     void listen(uint16_t p) override { isListening = true; port = p; }
     void accept(int32_t id) override { acceptedRequest = id; isConnected = true; }
-    void connect(const std::string& host, uint16_t p, int) override { connectedTo = host; port = p; }
+    void connect(const std::string& host, uint16_t p, int) override {
+        connectedTo = host;
+        port = p;
+        isConnecting = true;
+    }
     void send(const std::string& text) override {
         if (isConnected) sent.push_back(text);
     }
-    void close() override { ++closes; isConnected = isListening = false; }
+    void close() override {
+        ++closes;
+        isConnected = isListening = isConnecting = false;
+    }
     bool connected() const override { return isConnected; }
     bool listening() const override { return isListening; }
+    bool connecting() const override { return isConnecting; }
     void arrive(const std::string& text) { if (onDataArrival) onDataArrival(text); }
 };
 

@@ -79,6 +79,30 @@ TEST(NetGameDialog, ConnectWithAndWithoutAddress) {
     }
 }
 
+TEST(NetGameDialog, ConnectWhileConnectingOnlyShowsTheLobby) {
+    Machine m;
+    m.Form1().NetCommand();
+    m.Form1().show();
+    m.frmNetgame().txtAddress.setText("10.0.0.1");
+    m.frmNetgame().ConnectClick();
+    EXPECT_FALSE(m.Form1().shown());
+    m.frmChatC().hide();
+    m.frmNetgame().show();
+    m.frmNetgame().txtAddress.setText("");
+    m.frmNetgame().ConnectClick();  // under way: no second connect, Form1 stays hidden
+    EXPECT_FALSE(m.Form1().shown());
+    EXPECT_TRUE(m.frmChatC().shown());
+    EXPECT_FALSE(m.frmNetgame().shown());
+    EXPECT_EQ(m.frmNetgame().txtAddress.text(), "");
+    EXPECT_EQ(m.Form1().play.MaxPlayers, 0);
+    EXPECT_EQ(m.chatSocket(m.frmChatC()).closes, 0);
+    // Once that attempt has failed, Connect! tries again.
+    m.chatSocket(m.frmChatC()).close();
+    m.frmNetgame().txtAddress.setText("10.0.0.2");
+    m.frmNetgame().ConnectClick();
+    EXPECT_EQ(m.chatSocket(m.frmChatC()).connectedTo, "10.0.0.2");
+}
+
 TEST(ChatLobby, SendingNeedsAHandle) {
     TwoMachines t;
     t.client().txtInput.setText("hello");

@@ -1,6 +1,7 @@
 // A network game between two programs over real loopback TCP.
 #include <gtest/gtest.h>
 
+#include <QTcpServer>
 #include <QTcpSocket>
 
 #include "qt_harness.h"
@@ -124,6 +125,23 @@ TEST(NetworkGameStart, RefusedConnectionShowsFarkAndTheFieldRuns) {
     const float before = client.lblSaucerz[0].left();
     RunFor(100);
     EXPECT_NE(client.lblSaucerz[0].left(), before);
+}
+
+TEST(NetworkGameStart, AddressesAsTyped) {
+    QTcpServer ipv6;
+    const bool haveIpv6 = ipv6.listen(QHostAddress::LocalHostIPv6, 0);
+    ipv6.close();
+    for (const char* address : {"::1", "localhost", "127.0.0.1"}) {
+        if (!haveIpv6 && std::string(address) == "::1") continue;  // a host without IPv6
+        TwoPrograms t;
+        t.hosting->Form1().NetCommand();
+        t.hosting->Form1Game().BeginHostGame();
+        t.joining->Form2Game().BeginClientGame(address);
+        EXPECT_TRUE(WaitUntil([&] { return t.hosting->Form1Game().WinsockPlayA().connected() &&
+                                           t.joining->Form2Game().WinsockPlayB().connected(); }))
+            << address;
+        EXPECT_TRUE(t.joining.boxes.shown.empty()) << address;
+    }
 }
 
 TEST(NetworkGameStart, AClientThatConnectsBeforeTheHostListensGetsIn) {
