@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QTimer>
+#include <QWidget>
 #include <cstdio>
 
 #include "app/program.h"
@@ -11,9 +12,10 @@ namespace {
 
 class FirstPaint : public QObject {
 public:
-    explicit FirstPaint(const QElapsedTimer& clock) : clock_(clock) {}
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint && !seen_) {
+    explicit FirstPaint(const QElapsedTimer& clock, QWidget* window) : clock_(clock), window_(window) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (e->type() == QEvent::Paint && !seen_ && w && (w == window_ || window_->isAncestorOf(w))) {
             seen_ = true;
             std::printf("start to first drawn frame: %lld ms (target < 300 ms)\n",
                         static_cast<long long>(clock_.elapsed()));
@@ -24,6 +26,7 @@ public:
 
 private:
     const QElapsedTimer& clock_;
+    QWidget* window_;
     bool seen_ = false;
 };
 
@@ -34,9 +37,9 @@ int main(int argc, char** argv) {
     clock.start();
     QApplication application(argc, argv);
     app::Program program;
+    FirstPaint filter(clock, program.view()->widgetOf(program.Form1()));
+    application.installEventFilter(&filter);
     program.start();
-    FirstPaint filter(clock);
-    program.view()->widgetOf(program.Form1())->installEventFilter(&filter);
     QTimer::singleShot(5000, [] { QCoreApplication::quit(); });
     return application.exec();
 }
