@@ -2,23 +2,15 @@
 #include <benchmark/benchmark.h>
 
 #include "field/field_window.h"
+#include "fixtures.h"
 #include "ui/clock_random.h"
 
 namespace {
 
-struct AnswerYes : ui::MessageBoxes {
-    ui::BoxAnswer show(const std::string&, const std::string&, ui::BoxButtons, ui::BoxIcon) override {
-        return ui::BoxAnswer::Yes;
-    }
-};
-struct NoEnd : ui::ProcessEnd {
-    void endNow() override {}
-};
-
 void GameTick(benchmark::State& state) {
-    AnswerYes boxes;
+    testing_support::RecordedBoxes boxes;  // the lose box, now and then, answered Yes
     ui::ClockRandom random;
-    NoEnd end;
+    testing_support::RecordingProcessEnd end;
     field::FieldWindow form(field::Role::Host, {boxes, random, end});
     form.play.MaxPlayers = 1;  // both ships shoot and both are tested for pickups
     form.play.ship[0].weaponType = 3;  // spread: three shots of ship 0 in flight

@@ -8,17 +8,9 @@
 #include <vector>
 
 #include "app/program.h"
+#include "fixtures.h"
 
 namespace {
-
-struct Quiet : ui::MessageBoxes {
-    ui::BoxAnswer show(const std::string&, const std::string&, ui::BoxButtons, ui::BoxIcon) override {
-        return ui::BoxAnswer::Yes;
-    }
-};
-struct NoEnd : ui::ProcessEnd {
-    void endNow() override {}
-};
 
 template <class Condition>
 bool Spin(Condition done, int timeoutMs = 2000) {
@@ -39,8 +31,8 @@ int main(int argc, char** argv) {
     probe.listen(QHostAddress::Any, 0);
     const uint16_t port = probe.serverPort();
     probe.close();
-    Quiet boxes;
-    NoEnd end;
+    testing_support::RecordedBoxes boxes;
+    testing_support::RecordingProcessEnd end;
     app::ProgramOptions options;
     options.gamePort = port;
     options.withView = false;
