@@ -166,8 +166,10 @@ namespace {
 constexpr size_t kFloodBytes = 50u << 20;
 
 struct FloodFigures {
-    double ticksPerSecond;
+    double ticksPerSecond;  // over the whole window
     double seconds;
+    double peerSeconds;  // until the peer had sent everything
+    long ticksWhilePeer;
     long growthKb;
 };
 
@@ -178,14 +180,20 @@ FloodFigures Endure(RawPeer& peer, field::FieldWindow& form, int timeoutMs) {
     QElapsedTimer clock;
     clock.start();
     EXPECT_TRUE(WaitUntil([&] { return peer.done(); }, timeoutMs)) << "peer not done";
-    RunFor(200);  // what is still under way arrives
+    const double peerSeconds = static_cast<double>(clock.elapsed()) / 1000.0;
+    const long ticksWhilePeer = counter.ticks;
+    // What is still under way arrives; the ticks are counted over two seconds at least,
+    // so that one tick more or less is half a percent.
+    RunFor(static_cast<int>(std::max<qint64>(200, 2000 - clock.elapsed())));
     const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
-    return {static_cast<double>(counter.ticks) / seconds, seconds, ResidentKb() - before};
+    return {static_cast<double>(counter.ticks) / seconds, seconds, peerSeconds, ticksWhilePeer,
+            ResidentKb() - before};
 }
 
 void Report(const char* what, const FloodFigures& f, const RawPeer& peer) {
-    std::printf("[ figures  ] %s: %zu bytes in %.1f s, %.1f ticks/s, resident memory %+ld kB\n", what,
-                peer.sent(), f.seconds, f.ticksPerSecond, f.growthKb);
+    std::printf("[ figures  ] %s: %zu bytes in %.2f s (%ld ticks meanwhile); %.1f ticks/s over %.1f s;"
+                " resident memory %+ld kB\n",
+                what, peer.sent(), f.peerSeconds, f.ticksWhilePeer, f.ticksPerSecond, f.seconds, f.growthKb);
     // Not a speed target (the benchmarks measure those): only that the game kept going
     // and the memory did not follow the flood.
     EXPECT_GT(f.ticksPerSecond, 50.0) << what;
