@@ -23,6 +23,7 @@ std::string PeerText(const QHostAddress& address) {
 }
 
 constexpr int kRetryPauseMs = 100;
+constexpr qint64 kReadBufferBytes = 1 << 20;
 
 }  // namespace
 
@@ -86,6 +87,9 @@ void QtSocket::accept(int32_t requestId) {
 void QtSocket::adopt(QTcpSocket* socket) {
     socket_ = socket;
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // While an arrival handler waits in a box nothing is taken; past this much the
+    // socket stops reading and the peer is held back, instead of the memory growing.
+    socket_->setReadBufferSize(kReadBufferBytes);
     QObject::connect(socket_, &QTcpSocket::connected, this,
                      [this] { socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1); });
     QObject::connect(socket_, &QTcpSocket::readyRead, this, [this] { readPending(); });

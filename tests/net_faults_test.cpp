@@ -226,6 +226,30 @@ TEST_F(Game, FloodOnTheGameChannelToTheClient) {
     EXPECT_TRUE(StillTicks(m->Form2()));
 }
 
+TEST(Floods, AFloodWhileAnArrivalWaitsInABoxIsHeldBack) {
+    // The client's end box waits for its answer a whole second while the peer floods:
+    // the socket stops taking bytes instead of holding the flood in memory.
+    RawPeer fakeHost;
+    TestMachine client(FreePort(), fakeHost.listenOnFreePort());
+    long inBox = 0;
+    bool answered = false;
+    const long before = ResidentKb();
+    client.boxes.whileOpen = [&] {
+        RunFor(1000);
+        inBox = ResidentKb() - before;
+        answered = true;
+    };
+    client->Form2Game().BeginClientGame("127.0.0.1");
+    fakeHost.flood(" MoveLeftShipB", kFloodBytes, "e");
+    ASSERT_TRUE(WaitUntil([&] { return answered; }, 10000));
+    std::printf("[ figures  ] resident memory after a second of flood while the box waited: %+ld kB\n", inBox);
+#ifndef ZORBEX_SANITIZED
+    EXPECT_LT(inBox, 20 * 1024);
+#endif
+    EXPECT_FALSE(client->Form2().shown());
+    EXPECT_TRUE(StillTicks(client->Form2()));
+}
+
 TEST(Dribbles, OneByteAtATimeOnTheGameChannel) {
     // Every byte is an arrival of its own: pieces that match no message are ignored.
     RawPeer fakeHost;

@@ -42,9 +42,14 @@ public:
         return ntohs(a.sin_port);
     }
 
-    // Sends `total` bytes of `pattern` repeated, as fast as the receiver takes them.
-    void flood(std::string pattern, size_t total) {
-        start([this, pattern, total] {
+    // Sends `total` bytes of `pattern` repeated, as fast as the receiver takes them;
+    // first `opening` as a message of its own, if one is given.
+    void flood(std::string pattern, size_t total, std::string opening = "") {
+        start([this, pattern, total, opening] {
+            if (!opening.empty()) {
+                ::send(fd_, opening.data(), opening.size(), MSG_NOSIGNAL);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
             std::string chunk;
             while (chunk.size() < 64 * 1024) chunk += pattern;
             size_t sent = 0;
