@@ -1,21 +1,7 @@
-// Outside text arriving on the client field's game connection: the host's saucer
-// positions, powerup drops, end and ship messages, with the rules running.
-#include "fixtures.h"
-#include "fuzz_input.h"
-#include "net/game_sides.h"
-
-using namespace testing_support;
+// The client field's reader of the host's messages: saucer positions, powerup drops,
+// the end and the ship messages.
+#include "game_side_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FieldFixture services;
-    services.random.fallback = 0.4;
-    field::FieldWindow form(field::Role::Client, services.services());
-    FakeSockets sockets;
-    net::ClientSide side(form, sockets, 1009, services.boxes);
-    side.BeginClientGame("127.0.0.1");
-    for (const std::string& text : Arrivals(data, size)) {
-        sockets.made[0]->arrive(text);
-        form.GameTick();
-    }
-    return 0;
+    return FuzzGameSide(field::Role::Client, data, size);
 }

@@ -16,6 +16,7 @@ namespace net {
 // What both ends send from their own keys, on their one game connection.
 class GameSide : public field::FieldNetwork {
 public:
+    ~GameSide() override;
     field::FieldWindow& form() { return form_; }
 
     void SendMoveLeft() override;
@@ -31,7 +32,6 @@ public:
 
 protected:
     GameSide(field::FieldWindow& form, std::unique_ptr<Socket> channel, ui::MessageBoxes& boxes);
-    ~GameSide() override;
     void showChannelError(const std::string& description, const char* title);
 
     field::FieldWindow& form_;

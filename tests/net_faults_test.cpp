@@ -48,6 +48,13 @@ bool StillTicks(field::FieldWindow& form) {
 struct Game : ::testing::Test, TwoPrograms {
     field::FieldWindow& host() { return hosting->Form1(); }
     field::FieldWindow& client() { return joining->Form2(); }
+    // The host waits for a game connection, which a raw peer makes.
+    void hostFor(RawPeer& peer) {
+        host().NetCommand();
+        hosting->Form1Game().BeginHostGame();
+        ASSERT_TRUE(peer.connectTo(gamePort));
+        ASSERT_TRUE(WaitUntil([&] { return host().Timer1.enabled(); }));
+    }
     void start() {
         host().NetCommand();
         hosting->Form1Game().BeginHostGame();
@@ -88,11 +95,8 @@ TEST_F(Game, HostDropsTheChannelMidGame) {
 }
 
 TEST_F(Game, APeerThatSaysNothingAfterConnecting) {
-    host().NetCommand();
-    hosting->Form1Game().BeginHostGame();
     RawPeer silent;
-    ASSERT_TRUE(silent.connectTo(gamePort));
-    ASSERT_TRUE(WaitUntil([&] { return host().Timer1.enabled(); }));
+    hostFor(silent);
     host().KeyDown(field::kKeyLeft);
     EXPECT_TRUE(StillTicks(host()));
     EXPECT_TRUE(hosting.boxes.shown.empty());
@@ -205,11 +209,8 @@ void Report(const char* what, const FloodFigures& f, const RawPeer& peer) {
 }  // namespace
 
 TEST_F(Game, FloodOnTheGameChannelToTheHost) {
-    host().NetCommand();
-    hosting->Form1Game().BeginHostGame();
     RawPeer flood;
-    ASSERT_TRUE(flood.connectTo(gamePort));
-    ASSERT_TRUE(WaitUntil([&] { return host().Timer1.enabled(); }));
+    hostFor(flood);
     flood.flood(" MoveLeftShipB", kFloodBytes);
     Report("game channel flood to the host", Endure(flood, host(), 60000), flood);
     EXPECT_TRUE(StillTicks(host()));
