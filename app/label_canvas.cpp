@@ -3,8 +3,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <cmath>
 
+#include "app/qt_convert.h"
 #include "app/symbol_font.h"
 
 namespace app {
@@ -13,12 +13,6 @@ namespace {
 // Two ticks of the game to a frame: the sprites move in even steps, at a rate the screen
 // can show, for a fraction of the cost of a frame a tick.
 constexpr qint64 kFrameMs = 20;
-
-int Pixels(float twips) { return static_cast<int>(std::lround(twips / 15.0f)); }
-
-QColor ColorOr(const ui::Color& c, const QColor& fallback) {
-    return c.isDefault ? fallback : QColor(c.r, c.g, c.b);
-}
 
 }  // namespace
 
@@ -81,10 +75,9 @@ void LabelCanvas::add(ui::Label& label) {
 
 LabelCanvas::Drawn LabelCanvas::look(const ui::Label& m) const {
     Drawn d;
-    d.rect = QRect(Pixels(m.left()), Pixels(m.top()), Pixels(m.width()), Pixels(m.height()));
+    d.rect = PixelRect(m);
     const bool symbol = m.font.face == kSymbolFace;
-    d.text = symbol ? SymbolText(m.caption)
-                    : QString::fromLatin1(m.caption.data(), static_cast<qsizetype>(m.caption.size()));
+    d.text = symbol ? SymbolText(m.caption) : Latin1(m.caption);
     d.visible = m.visible;
     d.font = font();
     if (symbol)
@@ -111,7 +104,7 @@ void LabelCanvas::sync() {
             if (m.left() == last.left && m.top() == last.top && m.width() == last.width &&
                 m.height() == last.height)
                 continue;
-            const QRect rect(Pixels(m.left()), Pixels(m.top()), Pixels(m.width()), Pixels(m.height()));
+            const QRect rect = PixelRect(m);
             s.seen.left = m.left();
             s.seen.top = m.top();
             s.seen.width = m.width();

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/qt_convert.h"
+
 namespace app {
 
 ui::BoxAnswer QtMessageBoxes::show(const std::string& text, const std::string& title,
@@ -11,8 +13,8 @@ ui::BoxAnswer QtMessageBoxes::show(const std::string& text, const std::string& t
     if (beforeShow_) beforeShow_();
     QMessageBox box;
     box.setTextFormat(Qt::PlainText);
-    box.setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
-    box.setWindowTitle(QString::fromLatin1(title.data(), static_cast<qsizetype>(title.size())));
+    box.setText(Latin1(text));
+    box.setWindowTitle(Latin1(title));
     box.setIcon(icon == ui::BoxIcon::Information ? QMessageBox::Information : QMessageBox::NoIcon);
     if (buttons == ui::BoxButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);

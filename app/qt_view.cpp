@@ -7,25 +7,15 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
-#include <cmath>
 
 #include "app/label_canvas.h"
+#include "app/qt_convert.h"
 #include "app/symbol_font.h"
 
 namespace app {
 namespace {
 
 constexpr int kTranscriptRedrawMs = 50;
-
-int Pixels(float twips) { return static_cast<int>(std::lround(twips / 15.0f)); }
-
-QRect PixelRect(const ui::Placed& p) {
-    return QRect(Pixels(p.left()), Pixels(p.top()), Pixels(p.width()), Pixels(p.height()));
-}
-
-QString Latin1(const std::string& s) {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 int16_t KeyCode(int qtKey) {
     switch (qtKey) {
@@ -40,9 +30,8 @@ int16_t KeyCode(int qtKey) {
 void SetColors(QWidget* w, const ui::Color& fore, const ui::Color& back, QPalette::ColorRole foreRole,
                QPalette::ColorRole backRole) {
     QPalette palette = w->palette();
-    const QPalette defaults = QWidget().palette();
-    palette.setColor(foreRole, fore.isDefault ? defaults.color(foreRole) : QColor(fore.r, fore.g, fore.b));
-    palette.setColor(backRole, back.isDefault ? defaults.color(backRole) : QColor(back.r, back.g, back.b));
+    palette.setColor(foreRole, ColorOr(fore, palette.color(foreRole)));
+    palette.setColor(backRole, ColorOr(back, palette.color(backRole)));
     w->setPalette(palette);
 }
 
