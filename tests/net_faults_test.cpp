@@ -136,7 +136,8 @@ TEST(Faults, AnAddressThatNamesNoHost) {
     m->frmNetgame().txtAddress.setText("no-such-host.invalid");
     m->frmNetgame().ConnectClick();  // the chat channel's failure is not reported
     m->Form2Game().BeginClientGame("no-such-host.invalid");
-    ASSERT_TRUE(WaitUntil([&] { return !m.boxes.shown.empty(); }, 15000));
+    // A resolver that cannot be reached takes its time to say so.
+    ASSERT_TRUE(WaitUntil([&] { return !m.boxes.shown.empty(); }, 40000));
     EXPECT_EQ(m.boxes.shown.size(), 1u);
     EXPECT_EQ(m.boxes.shown[0].title, "fark!");
     EXPECT_FALSE(m.boxes.shown[0].text.empty());
