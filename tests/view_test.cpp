@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -183,4 +184,38 @@ TEST_F(View, LobbyTypingSendsWithEnter) {
     EXPECT_TRUE(transcript->isReadOnly());
     // Shown as typed, never as markup.
     EXPECT_TRUE(WaitUntil([&] { return transcript->toPlainText().contains("<b>hi</b>"); }));
+}
+
+TEST(MessageBoxes, TheRealBoxShowsItsTextAndReturnsTheAnswer) {
+    struct Case {
+        ui::BoxButtons buttons;
+        QMessageBox::StandardButton press;
+        ui::BoxAnswer expected;
+    };
+    const Case cases[] = {{ui::BoxButtons::YesNo, QMessageBox::No, ui::BoxAnswer::No},
+                          {ui::BoxButtons::YesNo, QMessageBox::Yes, ui::BoxAnswer::Yes},
+                          {ui::BoxButtons::Ok, QMessageBox::Ok, ui::BoxAnswer::Ok}};
+    for (const Case& c : cases) {
+        int synced = 0;
+        app::QtMessageBoxes boxes([&] { ++synced; });
+        QString text, title;
+        bool information = false, plain = false;
+        QTimer::singleShot(50, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            text = box->text();
+            title = box->windowTitle();
+            information = box->icon() == QMessageBox::Information;
+            plain = box->textFormat() == Qt::PlainText;
+            box->button(c.press)->click();
+        });
+        const ui::BoxAnswer answer =
+            boxes.show("<b>crash</b> & burn", "crash!!", c.buttons, ui::BoxIcon::Information);
+        EXPECT_EQ(answer, c.expected);
+        EXPECT_EQ(text, "<b>crash</b> & burn");
+        EXPECT_EQ(title, "crash!!");
+        EXPECT_TRUE(information);
+        EXPECT_TRUE(plain);
+        EXPECT_EQ(synced, 1);  // the drawing was brought up to date first
+    }
 }
