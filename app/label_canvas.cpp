@@ -56,15 +56,13 @@ void LabelCanvas::paintFrame() {
     sinceFrame_.restart();
 }
 
-LabelCanvas::Seen LabelCanvas::seen(const ui::Label& l) {
-    return {l.left(), l.top(), l.width(), l.height(), l.caption, l.visible, l.font,
-            l.foreColor, l.backColor, l.backStyle, l.alignment, l.border};
+LabelCanvas::Look LabelCanvas::lookOf(const ui::Label& l) {
+    return {l.caption, l.visible, l.font, l.foreColor, l.backColor, l.backStyle, l.alignment, l.border};
 }
 
 void LabelCanvas::add(ui::Label& label) {
-    sprites_.push_back({&label, seen(label), Drawn{}, QStaticText(), QRect(), false});
+    sprites_.push_back({&label, lookOf(label), draw(label), QStaticText(), QRect(), false});
     Sprite& s = sprites_.back();
-    s.drawn = look(label);
     s.text.setTextFormat(Qt::PlainText);
     s.text.setPerformanceHint(QStaticText::AggressiveCaching);
     s.text.setText(s.drawn.text);
@@ -73,7 +71,7 @@ void LabelCanvas::add(ui::Label& label) {
     scheduleFrame();
 }
 
-LabelCanvas::Drawn LabelCanvas::look(const ui::Label& m) const {
+LabelCanvas::Drawn LabelCanvas::draw(const ui::Label& m) const {
     Drawn d;
     d.rect = PixelRect(m);
     const bool symbol = m.font.face == kSymbolFace;
@@ -96,26 +94,17 @@ LabelCanvas::Drawn LabelCanvas::look(const ui::Label& m) const {
 void LabelCanvas::sync() {
     for (Sprite& s : sprites_) {
         const ui::Label& m = *s.model;
-        const Seen& last = s.seen;
-        // The common case first: nothing changed, or only the place (a moving sprite).
-        if (m.caption == last.caption && m.visible == last.visible && m.font == last.font &&
-            m.foreColor == last.fore && m.backColor == last.back && m.backStyle == last.backStyle &&
-            m.alignment == last.alignment && m.border == last.border) {
-            if (m.left() == last.left && m.top() == last.top && m.width() == last.width &&
-                m.height() == last.height)
-                continue;
+        Look look = lookOf(m);
+        if (look == s.look) {
+            // The common case: nothing changed, or only the place (a moving sprite).
             const QRect rect = PixelRect(m);
-            s.seen.left = m.left();
-            s.seen.top = m.top();
-            s.seen.width = m.width();
-            s.seen.height = m.height();
             if (rect == s.drawn.rect) continue;
             s.drawn.rect = rect;
             if (s.drawn.visible) markDirty(s);
             continue;
         }
-        s.seen = seen(m);
-        Drawn now = look(m);
+        s.look = std::move(look);
+        Drawn now = draw(m);
         if (now == s.drawn) continue;
         markDirty(s);
         if (now.text != s.drawn.text) s.text.setText(now.text);

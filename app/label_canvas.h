@@ -43,9 +43,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    // The label's properties as last seen, compared without building any Qt value.
-    struct Seen {
-        float left, top, width, height;
+    // The label's properties other than its place, as last seen: compared on every
+    // sync without building any Qt value (captions and faces are short strings).
+    struct Look {
         std::string caption;
         bool visible;
         ui::Font font;
@@ -53,18 +53,18 @@ private:
         ui::BackStyle backStyle;
         ui::Alignment alignment;
         bool border;
-        bool operator==(const Seen&) const = default;
+        bool operator==(const Look&) const = default;
     };
-    static Seen seen(const ui::Label& l);
+    static Look lookOf(const ui::Label& l);
     struct Sprite {
         ui::Label* model;
-        Seen seen;
+        Look look;
         Drawn drawn;
         QStaticText text;
         QRect painted;  // where the last frame drew it; empty while hidden
         bool dirty;
     };
-    Drawn look(const ui::Label& label) const;
+    Drawn draw(const ui::Label& label) const;
 
     void markDirty(Sprite& sprite);
     void scheduleFrame();

@@ -109,7 +109,7 @@ private:
         QPlainTextEdit* multi = nullptr;
         uint64_t generation = ~0ull;
         size_t shownSize = 0;
-        bool redrawPending = false;
+        QTimer* redraw = nullptr;  // transcripts: at most one redraw per 50 ms
     };
     struct ButtonView {
         ui::Button* model;
@@ -118,7 +118,8 @@ private:
 
     void build(const ui::Control& c) {
         if (ui::Label* l = c.label()) {
-            canvas_->add(*l);        } else if (ui::TextBox* t = c.textBox()) {
+            canvas_->add(*l);
+        } else if (ui::TextBox* t = c.textBox()) {
             TextView view{t};
             if (t->multiLine) {
                 view.multi = new QPlainTextEdit(this);
@@ -127,6 +128,12 @@ private:
                                                                             : Qt::ScrollBarAsNeeded);
                 SetColors(view.multi, t->foreColor, t->backColor, QPalette::Text, QPalette::Base);
                 view.multi->setGeometry(PixelRect(*t));
+                view.redraw = new QTimer(view.multi);
+                view.redraw->setSingleShot(true);
+                view.redraw->setInterval(kTranscriptRedrawMs);
+                const size_t index = texts_.size();  // texts_ only grows while the window is built
+                QObject::connect(view.redraw, &QTimer::timeout, view.multi,
+                                 [this, index] { redrawTranscript(texts_[index]); });
             } else {
                 view.line = new QLineEdit(this);
                 view.line->setGeometry(PixelRect(*t));
@@ -178,17 +185,13 @@ private:
             if (v.line->text() != text) v.line->setText(text);
             return;
         }
-        if (v.generation == m.generation() && v.shownSize == m.text().size()) return;
         // A transcript may grow with every arrival: it is redrawn at most every 50 ms.
-        if (v.redrawPending) return;
-        v.redrawPending = true;
-        const size_t index = static_cast<size_t>(&v - texts_.data());
-        QTimer::singleShot(kTranscriptRedrawMs, this, [this, index] { redrawTranscript(texts_[index]); });
+        if (v.generation == m.generation() && v.shownSize == m.text().size()) return;
+        if (!v.redraw->isActive()) v.redraw->start();
     }
 
     static void redrawTranscript(TextView& v) {
         const ui::TextBox& m = *v.model;
-        v.redrawPending = false;
         if (v.generation != m.generation()) {
             v.multi->setPlainText(Latin1(m.text()));
             v.generation = m.generation();

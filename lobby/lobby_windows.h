@@ -76,7 +76,7 @@ public:
     net::Socket& wskPlayer() { return *player_; }
     net::Socket* wskListenPlayer() { return listenPlayer_.get(); }  // frmChatS only
 
-    // Host!: listen for the other player, once.
+    // Host!: listen for the other player, unless already listening.
     void Listen();
     // Connect!: the chat connection to the hosting machine.
     void Connect(const std::string& address);
