@@ -86,6 +86,7 @@ void QtSocket::accept(int32_t requestId) {
 
 void QtSocket::adopt(QTcpSocket* socket) {
     socket_ = socket;
+    heard_ = false;
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     // While an arrival handler waits in a box nothing is taken; past this much the
     // socket stops reading and the peer is held back, instead of the memory growing.
@@ -101,6 +102,7 @@ void QtSocket::connect(const std::string& host, uint16_t port, int retryRefusedM
     host_ = QString::fromStdString(host);
     port_ = port;
     retryDeadline_ = QDateTime::currentMSecsSinceEpoch() + retryRefusedMs;
+    dialed_ = true;
     startConnect();
 }
 
@@ -117,16 +119,26 @@ void QtSocket::startConnect() {
 void QtSocket::socketError() {
     if (!socket_) return;
     const QAbstractSocket::SocketError error = socket_->error();
-    // The other end closing is not an error of the channel: nobody reacts to it.
-    if (error == QAbstractSocket::RemoteHostClosedError) return;
-    if (error == QAbstractSocket::ConnectionRefusedError &&
-        QDateTime::currentMSecsSinceEpoch() + kRetryPauseMs < retryDeadline_) {
+    const std::string description = socket_->errorString().toStdString();
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        // Once anything has come over it, the other end closing is not an error of the
+        // channel: nobody reacts to it. Before that, the far end turned us away.
+        if (!dialed_ || heard_ || socket_->bytesAvailable() > 0) return;
+        retryOrReport([this] { if (onTurnedAway) onTurnedAway(); });
+    } else if (error == QAbstractSocket::ConnectionRefusedError) {
+        retryOrReport([this, description] { if (onError) onError(description); });
+    } else if (onError) {
+        onError(description);
+    }
+    if (afterEvent_) afterEvent_();
+}
+
+void QtSocket::retryOrReport(const std::function<void()>& report) {
+    if (QDateTime::currentMSecsSinceEpoch() + kRetryPauseMs < retryDeadline_) {
         retry_.start(kRetryPauseMs);
         return;
     }
-    const std::string description = socket_->errorString().toStdString();
-    if (onError) onError(description);
-    if (afterEvent_) afterEvent_();
+    report();
 }
 
 void QtSocket::readPending() {
@@ -135,6 +147,7 @@ void QtSocket::readPending() {
     if (reading_ || !socket_) return;
     reading_ = true;
     const QByteArray bytes = socket_->readAll();
+    if (!bytes.isEmpty()) heard_ = true;
     if (!bytes.isEmpty() && onDataArrival) onDataArrival(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
     if (afterEvent_) afterEvent_();
     reading_ = false;
@@ -150,6 +163,7 @@ void QtSocket::send(const std::string& text) {
 
 void QtSocket::close() {
     retry_.stop();
+    dialed_ = false;
     if (server_) {
         server_->close();
         server_->deleteLater();

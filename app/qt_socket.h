@@ -34,11 +34,15 @@ private:
     void socketError();
     void raiseError(const std::string& description);
     void startConnect();
+    void retryOrReport(const std::function<void()>& report);
 
     std::function<void()> afterEvent_;
     QTcpServer* server_ = nullptr;
     QTcpSocket* socket_ = nullptr;
     bool reading_ = false;
+    // This end made the connection, and nothing has arrived on it yet.
+    bool dialed_ = false;
+    bool heard_ = false;
     // A refused connect is tried again until its deadline.
     QString host_;
     uint16_t port_ = 0;

@@ -37,6 +37,10 @@ HostSide::HostSide(field::FieldWindow& Form1, SocketFactory& sockets, uint16_t g
 void HostSide::BeginHostGame() {
     listen_->close();
     channel_->close();
+    // A connection taken just before a game start (the other player's connect can
+    // overtake the lobby's "b") is gone again: wait frozen for the client to come back.
+    form_.Timer1.stop();
+    form_.serverTimer.stop();
     listen_->listen(gamePort_);
     form_.play.MaxPlayers = 1;
     form_.show();
@@ -86,6 +90,7 @@ ClientSide::ClientSide(field::FieldWindow& Form2, SocketFactory& sockets, uint16
     : GameSide(Form2, sockets.create(), boxes), gamePort_(gamePort) {
     channel_->onDataArrival = [this](const std::string& text) { dataArrival(text); };
     channel_->onError = [this](const std::string& d) { showChannelError(d, "fark!"); };
+    channel_->onTurnedAway = [this] { showChannelError(kTurnedAwayText, "fark!"); };
 }
 
 void ClientSide::BeginClientGame(const std::string& address) {

@@ -69,6 +69,10 @@ public:
     // How long a refused game connection is tried again: the host opens its listener
     // only when the "b" of the lobby reaches it.
     static constexpr int kRetryRefusedMs = 5000;
+    // The client error box for a game connection that the host accepted and closed.
+    static constexpr const char* kTurnedAwayText =
+        "The host turned the game connection away: a game is already on there, or it "
+        "takes only the player who is in The Barracks with it.";
 
     ClientSide(field::FieldWindow& Form2, SocketFactory& sockets, uint16_t gamePort,
                ui::MessageBoxes& boxes);

@@ -18,7 +18,10 @@ public:
     // Takes over the connection of a request raised on another socket's listener.
     virtual void accept(int32_t requestId) = 0;
     // Connects in the background to a dotted address, an IPv6 address or a host name.
-    // A refused attempt is tried again until `retryRefusedMs` have passed.
+    // A refused attempt is tried again until `retryRefusedMs` have passed. So is a
+    // connection that the far end closes before anything has arrived on it: a listener
+    // that refuses a caller accepts it and closes it at once, and a listener that is
+    // being reopened closes what it had just taken.
     virtual void connect(const std::string& host, uint16_t port, int retryRefusedMs = 0) = 0;
     // One text, one byte per character, in one write. Dropped unless connected.
     virtual void send(const std::string& text) = 0;
@@ -36,6 +39,9 @@ public:
     // Everything that has arrived and not been taken yet, as one text.
     std::function<void(const std::string& text)> onDataArrival;
     std::function<void(const std::string& description)> onError;
+    // A connection we made was closed by the far end before anything arrived on it, and
+    // the retry time has run out: the far end turned it away.
+    std::function<void()> onTurnedAway;
 };
 
 class SocketFactory {

@@ -77,6 +77,30 @@ TEST(HostSide, RefusesASecondConnectionAndStrangers) {
     EXPECT_EQ(h.playA().acceptedRequest, 4);
 }
 
+TEST(HostSide, AConnectionTakenBeforeTheGameStartIsDroppedAndWaitedForAgain) {
+    // A rematch: the client's connect reaches the listener left open by the last game
+    // before the lobby's "b" does.
+    Host h;
+    h.form.NetCommand();
+    h.side.BeginHostGame();
+    h.request(1);
+    h.form.show();
+    h.side.EndHostGame();
+    h.playA().isConnected = false;  // the client left on "e"
+    h.request(2);
+    EXPECT_TRUE(h.form.Timer1.enabled());
+    h.side.BeginHostGame();
+    EXPECT_FALSE(h.playA().isConnected);
+    EXPECT_TRUE(h.listener().isListening);
+    EXPECT_FALSE(h.form.Timer1.enabled());
+    EXPECT_FALSE(h.form.serverTimer.enabled());
+    EXPECT_TRUE(h.form.shown());
+    h.request(3);  // the client, having been turned away, comes back
+    EXPECT_EQ(h.playA().acceptedRequest, 3);
+    EXPECT_TRUE(h.form.Timer1.enabled());
+    EXPECT_TRUE(h.form.serverTimer.enabled());
+}
+
 TEST(HostSide, SaucerPositionsEveryServerTickOnlyInAGame) {
     Host h;
     h.playA().isConnected = true;
@@ -180,6 +204,20 @@ TEST(ClientSide, ErrorsShowFarkAndChangeNothing) {
     EXPECT_EQ(c.boxes.shown[0].text, "Connection refused");
     EXPECT_TRUE(c.form.shown());
     EXPECT_TRUE(c.form.Timer1.enabled());
+}
+
+TEST(ClientSide, AConnectionTheHostTurnsAwayIsToldInPlainWords) {
+    Client c;
+    c.side.BeginClientGame("10.0.0.1");
+    c.playB().onTurnedAway();
+    ASSERT_EQ(c.boxes.shown.size(), 1u);
+    EXPECT_EQ(c.boxes.shown[0].title, "fark!");
+    EXPECT_EQ(c.boxes.shown[0].icon, ui::BoxIcon::Information);
+    EXPECT_EQ(c.boxes.shown[0].text, ClientSide::kTurnedAwayText);
+    EXPECT_NE(c.boxes.shown[0].text.find("host turned the game connection away"), std::string::npos);
+    EXPECT_TRUE(c.form.shown());
+    EXPECT_TRUE(c.form.Timer1.enabled());
+    EXPECT_EQ(c.form.play.MaxPlayers, 1);
 }
 
 TEST(ClientSide, SendsItsKeysWhateverMaxPlayers) {

@@ -29,19 +29,52 @@ struct Lobby : ::testing::Test, TwoPrograms {
                joining->Form2Game().WinsockPlayB().connected() &&
                joining->Form2().lblLevel.caption == " 1";
     }
-    void challengeAndPlay(bool joiningChallenges) {
-        lobby::ChatLobby& challenger = joiningChallenges ? client() : server();
-        lobby::ChatLobby& answerer = joiningChallenges ? server() : client();
-        challenger.ChallengeClick();
-        ASSERT_TRUE(WaitUntil([&] { return answerer.cmdChallenge.caption == "Ready"; }));
-        EXPECT_EQ(answerer.lblChallengeState.caption, "Are you ready?");
-        answerer.ChallengeClick();
+    // Both ships' messages cross the game channel: each side is connected to the other.
+    bool channelCarriesKeys() {
+        joining->Form2().KeyDown(field::kKeyLeft);
+        hosting->Form1().KeyDown(field::kKeyRight);
+        const bool carried = WaitUntil([&] {
+            return hosting->Form1().play.ship[1].moveLeft == field::kTrue &&
+                   joining->Form2().play.ship[1].moveRight == field::kTrue;
+        });
+        joining->Form2().KeyUp(field::kKeyLeft);
+        hosting->Form1().KeyUp(field::kKeyRight);
+        // Let the ship-place messages land apart from whatever comes next (the channel
+        // has no framing).
+        return carried && WaitUntil([&] {
+            return hosting->Form1().play.ship[1].moveLeft == 0 && joining->Form2().play.ship[1].moveRight == 0;
+        });
+    }
+    void expectGameOnBothSides() {
         ASSERT_TRUE(WaitUntil([&] { return gameOn(); }, 8000));
+        EXPECT_TRUE(channelCarriesKeys());
         EXPECT_FALSE(server().cmdChallenge.visible);
         EXPECT_FALSE(client().cmdChallenge.visible);
         EXPECT_TRUE(hosting->Form1().shown());
         EXPECT_TRUE(joining->Form2().shown());
         for (const ShownBox& b : joining.boxes.shown) EXPECT_NE(b.title, "fark!") << b.text;
+        for (const ShownBox& b : hosting.boxes.shown) EXPECT_NE(b.title, "crash!!") << b.text;
+    }
+    // With `gameConnectionFirst`, the hosting lobby sees the "b" only once the game
+    // connection has reached the hosting field, as a slow chat link can make it.
+    void challengeAndPlay(bool joiningChallenges, bool gameConnectionFirst = false) {
+        lobby::ChatLobby& challenger = joiningChallenges ? client() : server();
+        lobby::ChatLobby& answerer = joiningChallenges ? server() : client();
+        challenger.ChallengeClick();
+        ASSERT_TRUE(WaitUntil([&] { return answerer.cmdChallenge.caption == "Ready"; }));
+        EXPECT_EQ(answerer.lblChallengeState.caption, "Are you ready?");
+        net::Socket& chat = server().wskPlayer();
+        const auto deliver = chat.onDataArrival;
+        std::vector<std::string> held;
+        if (gameConnectionFirst)
+            chat.onDataArrival = [&](const std::string& text) { held.push_back(text); };
+        answerer.ChallengeClick();
+        if (gameConnectionFirst) {
+            ASSERT_TRUE(WaitUntil([&] { return !held.empty() && hosting->Form1Game().WinsockPlayA().connected(); }));
+            chat.onDataArrival = deliver;
+            for (const std::string& text : held) deliver(text);
+        }
+        expectGameOnBothSides();
     }
     void hostEndsTheGame() {
         hosting->Form1Game().EndHostGame();
@@ -87,6 +120,30 @@ TEST_F(Lobby, HostingPlayerChallengesThenARematch) {
     EXPECT_EQ(client().lblChallengeState.caption, "Are you ready?");
     hostEndsTheGame();
     challengeAndPlay(true);
+}
+
+TEST_F(Lobby, RematchWhoseGameConnectionOvertakesTheB) {
+    challengeAndPlay(false);
+    hostEndsTheGame();
+    // The listener left open by the last game takes the connection before the "b" arrives.
+    challengeAndPlay(false, true);
+    hostEndsTheGame();
+    challengeAndPlay(true);
+}
+
+TEST_F(Lobby, BothChallengeThenBothAnswerReadyAtOnce) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first game" : "rematch");
+        server().ChallengeClick();
+        client().ChallengeClick();
+        ASSERT_TRUE(WaitUntil([&] {
+            return server().cmdChallenge.caption == "Ready" && client().cmdChallenge.caption == "Ready";
+        }));
+        server().ChallengeClick();
+        client().ChallengeClick();
+        expectGameOnBothSides();
+        hostEndsTheGame();
+    }
 }
 
 TEST(LobbyOnOneMachine, HostThenConnectWithAnEmptyAddress) {

@@ -115,6 +115,19 @@ TEST_F(NetworkGame, AThirdConnectionIsRefusedAndTheGameGoesOn) {
     EXPECT_TRUE(hosting->Form1Game().WinsockPlayA().connected());
 }
 
+TEST_F(NetworkGame, AThirdPlayerIsTurnedAwayAndTold) {
+    TestMachine third(chatPort, gamePort);
+    third->Form2Game().BeginClientGame("127.0.0.1");
+    ASSERT_TRUE(WaitUntil([&] { return !third.boxes.shown.empty(); }, 10000));
+    EXPECT_EQ(third.boxes.shown[0].title, "fark!");
+    EXPECT_EQ(third.boxes.shown[0].text, net::ClientSide::kTurnedAwayText);
+    EXPECT_TRUE(third->Form2().shown());
+    client().KeyDown(kKeyLeft);
+    ASSERT_TRUE(WaitUntil([&] { return host().play.ship[1].moveLeft == field::kTrue; }));
+    EXPECT_TRUE(hosting->Form1Game().WinsockPlayA().connected());
+    EXPECT_TRUE(hosting.boxes.shown.empty());
+}
+
 TEST(NetworkGameStart, RefusedConnectionShowsFarkAndTheFieldRuns) {
     TestMachine joining(FreePort(), FreePort());
     field::FieldWindow& client = joining->Form2();

@@ -82,6 +82,67 @@ TEST(QtSocket, ARequestNobodyAcceptsIsTurnedAway) {
     EXPECT_TRUE(listener.listening());
 }
 
+// A listener that turns away the callers it does not want; `accepting` it takes.
+struct Doorman {
+    app::QtSocket listener{nullptr}, taken{nullptr};
+    uint16_t port = FreePort();
+    int requests = 0;
+    std::function<bool()> accepting = [] { return false; };
+    Doorman() {
+        listener.onConnectionRequest = [this](int32_t id, const std::string&) {
+            ++requests;
+            if (accepting()) taken.accept(id);
+        };
+        listener.listen(port);
+    }
+};
+
+TEST(QtSocket, ACallerTurnedAwayTriesAgainWhileItMay) {
+    Doorman door;
+    door.accepting = [&] { return door.requests >= 3; };
+    app::QtSocket caller(nullptr);
+    int turnedAway = 0, errors = 0;
+    caller.onTurnedAway = [&] { ++turnedAway; };
+    caller.onError = [&](const std::string&) { ++errors; };
+    caller.connect("127.0.0.1", door.port, 3000);
+    ASSERT_TRUE(WaitUntil([&] { return door.taken.connected() && caller.connected(); }));
+    EXPECT_EQ(door.requests, 3);
+    RunFor(300);
+    EXPECT_EQ(turnedAway, 0);
+    EXPECT_EQ(errors, 0);
+}
+
+TEST(QtSocket, ACallerTurnedAwayPastItsRetryTimeIsTold) {
+    Doorman door;
+    app::QtSocket caller(nullptr);
+    int turnedAway = 0, errors = 0;
+    caller.onTurnedAway = [&] { ++turnedAway; };
+    caller.onError = [&](const std::string&) { ++errors; };
+    caller.connect("127.0.0.1", door.port, 400);
+    ASSERT_TRUE(WaitUntil([&] { return turnedAway == 1; }));
+    EXPECT_GE(door.requests, 2);
+    RunFor(300);
+    EXPECT_EQ(turnedAway, 1);
+    EXPECT_EQ(errors, 0);
+    EXPECT_FALSE(caller.connected());
+    EXPECT_FALSE(caller.connecting());
+}
+
+TEST_F(Pair, AFarEndThatClosesAfterSpeakingIsNotATurningAway) {
+    int turnedAway = 0, errors = 0;
+    client.onTurnedAway = [&] { ++turnedAway; };
+    client.onError = [&](const std::string&) { ++errors; };
+    std::string got;
+    client.onDataArrival = [&](const std::string& t) { got += t; };
+    server.send("z 0");
+    ASSERT_TRUE(WaitUntil([&] { return got == "z 0"; }));
+    server.close();
+    ASSERT_TRUE(WaitUntil([&] { return !client.connected(); }));
+    RunFor(300);
+    EXPECT_EQ(turnedAway, 0);
+    EXPECT_EQ(errors, 0);
+}
+
 TEST(QtSocket, ListeningOnATakenPortRaisesTheError) {
     app::QtSocket first(nullptr), second(nullptr);
     std::string error;
