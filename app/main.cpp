@@ -22,11 +22,16 @@ bool DisplayAvailable() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
     if (!DisplayAvailable()) {
         std::fprintf(stderr, "zorbex: no display to open its window on (is DISPLAY set?)\n");
         return 1;
     }
+    // The game takes no command line: Qt is given none either, so its own options
+    // (-style, -stylesheet FILE, -platform, ...) cannot act. Its environment stays.
+    int argc = 1;
+    char name[] = "zorbex";
+    char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
     app::Program program;
     program.start();

@@ -1,5 +1,7 @@
 #include "app/qt_services.h"
 
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
@@ -7,11 +9,27 @@
 #include "app/qt_convert.h"
 
 namespace app {
+namespace {
+
+// A box that asks Yes or No takes only those two answers: Escape and the frame's close
+// button would otherwise count as No, and on the lose box No ends the program.
+class YesNoBox : public QMessageBox {
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->matches(QKeySequence::Cancel)) return;
+        QMessageBox::keyPressEvent(e);
+    }
+    void closeEvent(QCloseEvent* e) override { e->ignore(); }
+};
+
+}  // namespace
 
 ui::BoxAnswer QtMessageBoxes::show(const std::string& text, const std::string& title,
                                    ui::BoxButtons buttons, ui::BoxIcon icon) {
     if (beforeShow_) beforeShow_();
-    QMessageBox box;
+    std::unique_ptr<QMessageBox> owned =
+        buttons == ui::BoxButtons::YesNo ? std::make_unique<YesNoBox>() : std::make_unique<QMessageBox>();
+    QMessageBox& box = *owned;
     box.setTextFormat(Qt::PlainText);
     box.setText(Latin1(text));
     box.setWindowTitle(Latin1(title));

@@ -13,7 +13,7 @@ void FieldWindow::MovePowerups() {
     for (int p = 0; p < 5; ++p) {
         if (isHost() && play.powerupFalling == kFalse) {
             services_.random.reseed();
-            const float roll = static_cast<float>(services_.random.next()) * 1000.0f;
+            const float roll = services_.random.nextSingle() * 1000.0f;
             if (roll < 2.0f) {
                 SpawnPowerup(p);
                 play.powerupFalling = kTrue;
@@ -44,7 +44,7 @@ void FieldWindow::removePowerup(int badge) {
 void FieldWindow::SpawnPowerup(int badge) {
     ui::Label& b = lblPowerup[badge];
     const float w = b.width();
-    const float r = static_cast<float>(services_.random.next());
+    const float r = services_.random.nextSingle();
     const int16_t column = net::RoundToInt16(r * FieldWidth() - w);
     b.setWidth(615);
     b.setHeight(255);

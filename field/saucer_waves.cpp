@@ -26,9 +26,9 @@ void FieldWindow::NewWave() {
     for (ui::Label& saucer : lblSaucerz) {
         // The client keeps the glyphs that the host's messages have set.
         if (isHost()) saucer.caption = GlyphOf(play.level);
-        const float r = static_cast<float>(services_.random.next());
+        const float r = services_.random.nextSingle();
         saucer.setTop(r * fieldHeight / 3.0f);
-        const float r2 = static_cast<float>(services_.random.next());
+        const float r2 = services_.random.nextSingle();
         saucer.setLeft(r2 * fieldWidth);
         saucer.setWidth(495);
         saucer.setHeight(375);

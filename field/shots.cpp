@@ -141,10 +141,10 @@ void FieldWindow::ShakeBlast(int slot) {
     }
     ui::Random& random = services_.random;
     random.reseed();
-    blast.setLeft(blast.left() - 100.0f * static_cast<float>(random.next()));
-    blast.setLeft(blast.left() + 100.0f * static_cast<float>(random.next()));
-    blast.setTop(blast.top() - 100.0f * static_cast<float>(random.next()));
-    blast.setTop(blast.top() + 100.0f * static_cast<float>(random.next()));
+    blast.setLeft(blast.left() - 100.0f * random.nextSingle());
+    blast.setLeft(blast.left() + 100.0f * random.nextSingle());
+    blast.setTop(blast.top() - 100.0f * random.nextSingle());
+    blast.setTop(blast.top() + 100.0f * random.nextSingle());
     --play.blastFrames;
 }
 

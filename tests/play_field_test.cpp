@@ -163,3 +163,18 @@ TEST(Keyboard, OtherKeysChangeNothing) {
     EXPECT_EQ(f.form.play.level, 0);
     EXPECT_EQ(f.form.lblSaucerz[0].left(), 120);
 }
+
+TEST(RandomDraws, StayBelowOneInSinglePrecision) {
+    // Doubles in [1 - 2^-25, 1) round to 1.0f; the rules' draws stay in [0, 1).
+    const double draws[] = {0.0, 0.5, 1.0 - std::ldexp(1.0, -24), 1.0 - std::ldexp(1.0, -25),
+                            1.0 - std::ldexp(1.0, -26), std::nextafter(1.0, 0.0)};
+    for (double d : draws) {
+        SCOPED_TRACE(d);
+        testing_support::ScriptedRandom random;
+        random.script = {d};
+        const float r = random.nextSingle();
+        EXPECT_GE(r, 0.0f);
+        EXPECT_LT(r, 1.0f);
+        if (static_cast<float>(d) < 1.0f) EXPECT_EQ(r, static_cast<float>(d));
+    }
+}

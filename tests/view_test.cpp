@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <QProcess>
 #include <QPushButton>
 
 #include "app/label_canvas.h"
@@ -219,4 +220,60 @@ TEST(MessageBoxes, TheRealBoxShowsItsTextAndReturnsTheAnswer) {
         EXPECT_TRUE(plain);
         EXPECT_EQ(synced, 1);  // the drawing was brought up to date first
     }
+}
+
+TEST(MessageBoxes, AYesNoBoxTakesOnlyYesOrNo) {
+    // Escape and the frame's close button leave a Yes/No box open; Y and N answer it. A
+    // box with one OK button closes with Escape.
+    struct Case {
+        ui::BoxButtons buttons;
+        int answerKey;
+        ui::BoxAnswer expected;
+        bool escapeCloses;
+    };
+    const Case cases[] = {{ui::BoxButtons::YesNo, Qt::Key_N, ui::BoxAnswer::No, false},
+                          {ui::BoxButtons::YesNo, Qt::Key_Y, ui::BoxAnswer::Yes, false},
+                          {ui::BoxButtons::Ok, 0, ui::BoxAnswer::Ok, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answerKey);
+        app::QtMessageBoxes boxes([] {});
+        bool openAfterEscape = false, openAfterClose = false;
+        QTimer::singleShot(50, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(box, &escape);
+            QCoreApplication::processEvents();
+            openAfterEscape = box->isVisible();
+            if (!openAfterEscape) return;
+            box->close();
+            QCoreApplication::processEvents();
+            openAfterClose = box->isVisible();
+            const QString letter = QKeySequence(c.answerKey).toString().toLower();
+            QKeyEvent answer(QEvent::KeyPress, c.answerKey, Qt::NoModifier, letter);
+            QApplication::sendEvent(box, &answer);
+        });
+        QTimer::singleShot(3000, [] {  // ends a box that nothing answered
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->done(0);
+        });
+        const ui::BoxAnswer answer = boxes.show("you lose!!!!!!  want to play again?", "cheesy performance!",
+                                                c.buttons, ui::BoxIcon::None);
+        EXPECT_EQ(answer, c.expected);
+        EXPECT_EQ(openAfterEscape, !c.escapeCloses);
+        if (!c.escapeCloses) EXPECT_TRUE(openAfterClose);
+    }
+}
+
+TEST(Program, TakesNoCommandLine) {
+    // Were Qt given the arguments, this one would make it abort at once for want of
+    // the platform; the game ignores it and runs until it is ended.
+    QProcess game;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    game.setProcessEnvironment(environment);
+    game.start(ZORBEX_BINARY, {"-platform", "no-such-platform", "-reverse"});
+    ASSERT_TRUE(game.waitForStarted(5000));
+    EXPECT_FALSE(game.waitForFinished(1500)) << game.readAllStandardError().toStdString();
+    game.kill();
+    game.waitForFinished(5000);
 }

@@ -1,6 +1,7 @@
 // The narrow services through which the model reaches the platform.
 #pragma once
 
+#include <cmath>
 #include <string>
 
 namespace ui {
@@ -25,6 +26,12 @@ class Random {
 public:
     virtual ~Random() = default;
     virtual double next() = 0;  // uniform in [0, 1)
+    // The next draw as the rules use it, in single precision. Rounding a double just
+    // below 1 to a float can give 1; the draw stays below it.
+    float nextSingle() {
+        const float r = static_cast<float>(next());
+        return r < 1.0f ? r : std::nextafter(1.0f, 0.0f);
+    }
     virtual void reseed() = 0;  // from the clock
 };
 
