@@ -81,7 +81,7 @@ LabelCanvas::Drawn LabelCanvas::draw(const ui::Label& m) const {
     if (symbol)
         d.font.setFamily(kSymbolStandIn);
     else if (!m.font.face.empty())
-        d.font.setFamily(QString::fromStdString(m.font.face));
+        d.font.setFamily(Latin1(m.font.face));
     if (m.font.size > 0) d.font.setPointSizeF(m.font.size);
     d.fore = m.foreColor;
     d.back = m.backColor;
@@ -147,17 +147,24 @@ void LabelCanvas::paintEvent(QPaintEvent* event) {
     }
 }
 
+const ui::Label* LabelCanvas::labelAt(const QPoint& point) const {
+    for (auto it = sprites_.rbegin(); it != sprites_.rend(); ++it)
+        if (it->drawn.visible && it->drawn.rect.contains(point)) return it->model;
+    return nullptr;
+}
+
 void LabelCanvas::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
-    // The topmost label under the pointer takes the click, as it covers the others.
-    for (auto it = sprites_.rbegin(); it != sprites_.rend(); ++it) {
-        if (!it->drawn.visible || !it->drawn.rect.contains(event->position().toPoint())) continue;
-        if (it->model->onClick) {
-            it->model->onClick();
-            afterEvent_();
-        }
-        return;
-    }
+    pressed_ = labelAt(event->position().toPoint());
+}
+
+void LabelCanvas::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const ui::Label* pressed = pressed_;
+    pressed_ = nullptr;
+    if (!pressed || labelAt(event->position().toPoint()) != pressed || !pressed->onClick) return;
+    pressed->onClick();
+    afterEvent_();
 }
 
 }  // namespace app

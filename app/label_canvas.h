@@ -41,6 +41,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     // The label's properties other than its place, as last seen: compared on every
@@ -65,6 +66,8 @@ private:
         bool dirty;
     };
     Drawn draw(const ui::Label& label) const;
+    // The topmost visible label under a point, as it covers the others.
+    const ui::Label* labelAt(const QPoint& point) const;
 
     void markDirty(Sprite& sprite);
     void scheduleFrame();
@@ -76,6 +79,8 @@ private:
     QTimer frame_;
     QElapsedTimer sinceFrame_;
     bool anyDirty_ = false;
+    // A command runs when the button is let go over the label it was pressed on.
+    const ui::Label* pressed_ = nullptr;
 };
 
 }  // namespace app

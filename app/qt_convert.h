@@ -18,9 +18,15 @@ inline QRect PixelRect(const ui::Placed& p) {
     return QRect(Pixels(p.left()), Pixels(p.top()), Pixels(p.width()), Pixels(p.height()));
 }
 
-// The model's texts are bytes, one character each.
+// The model's texts are bytes, one Latin-1 character each: the one conversion from the
+// model to Qt, and the one back. A character outside Latin-1 comes back as "?".
 inline QString Latin1(const std::string& s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+inline std::string ModelText(const QString& s) {
+    const QByteArray bytes = s.toLatin1();
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 inline QColor ColorOr(const ui::Color& c, const QColor& fallback) {

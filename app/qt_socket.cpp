@@ -6,6 +6,8 @@
 #include <QTcpSocket>
 #include <map>
 
+#include "app/qt_convert.h"
+
 namespace app {
 namespace {
 
@@ -19,7 +21,7 @@ int32_t nextRequestId = 1;
 std::string PeerText(const QHostAddress& address) {
     bool isV4 = false;
     const quint32 v4 = address.toIPv4Address(&isV4);
-    return (isV4 ? QHostAddress(v4) : address).toString().toStdString();
+    return ModelText((isV4 ? QHostAddress(v4) : address).toString());
 }
 
 constexpr int kRetryPauseMs = 100;
@@ -47,7 +49,7 @@ void QtSocket::listen(uint16_t port) {
     server_ = new QTcpServer(this);
     QObject::connect(server_, &QTcpServer::newConnection, this, [this] { newConnections(); });
     if (!server_->listen(QHostAddress::Any, port)) {
-        const std::string description = server_->errorString().toStdString();
+        const std::string description = ModelText(server_->errorString());
         server_->deleteLater();
         server_ = nullptr;
         raiseError(description);
@@ -99,7 +101,7 @@ void QtSocket::adopt(QTcpSocket* socket) {
 
 void QtSocket::connect(const std::string& host, uint16_t port, int retryRefusedMs) {
     close();
-    host_ = QString::fromStdString(host);
+    host_ = Latin1(host);
     port_ = port;
     retryDeadline_ = QDateTime::currentMSecsSinceEpoch() + retryRefusedMs;
     dialed_ = true;
@@ -119,7 +121,7 @@ void QtSocket::startConnect() {
 void QtSocket::socketError() {
     if (!socket_) return;
     const QAbstractSocket::SocketError error = socket_->error();
-    const std::string description = socket_->errorString().toStdString();
+    const std::string description = ModelText(socket_->errorString());
     if (error == QAbstractSocket::RemoteHostClosedError) {
         // Once anything has come over it, the other end closing is not an error of the
         // channel: nobody reacts to it. Before that, the far end turned us away.

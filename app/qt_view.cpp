@@ -138,7 +138,7 @@ private:
                 view.line = new QLineEdit(this);
                 view.line->setGeometry(PixelRect(*t));
                 QObject::connect(view.line, &QLineEdit::textEdited, view.line, [this, t](const QString& s) {
-                    t->setText(s.toLatin1().toStdString());
+                    t->setText(ModelText(s));
                     afterEvent_();
                 });
                 QObject::connect(view.line, &QLineEdit::returnPressed, view.line, [this] {
@@ -181,8 +181,9 @@ private:
     void syncText(TextView& v) {
         const ui::TextBox& m = *v.model;
         if (v.line) {
-            const QString text = Latin1(m.text());
-            if (v.line->text() != text) v.line->setText(text);
+            // The box keeps what was typed, even a character that the model holds as "?":
+            // only a change made by the program rewrites it.
+            if (ModelText(v.line->text()) != m.text()) v.line->setText(Latin1(m.text()));
             return;
         }
         // A transcript may grow with every arrival: it is redrawn at most every 50 ms.

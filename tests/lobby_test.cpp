@@ -221,11 +221,41 @@ TEST(ChatLobby, SecondChatConnectionIsRefused) {
     EXPECT_EQ(m.frmChatS().peerAddress(), "10.0.0.2");
 }
 
-TEST(ChatLobby, TranscriptKeepsTheNewestText) {
-    Machine m;
-    ChatLobby& lobby = m.frmChatC();
-    const std::string chunk = "t " + std::string(64 * 1024, 'x');
-    for (int i = 0; i < 100; ++i) m.chatSocket(lobby).arrive(chunk);
-    EXPECT_LE(lobby.txtChats.text().size(), ChatLobby::kTranscriptLimit);
-    EXPECT_GE(lobby.txtChats.text().size(), ChatLobby::kTranscriptLimit / 2);
+TEST(ChatLobby, TranscriptKeepsTheNewestWholeLines) {
+    const size_t limit = ChatLobby::kTranscriptLimit;
+    struct Case {
+        const char* what;
+        std::vector<std::string> arrivals;  // repeated until well past the limit
+    };
+    const std::string crlf = "\r\n";
+    const Case cases[] = {
+        {"short lines", {"t ace: hello there\r\n", "t bo: hi\r\n"}},
+        {"lines longer than half the limit", {"t " + std::string(limit / 2 + 5000, 'x') + crlf}},
+        {"a cut that would fall between CR and LF",
+         {"t " + std::string(limit / 2, 'x') + crlf + std::string(limit / 2 - 1, 'y')}},
+        {"one endless line", {"t " + std::string(10000, 'z')}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Machine m;
+        ChatLobby& lobby = m.frmChatC();
+        std::string all;
+        for (int i = 0; all.size() < 4 * limit; ++i) {
+            const std::string& arrival = c.arrivals[i % c.arrivals.size()];
+            m.chatSocket(lobby).arrive(arrival);
+            all += arrival.substr(2);
+            const std::string& kept = lobby.txtChats.text();
+            ASSERT_LE(kept.size(), limit);
+            ASSERT_LE(kept.size(), all.size());
+            // The newest text, and nothing but what came, in order.
+            ASSERT_EQ(all.compare(all.size() - kept.size(), kept.size(), kept), 0);
+            const bool endless = all.find('\n') == std::string::npos;
+            if (kept.size() < all.size() && !endless) {
+                const char before = all[all.size() - kept.size() - 1];
+                EXPECT_TRUE(before == '\n' || kept.size() == limit) << "cut inside a line";
+                ASSERT_NE(kept.front(), '\n') << "cut between CR and LF";
+            }
+            if (kept.size() < all.size()) ASSERT_GE(kept.size(), limit / 4);  // a good part of it
+        }
+    }
 }

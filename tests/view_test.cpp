@@ -13,6 +13,7 @@
 #include <QPushButton>
 
 #include "app/label_canvas.h"
+#include "app/qt_convert.h"
 #include "app/symbol_font.h"
 #include "qt_harness.h"
 
@@ -35,13 +36,18 @@ struct View : ::testing::Test {
         QKeyEvent e(type, qtKey, Qt::NoModifier, QString(), repeat);
         QApplication::sendEvent(w, &e);
     }
-    void click(const ui::Window& w, const ui::Label& l) {
-        QWidget* canvas = widget(w)->childAt(drawn(w, l).rect.center());
+    void mouse(const ui::Window& w, QEvent::Type type, QPoint at) {
+        QWidget* canvas = widget(w)->childAt(at);
         ASSERT_NE(canvas, nullptr);
-        const QPointF at = canvas->mapFrom(widget(w), drawn(w, l).rect.center());
-        QMouseEvent press(QEvent::MouseButtonPress, at, canvas->mapToGlobal(at), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(canvas, &press);
+        const QPointF local = canvas->mapFrom(widget(w), at);
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QMouseEvent e(type, local, canvas->mapToGlobal(local), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &e);
+    }
+    // A click: pressed and let go on the label.
+    void click(const ui::Window& w, const ui::Label& l) {
+        mouse(w, QEvent::MouseButtonPress, drawn(w, l).rect.center());
+        mouse(w, QEvent::MouseButtonRelease, drawn(w, l).rect.center());
     }
 };
 
@@ -147,6 +153,22 @@ TEST_F(View, CommandLabelsAreClickable) {
     EXPECT_EQ(drawn(machine->frmNetgame(), machine->frmNetgame().Label2).font.family(), app::kSymbolStandIn);
 }
 
+TEST_F(View, ACommandRunsOnlyWhenLetGoOnItsLabel) {
+    const QPoint exit = drawn(form(), form().lblExit).rect.center();
+    const QPoint help = drawn(form(), form().lblHelp).rect.center();
+    mouse(form(), QEvent::MouseButtonPress, exit);
+    EXPECT_TRUE(machine.boxes.shown.empty());  // a press alone runs nothing
+    mouse(form(), QEvent::MouseButtonRelease, exit + QPoint(0, 40));  // slid off
+    mouse(form(), QEvent::MouseButtonPress, exit);
+    mouse(form(), QEvent::MouseButtonRelease, help);  // let go on another command
+    EXPECT_TRUE(machine.boxes.shown.empty());
+    EXPECT_EQ(machine.processEnd.calls, 0);
+    machine.boxes.answers = {ui::BoxAnswer::No};
+    click(form(), form().lblExit);
+    ASSERT_EQ(machine.boxes.shown.size(), 1u);
+    EXPECT_EQ(machine.boxes.shown[0].title, "cheesy performance!");
+}
+
 TEST_F(View, ClosingAWindowRunsNoHandler) {
     QWidget* w = widget(form());
     w->close();
@@ -186,6 +208,34 @@ TEST_F(View, LobbyTypingSendsWithEnter) {
     EXPECT_TRUE(transcript->isReadOnly());
     // Shown as typed, never as markup.
     EXPECT_TRUE(WaitUntil([&] { return transcript->toPlainText().contains("<b>hi</b>"); }));
+}
+
+TEST_F(View, ACharacterOutsideLatin1LeavesTheTextBoxAsTyped) {
+    lobby::ChatLobby& lobby = machine->frmChatC();
+    lobby.show();
+    machine->sync();
+    QLineEdit* name = widget(lobby)->findChildren<QLineEdit*>()[1];
+    name->setFocus();
+    auto type = [&](const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+        QApplication::sendEvent(name, &press);
+        machine->sync();
+    };
+    type("ab\u00e9");
+    name->setCursorPosition(1);
+    type(QString::fromUtf8("\u0142"));  // not in Latin-1
+    EXPECT_EQ(name->text(), QString::fromUtf8("a\u0142b\u00e9"));
+    EXPECT_EQ(name->cursorPosition(), 2);
+    EXPECT_EQ(lobby.txtName.text(), "a?b\xe9");
+    lobby.txtName.setText("bo");  // a change by the program still shows
+    machine->sync();
+    EXPECT_EQ(name->text(), "bo");
+}
+
+TEST(QtConvert, OneConversionEachWay) {
+    EXPECT_EQ(app::Latin1("\xe9t\xff"), QString::fromUtf8("\u00e9t\u00ff"));
+    EXPECT_EQ(app::ModelText(QString::fromUtf8("\u00e9t\u00ff")), "\xe9t\xff");
+    EXPECT_EQ(app::ModelText(QString::fromUtf8("\u20ac1")), "?1");
 }
 
 TEST(MessageBoxes, TheRealBoxShowsItsTextAndReturnsTheAnswer) {

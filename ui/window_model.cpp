@@ -20,11 +20,25 @@ void TextBox::setText(std::string text) {
 
 void TextBox::append(const std::string& more) {
     text_ += more;
-    if (limit != 0 && text_.size() > limit) {
-        // Trim to half the limit, so that trimming (and a full redraw) is rare.
-        text_.erase(0, text_.size() - limit / 2);
-        ++generation_;
+    if (limit == 0 || text_.size() <= limit) return;
+    // Keep about the newest half of the limit, so that trimming (and a full redraw) is
+    // rare, and keep whole lines: from the first line that starts in that half, else from
+    // the line that reaches into it if that line fits the limit. Only a line longer than
+    // the limit is cut inside, and never between its CR and LF.
+    size_t cut = text_.size() - limit / 2;
+    const size_t nextEnd = text_.find('\n', cut - 1);
+    if (nextEnd != std::string::npos && nextEnd + 1 < text_.size()) {
+        cut = nextEnd + 1;
+    } else {
+        const size_t previousEnd = text_.rfind('\n', cut - 2);
+        const size_t lineStart = previousEnd == std::string::npos ? 0 : previousEnd + 1;
+        if (text_.size() - lineStart <= limit)
+            cut = lineStart;
+        else if (text_[cut - 1] == '\r' && text_[cut] == '\n')
+            ++cut;
     }
+    text_.erase(0, cut);
+    ++generation_;
 }
 
 void Timer::setEnabled(bool on) {
