@@ -4,25 +4,12 @@
 #include "fixtures.h"
 
 using namespace field;
-using testing_support::FieldFixture;
-using testing_support::RecordingNetwork;
+using testing_support::FieldUnderTest;
 using ui::BoxAnswer;
-
-namespace {
-
-struct Commands : FieldFixture {
-    explicit Commands(Role role = Role::Host) : form(role, services()), network(form) {
-        random.fallback = 0.9;
-    }
-    FieldWindow form;
-    RecordingNetwork network;
-};
-
-}  // namespace
 
 TEST(Commands, ExitNoChangesNothing) {
     for (Role role : {Role::Host, Role::Client}) {
-        Commands c(role);
+        FieldUnderTest c(role);
         c.boxes.answers = {BoxAnswer::No};
         c.form.lblExit.onClick();
         ASSERT_EQ(c.boxes.shown.size(), 1u);
@@ -36,7 +23,7 @@ TEST(Commands, ExitNoChangesNothing) {
 }
 
 TEST(Commands, ExitYesEndsAndNothingMoreRuns) {
-    Commands c;
+    FieldUnderTest c;
     c.form.play.MaxPlayers = 1;
     c.form.lblExit.onClick();
     EXPECT_EQ(c.processEnd.calls, 1);
@@ -48,7 +35,7 @@ TEST(Commands, ExitYesEndsAndNothingMoreRuns) {
 }
 
 TEST(Commands, HelpShowsItsBoxOnly) {
-    Commands c;
+    FieldUnderTest c;
     c.form.lblHelp.onClick();
     ASSERT_EQ(c.boxes.shown.size(), 1u);
     EXPECT_EQ(c.boxes.shown[0].text,
@@ -59,7 +46,7 @@ TEST(Commands, HelpShowsItsBoxOnly) {
 }
 
 TEST(Commands, NetFreezesTheFieldAndOpensTheDialog) {
-    Commands c;
+    FieldUnderTest c;
     int dialogs = 0;
     c.form.showNetGame = [&] { ++dialogs; };
     c.form.lblNetgame.onClick();
@@ -71,13 +58,13 @@ TEST(Commands, NetFreezesTheFieldAndOpensTheDialog) {
 }
 
 TEST(Commands, ClientFieldHasNoHelpOrNet) {
-    Commands c(Role::Client);
+    FieldUnderTest c(Role::Client);
     for (const ui::Control& control : c.form.controls())
         EXPECT_TRUE(control.label() != &c.form.lblHelp && control.label() != &c.form.lblNetgame);
 }
 
 TEST(GameTick, NoTickRunsInsideATickWhileItsBoxIsOpen) {
-    Commands c;
+    FieldUnderTest c;
     c.form.lblSaucerz[0].setTop(3000);
     int nestedTicks = 0;
     c.boxes.whileOpen = [&] {

@@ -59,24 +59,24 @@ public:
     void endNow() override { ++calls; }
 };
 
-// The field's network link, recording the wire texts it would send.
+// The field's network link: records, as wire texts, every message the field asks for.
+// It decides nothing; whether a message goes out is the game side's to decide.
 class RecordingNetwork : public field::FieldNetwork {
 public:
     explicit RecordingNetwork(field::FieldWindow& field) : field_(field) { field.setNetwork(this); }
     ~RecordingNetwork() override { field_.setNetwork(nullptr); }
     std::vector<std::string> sent;
     int endHostGames = 0;
+    size_t sentBeforeEnd = 0;  // how many messages had been asked for at the last EndHostGame
     void SendMoveLeft() override { sent.emplace_back(net::kMoveLeftMessage); }
     void SendMoveRight() override { sent.emplace_back(net::kMoveRightMessage); }
     void SendShoot() override { sent.emplace_back(net::kShootMessage); }
     void SendShipPlace(float left) override { sent.push_back(net::ShipPlaceMessage(left)); }
     void SendPowerupDrop(int16_t b, int16_t c) override { sent.push_back(net::PowerupDropMessage(b, c)); }
-    void SendSaucerPos() override {
-        if (field_.play.MaxPlayers == 1) sent.push_back(net::SaucerPosMessage(field_));
-    }
+    void SendSaucerPos() override { sent.push_back(net::SaucerPosMessage(field_)); }
     void EndHostGame() override {
         ++endHostGames;
-        field_.play.MaxPlayers = 0;
+        sentBeforeEnd = sent.size();
     }
 
 private:
@@ -127,6 +127,34 @@ struct FieldFixture {
     RecordedBoxes boxes;
     RecordingProcessEnd processEnd;
     field::FieldServices services() { return {boxes, random, processEnd}; }
+};
+
+// The one fixture of the rule tests: a field window of either role with recorded
+// services and a recording network. Unscripted random numbers are 0.9, so no powerup
+// roll succeeds and a blast's shake comes back to where it started.
+struct FieldUnderTest : FieldFixture {
+    explicit FieldUnderTest(field::Role role = field::Role::Host) : form(role, services()), network(form) {
+        random.fallback = 0.9;
+    }
+    field::FieldWindow form;
+    RecordingNetwork network;
+
+    ui::Label& shot(int slot) { return form.lblLasers[slot]; }
+    ui::Label& badge(int p) { return form.lblPowerup[p]; }
+    field::ShipState& ship(int i) { return form.play.ship[i]; }
+    void arm(int shipIndex, int16_t weapon, int16_t shots) {
+        ship(shipIndex).weaponType = weapon;
+        ship(shipIndex).shotsLeft = shots;
+    }
+    // Saucers low and out of the line of fire, unless a test puts one there.
+    void saucersAside() {
+        for (ui::Label& s : form.lblSaucerz) s.place(0, 3000, 495, 375);
+    }
+    void killAll() {
+        for (int16_t k = 0; k < 8; ++k) form.KillSaucer(k);
+    }
+    void press(int16_t key) { form.KeyDown(key); }
+    void release(int16_t key) { form.KeyUp(key); }
 };
 
 }  // namespace testing_support

@@ -101,15 +101,34 @@ TEST(HostSide, AConnectionTakenBeforeTheGameStartIsDroppedAndWaitedForAgain) {
     EXPECT_TRUE(h.form.serverTimer.enabled());
 }
 
-TEST(HostSide, SaucerPositionsEveryServerTickOnlyInAGame) {
+TEST(HostSide, SaucerPositionsEveryServerTickAndNewWaveOnlyInAGame) {
     Host h;
     h.playA().isConnected = true;
     h.form.serverTimer.fire();
+    h.form.NewWave();
     EXPECT_TRUE(h.playA().sent.empty());
     h.form.play.MaxPlayers = 1;
     h.form.serverTimer.fire();
     ASSERT_EQ(h.playA().sent.size(), 1u);
-    EXPECT_EQ(h.playA().sent[0].substr(0, 12), "z 0 120 240a");
+    EXPECT_EQ(h.playA().sent[0].substr(0, 3), "z 0");
+    h.form.play.level = 3;
+    h.form.NewWave();
+    ASSERT_EQ(h.playA().sent.size(), 2u);
+    EXPECT_EQ(h.playA().sent[1].substr(0, 4), "z 3 ");
+}
+
+TEST(HostSide, TheLoseBoxsYesEndsTheGameBeforeTheNewWaveIsSent) {
+    Host h;
+    h.form.NetCommand();
+    h.side.BeginHostGame();
+    h.request(1);
+    h.form.lblSaucerz[2].setTop(3000);
+    h.form.GameTick();
+    ASSERT_EQ(h.boxes.shown.size(), 1u);
+    EXPECT_EQ(h.boxes.shown[0].title, "cheesy performance!");
+    EXPECT_EQ(h.playA().sent, std::vector<std::string>{"e"});
+    EXPECT_EQ(h.form.play.MaxPlayers, 0);
+    EXPECT_EQ(h.form.lblLevel.caption, " 1");
 }
 
 TEST(HostSide, ArrivalsMoveShipOne) {

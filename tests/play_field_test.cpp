@@ -6,25 +6,10 @@
 #include "fixtures.h"
 
 using namespace field;
-using testing_support::FieldFixture;
-using testing_support::RecordingNetwork;
-
-namespace {
-
-struct Field : FieldFixture {
-    explicit Field(Role role) : form(role, services()), network(form) {
-        random.fallback = 0.9;  // no powerup rolls succeed
-    }
-    FieldWindow form;
-    RecordingNetwork network;
-    void press(int16_t key) { form.KeyDown(key); }
-    void release(int16_t key) { form.KeyUp(key); }
-};
-
-}  // namespace
+using testing_support::FieldUnderTest;
 
 TEST(FieldLayout, BothRolesAsDesigned) {
-    Field host(Role::Host), client(Role::Client);
+    FieldUnderTest host(Role::Host), client(Role::Client);
     EXPECT_EQ(host.form.caption, "Zorbex - Player 1");
     EXPECT_EQ(client.form.caption, "Zorbex - player2");
     EXPECT_EQ(host.form.FieldWidth(), 4770);
@@ -73,7 +58,7 @@ TEST(MoveShips, BoundsAreTestedBeforeTheStep) {
         {2000, false, true, 2, 2040},
     };
     for (const Case& c : cases) {
-        Field f(Role::Host);
+        FieldUnderTest f(Role::Host);
         f.form.lblShip[0].setLeft(c.left);
         f.form.play.ship[0].moveLeft = c.leftHeld ? kTrue : kFalse;
         f.form.play.ship[0].moveRight = c.rightHeld ? kTrue : kFalse;
@@ -83,7 +68,7 @@ TEST(MoveShips, BoundsAreTestedBeforeTheStep) {
 }
 
 TEST(MoveShips, TheOtherShipMovesWhileHidden) {
-    Field f(Role::Host);
+    FieldUnderTest f(Role::Host);
     ASSERT_FALSE(f.form.lblShip[1].visible);
     f.form.play.ship[1].moveLeft = kTrue;
     f.form.MoveShips();
@@ -91,7 +76,7 @@ TEST(MoveShips, TheOtherShipMovesWhileHidden) {
 }
 
 TEST(Keyboard, SinglePlaySendsNothingAndSetsFlags) {
-    Field f(Role::Host);
+    FieldUnderTest f(Role::Host);
     f.press(kKeyLeft);
     EXPECT_EQ(f.form.play.ship[0].moveLeft, kTrue);
     f.release(kKeyLeft);
@@ -106,7 +91,7 @@ TEST(Keyboard, SinglePlaySendsNothingAndSetsFlags) {
 
 TEST(Keyboard, NetworkGameSendsEveryRepeat) {
     for (Role role : {Role::Host, Role::Client}) {
-        Field f(role);
+        FieldUnderTest f(role);
         // The client sends whatever MaxPlayers holds; the host only while it is 1.
         if (role == Role::Host) f.form.play.MaxPlayers = 1;
         f.press(kKeyLeft);
@@ -124,7 +109,7 @@ TEST(Keyboard, NetworkGameSendsEveryRepeat) {
 }
 
 TEST(Keyboard, UpFiresAgainOnlyOnceTheShotHasEnded) {
-    Field f(Role::Host);
+    FieldUnderTest f(Role::Host);
     f.press(kKeyUp);
     const float firstTop = f.form.lblLasers[0].top();
     f.form.MoveShots();
@@ -136,8 +121,8 @@ TEST(Keyboard, UpFiresAgainOnlyOnceTheShotHasEnded) {
 }
 
 TEST(Keyboard, DownRestartsOnReleaseOnTheHostOnly) {
-    Field host(Role::Host), client(Role::Client);
-    for (Field* f : {&host, &client}) {
+    FieldUnderTest host(Role::Host), client(Role::Client);
+    for (FieldUnderTest* f : {&host, &client}) {
         f->form.play.level = 4;
         f->press(kKeyDown);
         EXPECT_EQ(f->form.play.level, 4);
@@ -152,7 +137,7 @@ TEST(Keyboard, DownRestartsOnReleaseOnTheHostOnly) {
 }
 
 TEST(Keyboard, OtherKeysChangeNothing) {
-    Field f(Role::Host);
+    FieldUnderTest f(Role::Host);
     f.form.play.MaxPlayers = 1;
     for (int16_t key : {int16_t(0), int16_t(13), int16_t(36), int16_t(41), int16_t(65)}) {
         f.press(key);

@@ -3,31 +3,17 @@
 #include "fixtures.h"
 
 using namespace field;
-using testing_support::FieldFixture;
-using testing_support::RecordingNetwork;
-
-namespace {
-
-struct Badges : FieldFixture {
-    explicit Badges(Role role = Role::Host) : form(role, services()), network(form) {
-        random.fallback = 0.9;  // rolls fail unless scripted
-    }
-    FieldWindow form;
-    RecordingNetwork network;
-    ui::Label& badge(int p) { return form.lblPowerup[p]; }
-};
-
-}  // namespace
+using testing_support::FieldUnderTest;
 
 TEST(Powerups, HostRollsOncePerBadgeWhileNoneFalls) {
-    Badges b;
+    FieldUnderTest b;
     b.form.MovePowerups();
     EXPECT_EQ(b.random.reseeds, 5);
     EXPECT_EQ(b.random.draws, 5);
     b.form.play.powerupFalling = kTrue;
     b.form.MovePowerups();
     EXPECT_EQ(b.random.draws, 5);
-    Badges client(Role::Client);
+    FieldUnderTest client(Role::Client);
     client.form.MovePowerups();
     EXPECT_EQ(client.random.draws, 0);
 }
@@ -43,7 +29,7 @@ TEST(Powerups, SpawnReadsTheWidthBeforeSettingItAndFallsAtOnce) {
     const Case cases[] = {{2, 0.5, 615, 1770}, {1, 0.5, 495, 1890}, {0, 0.0, 615, -615},
                           {3, 0.5, 0, 2385}, {4, 0.1, 615, -138}};
     for (const Case& c : cases) {
-        Badges b;
+        FieldUnderTest b;
         b.form.play.MaxPlayers = 1;
         b.badge(c.badge).setWidth(c.widthBefore);
         for (int p = 0; p < c.badge; ++p) b.random.script.push_back(0.9);
@@ -64,14 +50,14 @@ TEST(Powerups, SpawnReadsTheWidthBeforeSettingItAndFallsAtOnce) {
 }
 
 TEST(Powerups, RollAtExactlyTwoFails) {
-    Badges b;
+    FieldUnderTest b;
     b.random.script = {0.002};
     b.form.MovePowerups();
     EXPECT_FALSE(b.badge(0).visible);
 }
 
 TEST(Powerups, PickupBandAndShipZeroFirst) {
-    Badges b(Role::Client);
+    FieldUnderTest b(Role::Client);
     b.form.play.MaxPlayers = 1;
     b.form.lblShip[0].setLeft(1000);
     b.form.lblShip[1].setLeft(1000);
@@ -87,7 +73,7 @@ TEST(Powerups, PickupBandAndShipZeroFirst) {
 }
 
 TEST(Powerups, SinglePlayTestsOnlyShipZero) {
-    Badges b;
+    FieldUnderTest b;
     b.form.play.powerupFalling = kTrue;
     b.form.lblShip[1].setLeft(500);
     b.form.lblPowerup[0].place(500, 2700, 615, 255);
@@ -98,7 +84,7 @@ TEST(Powerups, SinglePlayTestsOnlyShipZero) {
 }
 
 TEST(Powerups, RemovedPastTheBottomReopensTheRollInTheSameTick) {
-    Badges b;
+    FieldUnderTest b;
     b.form.play.powerupFalling = kTrue;
     b.badge(1).place(100, 3560, 615, 255);
     b.badge(1).visible = true;
@@ -110,7 +96,7 @@ TEST(Powerups, RemovedPastTheBottomReopensTheRollInTheSameTick) {
 }
 
 TEST(Powerups, ANewWeaponReplacesTheOld) {
-    Badges b;
+    FieldUnderTest b;
     b.form.TakePowerup(0, 1);
     b.form.play.ship[1].shotsLeft = 2;
     b.form.TakePowerup(4, 1);
@@ -122,7 +108,7 @@ TEST(Powerups, ANewWeaponReplacesTheOld) {
 }
 
 TEST(Powerups, PlaceIgnoresBadgesOutOfRange) {
-    Badges b(Role::Client);
+    FieldUnderTest b(Role::Client);
     b.form.PlacePowerup(5, 100);
     b.form.PlacePowerup(-1, 100);
     for (int p = 0; p < 5; ++p) EXPECT_FALSE(b.badge(p).visible);

@@ -5,25 +5,11 @@
 #include "fixtures.h"
 
 using namespace field;
-using testing_support::FieldFixture;
-using testing_support::RecordingNetwork;
+using testing_support::FieldUnderTest;
 using ui::BoxAnswer;
 
-namespace {
-
-struct Wave : FieldFixture {
-    explicit Wave(Role role = Role::Host) : form(role, services()), network(form) {}
-    FieldWindow form;
-    RecordingNetwork network;
-    void killAll() {
-        for (int16_t k = 0; k < 8; ++k) form.KillSaucer(k);
-    }
-};
-
-}  // namespace
-
 TEST(NewWave, PlacesFromTheNextSixteenNumbersTopFirst) {
-    Wave w;
+    FieldUnderTest w;
     for (int i = 0; i < 16; ++i) w.random.script.push_back(i / 16.0);
     w.form.play.ship[1].shotLive = kTrue;
     w.form.NewWave();
@@ -43,7 +29,7 @@ TEST(NewWave, PlacesFromTheNextSixteenNumbersTopFirst) {
 TEST(NewWave, GlyphAndLevelBoxOfEveryLevel) {
     const char* glyphs[10] = {"a", "(", "^", "u", "t", "l", "i", "h", "d", "b"};
     const char* boxes[10] = {" 1", " 2", " 3", " 4", " 5", " 6", " 7", " 8", " 9", " 10"};
-    Wave w;
+    FieldUnderTest w;
     for (int16_t level = 0; level < 10; ++level) {
         w.form.play.level = level;
         w.form.NewWave();
@@ -53,7 +39,7 @@ TEST(NewWave, GlyphAndLevelBoxOfEveryLevel) {
 }
 
 TEST(NewWave, ClearingWavesInTurnRaisesTheLevel) {
-    Wave w;
+    FieldUnderTest w;
     const char* glyphs = "(^utlihdb";
     for (int n = 1; n <= 9; ++n) {
         w.killAll();
@@ -66,7 +52,7 @@ TEST(NewWave, ClearingWavesInTurnRaisesTheLevel) {
 }
 
 TEST(NewWave, ClientKeepsCaptionsShotOfShipOneAndLevelBox) {
-    Wave w(Role::Client);
+    FieldUnderTest w(Role::Client);
     w.form.lblSaucerz[2].caption = "u";
     w.form.play.ship[1].shotLive = kTrue;
     w.form.play.ship[0].shotLive = kTrue;
@@ -79,18 +65,15 @@ TEST(NewWave, ClientKeepsCaptionsShotOfShipOneAndLevelBox) {
     EXPECT_TRUE(w.network.sent.empty());
 }
 
-TEST(NewWave, HostSendsPositionsOnlyInANetworkGame) {
-    Wave w;
-    w.form.NewWave();
-    EXPECT_TRUE(w.network.sent.empty());
-    w.form.play.MaxPlayers = 1;
+TEST(NewWave, HostAsksForItsPositionsToBeSent) {
+    FieldUnderTest w;
     w.form.NewWave();
     ASSERT_EQ(w.network.sent.size(), 1u);
     EXPECT_EQ(w.network.sent[0].substr(0, 3), "z 0");
 }
 
 TEST(MarchSaucers, StepsThenWrapsOneTickLaterAndLower) {
-    Wave w;
+    FieldUnderTest w;
     ui::Label& s = w.form.lblSaucerz[0];
     s.setLeft(0);
     s.setTop(500);
@@ -111,7 +94,7 @@ TEST(MarchSaucers, LoseThresholdIsStrict) {
     };
     // A wrap adds 100: Top + 100 + 750 against 3570.
     for (Case c : {Case{2720, false}, Case{2721, true}}) {
-        Wave w;
+        FieldUnderTest w;
         ui::Label& s = w.form.lblSaucerz[4];
         s.setLeft(-1);
         s.setTop(c.top);
@@ -121,7 +104,8 @@ TEST(MarchSaucers, LoseThresholdIsStrict) {
 }
 
 TEST(MarchSaucers, LoseBoxYesRestartsAndEndsANetworkGameFirst) {
-    Wave w;
+    FieldUnderTest w;
+    w.random.fallback = 0.5;
     w.form.play.MaxPlayers = 1;
     w.form.play.level = 5;
     w.form.lblSaucerz[2].setTop(3000);
@@ -130,9 +114,10 @@ TEST(MarchSaucers, LoseBoxYesRestartsAndEndsANetworkGameFirst) {
     EXPECT_EQ(w.boxes.shown[0].text, "you lose!!!!!!  want to play again?");
     EXPECT_EQ(w.boxes.shown[0].title, "cheesy performance!");
     EXPECT_EQ(w.boxes.shown[0].buttons, ui::BoxButtons::YesNo);
+    // The network game ends before the new wave asks for its positions to be sent.
     EXPECT_EQ(w.network.endHostGames, 1);
-    // The network game ended before the new wave, so its positions were not sent.
-    EXPECT_TRUE(w.network.sent.empty());
+    EXPECT_EQ(w.network.sentBeforeEnd, 0u);
+    EXPECT_EQ(w.network.sent.size(), 1u);
     EXPECT_EQ(w.form.play.level, 0);
     EXPECT_EQ(w.form.lblLevel.caption, " 1");
     EXPECT_EQ(w.processEnd.calls, 0);
@@ -142,7 +127,7 @@ TEST(MarchSaucers, LoseBoxYesRestartsAndEndsANetworkGameFirst) {
 }
 
 TEST(MarchSaucers, LoseBoxNoEndsAtOnce) {
-    Wave w;
+    FieldUnderTest w;
     w.boxes.answers = {BoxAnswer::No};
     w.form.play.MaxPlayers = 1;
     w.form.lblSaucerz[0].setTop(3000);
@@ -161,7 +146,7 @@ TEST(MarchSaucers, LoseBoxNoEndsAtOnce) {
 }
 
 TEST(MarchSaucers, DestroyedSaucerNeitherMarchesNorLoses) {
-    Wave w;
+    FieldUnderTest w;
     w.form.KillSaucer(6);
     w.form.lblSaucerz[6].setTop(3500);
     w.form.MarchSaucers();
@@ -170,14 +155,14 @@ TEST(MarchSaucers, DestroyedSaucerNeitherMarchesNorLoses) {
 }
 
 TEST(MarchSaucers, ClientHasNoLoseCheck) {
-    Wave w(Role::Client);
+    FieldUnderTest w(Role::Client);
     w.form.lblSaucerz[0].setTop(3400);
     w.form.MarchSaucers();
     EXPECT_TRUE(w.boxes.shown.empty());
 }
 
 TEST(KillSaucer, EmptiesTheRectangleAndCounts) {
-    Wave w;
+    FieldUnderTest w;
     w.form.KillSaucer(3);
     const ui::Label& s = w.form.lblSaucerz[3];
     EXPECT_FALSE(s.visible);
@@ -188,7 +173,7 @@ TEST(KillSaucer, EmptiesTheRectangleAndCounts) {
 
 TEST(CheckWaveClear, TenthWaveWinsOnceAndStartsOver) {
     for (bool network : {false, true}) {
-        Wave w;
+        FieldUnderTest w;
         w.form.play.level = 9;
         w.form.play.MaxPlayers = network ? 1 : 0;
         w.killAll();
@@ -207,7 +192,7 @@ TEST(CheckWaveClear, TenthWaveWinsOnceAndStartsOver) {
 }
 
 TEST(CheckWaveClear, ClientRaisesItsLevelWithoutNetworkAction) {
-    Wave w(Role::Client);
+    FieldUnderTest w(Role::Client);
     w.form.play.MaxPlayers = 1;
     w.form.play.level = 9;
     w.killAll();

@@ -5,28 +5,7 @@
 #include "fixtures.h"
 
 using namespace field;
-using testing_support::FieldFixture;
-using testing_support::RecordingNetwork;
-
-namespace {
-
-struct Shots : FieldFixture {
-    explicit Shots(Role role = Role::Host) : form(role, services()), network(form) {
-        random.fallback = 0.5;
-        // Saucers out of the way unless a test puts one in the line of fire.
-        for (ui::Label& s : form.lblSaucerz) s.place(0, 3000, 495, 375);
-    }
-    FieldWindow form;
-    RecordingNetwork network;
-    ui::Label& shot(int slot) { return form.lblLasers[slot]; }
-    ShipState& ship(int i) { return form.play.ship[i]; }
-    void arm(int shipIndex, int16_t weapon, int16_t shots) {
-        ship(shipIndex).weaponType = weapon;
-        ship(shipIndex).shotsLeft = shots;
-    }
-};
-
-}  // namespace
+using testing_support::FieldUnderTest;
 
 TEST(FireWeapon, EachWeaponsLookAndSpeed) {
     struct Case {
@@ -38,7 +17,8 @@ TEST(FireWeapon, EachWeaponsLookAndSpeed) {
     const Case cases[] = {{0, "|", 135, 255, 25}, {1, "l   l", 300, 255, 25}, {2, "O", 100, 155, 45},
                           {3, "*", 100, 100, 35}, {4, "@", 200, 300, 20},    {5, "#", 300, 400, 15}};
     for (const Case& c : cases) {
-        Shots s;
+        FieldUnderTest s;
+        s.saucersAside();
         s.arm(0, c.weapon, 3);
         s.shot(0).font.size = 48;
         s.form.FireWeapon(0);
@@ -59,7 +39,8 @@ TEST(FireWeapon, EachWeaponsLookAndSpeed) {
 }
 
 TEST(FireWeapon, SpecialShotsThenFallback) {
-    Shots s;
+    FieldUnderTest s;
+    s.saucersAside();
     s.arm(0, 1, 8);
     for (int n = 1; n <= 8; ++n) {
         s.form.FireWeapon(0);
@@ -72,7 +53,8 @@ TEST(FireWeapon, SpecialShotsThenFallback) {
 }
 
 TEST(FireWeapon, FirstLaunchUsesTheDefaultAndCountNeverReturnsToZero) {
-    Shots s;
+    FieldUnderTest s;
+    s.saucersAside();
     s.form.FireWeapon(1);
     EXPECT_EQ(s.ship(1).shotsLeft, -2);
     for (int n = 0; n < 40000; ++n) s.form.FireWeapon(1);
@@ -82,7 +64,8 @@ TEST(FireWeapon, FirstLaunchUsesTheDefaultAndCountNeverReturnsToZero) {
 }
 
 TEST(FireWeapon, SpreadSideShotsOfShipOne) {
-    Shots s;
+    FieldUnderTest s;
+    s.saucersAside();
     s.arm(1, 3, 5);
     s.form.lblShip[1].setLeft(900);
     s.form.FireWeapon(1);
@@ -96,7 +79,8 @@ TEST(FireWeapon, SpreadSideShotsOfShipOne) {
 }
 
 TEST(MoveShots, PlainShotClimbsAndEndsAtTheTop) {
-    Shots s;
+    FieldUnderTest s;
+    s.saucersAside();
     s.form.FireWeapon(0);
     s.shot(0).setTop(20);
     s.form.MoveShots();
@@ -108,7 +92,8 @@ TEST(MoveShots, PlainShotClimbsAndEndsAtTheTop) {
 }
 
 TEST(MoveShots, PlainShotKillsTwoSaucersInOneTick) {
-    Shots s;
+    FieldUnderTest s;
+    s.saucersAside();
     s.form.FireWeapon(0);  // shot at 2325, 2625 climbing to 2600
     s.form.lblSaucerz[1].place(2200, 2400, 495, 375);
     s.form.lblSaucerz[6].place(2300, 2500, 495, 375);
@@ -121,7 +106,8 @@ TEST(MoveShots, PlainShotKillsTwoSaucersInOneTick) {
 }
 
 TEST(MoveShots, PiercingShotFliesOn) {
-    Shots s;
+    FieldUnderTest s;
+    s.saucersAside();
     s.arm(0, 4, 3);
     s.form.FireWeapon(0);
     s.form.lblSaucerz[0].place(2200, 2400, 495, 375);
@@ -133,7 +119,8 @@ TEST(MoveShots, PiercingShotFliesOn) {
 }
 
 TEST(MoveShots, ShotAboveTheSaucersTopEdgeMisses) {
-    Shots s;
+    FieldUnderTest s;
+    s.saucersAside();
     s.form.FireWeapon(0);
     s.form.lblSaucerz[0].place(2200, 2600, 495, 375);  // shot top 2600: not strictly inside
     s.form.MoveShots();
@@ -144,7 +131,8 @@ TEST(MoveShots, BombTurnsIntoBlastAtTheLineInEachRolesOrder) {
     // FieldHeight / 3.5 = 1020: a bomb climbing below it turns into a blast, which the
     // host shakes once in that step and the client twice.
     for (Role role : {Role::Host, Role::Client}) {
-        Shots s(role);
+        FieldUnderTest s(role);
+        s.saucersAside();
         s.arm(0, 5, 1);
         s.form.FireWeapon(0);
         s.shot(0).setTop(1030);
@@ -161,7 +149,8 @@ TEST(MoveShots, BombTurnsIntoBlastAtTheLineInEachRolesOrder) {
 }
 
 TEST(MoveShots, BombTurnsIntoBlastAtAHit) {
-    Shots s;
+    FieldUnderTest s;
+    s.saucersAside();
     s.arm(0, 5, 1);
     s.form.FireWeapon(0);  // 300 x 400 at 2325, 2625 -> 2610
     s.form.lblSaucerz[0].place(2300, 2500, 495, 375);
@@ -173,7 +162,8 @@ TEST(MoveShots, BombTurnsIntoBlastAtAHit) {
 }
 
 TEST(MoveShots, BlastShakesFiftyTimesThenGoes) {
-    Shots s;
+    FieldUnderTest s;
+    s.saucersAside();
     s.arm(0, 5, 1);
     s.form.FireWeapon(0);
     s.shot(0).setTop(1030);
@@ -190,7 +180,8 @@ TEST(MoveShots, BlastShakesFiftyTimesThenGoes) {
 }
 
 TEST(MoveShots, SpreadShotsDriftAndStopWithAnotherWeapon) {
-    Shots s;
+    FieldUnderTest s;
+    s.saucersAside();
     s.arm(0, 3, 5);
     s.form.FireWeapon(0);
     const float left2 = s.shot(2).left(), left3 = s.shot(3).left(), top = s.shot(2).top();
@@ -206,7 +197,8 @@ TEST(MoveShots, SpreadShotsDriftAndStopWithAnotherWeapon) {
 }
 
 TEST(MoveShots, SideShotsVanishOnceNoShotIsLive) {
-    Shots s;
+    FieldUnderTest s;
+    s.saucersAside();
     s.arm(0, 3, 5);
     s.form.FireWeapon(0);
     s.ship(0).shotLive = kFalse;
