@@ -9,6 +9,7 @@ using ui::BoxAnswer;
 
 TEST(Commands, ExitNoChangesNothing) {
     for (Role role : {Role::Host, Role::Client}) {
+        SCOPED_TRACE(role == Role::Host ? "host field" : "client field");
         FieldUnderTest c(role);
         c.boxes.answers = {BoxAnswer::No};
         c.form.lblExit.onClick();

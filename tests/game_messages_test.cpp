@@ -98,6 +98,7 @@ TEST(ApplyHostUpdate, SaucerTexts) {
         {"nothing after the prefix", "z ", 0, 8, {0, 1, 2, 3, 4, 5, 6, 7}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         Client client;
         client.form.play.dead = 6;
         ApplyHostUpdate(client.form, c.text, HostUpdateKind::SaucerPos);
@@ -138,6 +139,7 @@ TEST(ApplyHostUpdate, PowerupDrops) {
                           {"q 1 4770", -1, 0},   {"q ", 0, 0},        {"q 7 100", -1, 0},
                           {"q 2 1200 MoveLeftShipB", 2, 1200}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "badge " << c.badge << " at " << c.column);
         Client client;
         ApplyHostUpdate(client.form, c.text, HostUpdateKind::DropPowerup);
         for (int p = 0; p < 5; ++p) {

@@ -141,6 +141,7 @@ TEST(ChatLobby, ReceivedTexts) {
         {{"R"}, "", "noone is ready", "Challenge"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         Machine m;
         ChatLobby& lobby = m.frmChatC();
         for (const std::string& a : c.arrivals) m.chatSocket(lobby).arrive(a);

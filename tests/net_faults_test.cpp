@@ -259,7 +259,17 @@ TEST(Dribbles, OneByteAtATimeOnTheGameChannel) {
     client->Form2Game().BeginClientGame("127.0.0.1");
     fakeHost.dribble("z 0 120 240a 2640 240a w 300 ShootShipB", std::chrono::microseconds(2000));
     Report("game channel dribble to the client", Endure(fakeHost, client->Form2(), 20000), fakeHost);
-    EXPECT_TRUE(client->Form2().shown());
+    const field::FieldWindow& form2 = client->Form2();
+    EXPECT_TRUE(form2.shown());
+    // No piece was a message: the wave, the level box and ship 1 are the field's own.
+    EXPECT_EQ(form2.lblLevel.caption, "1");
+    EXPECT_EQ(form2.play.dead, 0);
+    for (const ui::Label& saucer : form2.lblSaucerz) {
+        EXPECT_TRUE(saucer.visible);
+        EXPECT_EQ(saucer.caption, "a");
+    }
+    EXPECT_EQ(form2.lblShip[1].left(), 2160);
+    EXPECT_FALSE(form2.lblLasers[1].visible);
 
     TestMachine host(FreePort(), FreePort());
     host->Form1().NetCommand();
@@ -269,7 +279,14 @@ TEST(Dribbles, OneByteAtATimeOnTheGameChannel) {
     ASSERT_TRUE(WaitUntil([&] { return host->Form1().Timer1.enabled(); }));
     fakeClient.dribble(" MoveLeftShipB w 300 ShootShipB", std::chrono::microseconds(2000));
     Report("game channel dribble to the host", Endure(fakeClient, host->Form1(), 20000), fakeClient);
-    EXPECT_EQ(host->Form1().play.ship[1].moveLeft, 0);
+    const field::FieldWindow& form1 = host->Form1();
+    // The host takes any text that begins with "w" as a ship place: the lone "w" put
+    // ship 1 at 0, and no other piece moved it or fired.
+    EXPECT_EQ(form1.lblShip[1].left(), 0);
+    EXPECT_EQ(form1.play.ship[1].moveLeft, 0);
+    EXPECT_FALSE(form1.lblLasers[1].visible);
+    EXPECT_EQ(form1.lblLevel.caption, "1");
+    for (const ui::Label& saucer : form1.lblSaucerz) EXPECT_TRUE(saucer.visible);
 }
 
 TEST(Floods, ChatFloodAndDribbleKeepTheLobbyBounded) {
@@ -285,6 +302,7 @@ TEST(Floods, ChatFloodAndDribbleKeepTheLobbyBounded) {
         {"chat dribble", "t hi: a line\r\n", true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         // With its view, so that the transcript is drawn as it grows.
         TestMachine m(FreePort(), FreePort(), true);
         m->Form1().NetCommand();

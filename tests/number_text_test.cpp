@@ -3,10 +3,12 @@
 #include <cmath>
 
 #include "net/number_text.h"
+#include "ui/window_model.h"
 
 using net::NumberText;
 using net::NumberValue;
 using net::RoundToInt16;
+using net::ToSingle;
 
 TEST(NumberText, WritesIntegersWithSignOrBlank) {
     const std::pair<int16_t, const char*> cases[] = {
@@ -28,7 +30,7 @@ TEST(NumberText, WritesFractionsWithPoint) {
     EXPECT_EQ(NumberText(-0.25f), "-0.25");
 }
 
-TEST(NumberValue, ReadsAsTheRuleSays) {
+TEST(NumberValue, SkipsBlanksReadsASignedDecimalAndStopsAtTheFirstOtherCharacter) {
     const std::pair<const char*, double> cases[] = {
         {" 1200", 1200},   {"1200 MoveLeftShipB", 1200}, {"1 2", 12}, {"12a3", 12},
         {"a", 0},          {"-", 0},                     {"7", 7},    {"", 0},
@@ -46,9 +48,16 @@ TEST(NumberValue, SingleCharactersGiveTheirDigit) {
     }
 }
 
-TEST(NumberValue, HugeAndTinyNumbersStayFinite) {
-    EXPECT_TRUE(std::isinf(NumberValue(std::string(400, '9'))));
+TEST(NumberValue, BeyondTheRangeOfADoubleReadsAsInfinityOrZeroAndReadersSaturate) {
+    const double huge = NumberValue(std::string(400, '9'));
+    EXPECT_TRUE(std::isinf(huge) && huge > 0);
+    EXPECT_TRUE(std::isinf(NumberValue("-" + std::string(400, '9'))));
     EXPECT_EQ(NumberValue("0." + std::string(400, '0') + "1"), 0.0);
+    // What the readers make of it stays a number they can use.
+    EXPECT_EQ(RoundToInt16(huge), 32767);
+    ui::Label l;
+    l.setLeft(ToSingle(huge));
+    EXPECT_EQ(l.left(), 1e9f);
 }
 
 TEST(RoundToInt16, RoundsHalfToEvenAndSaturates) {

@@ -29,6 +29,7 @@ TEST(Powerups, SpawnReadsTheWidthBeforeSettingItAndFallsAtOnce) {
     const Case cases[] = {{2, 0.5, 615, 1770}, {1, 0.5, 495, 1890}, {0, 0.0, 615, -615},
                           {3, 0.5, 0, 2385}, {4, 0.1, 615, -138}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "badge " << c.badge << ", r " << c.r);
         FieldUnderTest b;
         b.form.play.MaxPlayers = 1;
         b.badge(c.badge).setWidth(c.widthBefore);
@@ -115,4 +116,29 @@ TEST(Powerups, PlaceIgnoresBadgesOutOfRange) {
     b.form.PlacePowerup(3, 1200);
     EXPECT_EQ(b.badge(3).left(), 1200);
     EXPECT_EQ(b.badge(3).top(), 0);
+}
+
+TEST(Powerups, SpawnSendsItsDropOnlyInANetworkGame) {
+    for (int16_t players : {0, 1}) {
+        SCOPED_TRACE(players);
+        FieldUnderTest b;
+        b.form.play.MaxPlayers = players;
+        b.random.script = {0.0015, 0.5};  // the roll for badge 0, then its column
+        b.form.GameTick();
+        EXPECT_TRUE(b.badge(0).visible);
+        const std::vector<std::string> drop = {"q 0 1770"};
+        EXPECT_EQ(b.network.sent, players == 1 ? drop : std::vector<std::string>{});
+    }
+}
+
+TEST(Powerups, ABadgeGoesOnlyOnceItsTopIsPastTheBottom) {
+    for (float top : {3555.0f, 3556.0f}) {  // 3570 after the fall stays; 3571 goes
+        SCOPED_TRACE(top);
+        FieldUnderTest b;
+        b.form.play.powerupFalling = kTrue;
+        b.badge(0).place(100, top, 615, 255);
+        b.badge(0).visible = true;
+        b.form.MovePowerups();
+        EXPECT_EQ(b.badge(0).visible, top + 15 <= 3570);
+    }
 }

@@ -58,12 +58,28 @@ TEST_F(Pair, AnArrivalWaitingInABoxIsNotEnteredAgain) {
 }
 
 TEST_F(Pair, SendsWhileNotConnectedAreDropped) {
+    // A send made while the connection is still being made is dropped, not kept for
+    // once it is open; one after the close goes nowhere.
+    app::QtSocket early(nullptr), earlyServer(nullptr);
+    std::vector<std::string> got, earlyGot;
+    server.onDataArrival = [&](const std::string& t) { got.push_back(t); };
+    earlyServer.onDataArrival = [&](const std::string& t) { earlyGot.push_back(t); };
+    listener.onConnectionRequest = [&](int32_t id, const std::string&) { earlyServer.accept(id); };
+    early.connect("127.0.0.1", port, 0);
+    ASSERT_TRUE(early.connecting());
+    early.send("too soon");
+    ASSERT_TRUE(WaitUntil([&] { return early.connected() && earlyServer.connected(); }));
+    early.send("on time");
+    ASSERT_TRUE(WaitUntil([&] { return !earlyGot.empty(); }));
     client.close();
     client.send("lost");
     app::QtSocket never(nullptr);
     never.send("nowhere");
     EXPECT_FALSE(never.connected());
     ASSERT_TRUE(WaitUntil([&] { return !server.connected(); }));
+    RunFor(100);
+    EXPECT_EQ(earlyGot, std::vector<std::string>{"on time"});
+    EXPECT_TRUE(got.empty());
 }
 
 TEST(QtSocket, ARequestNobodyAcceptsIsTurnedAway) {

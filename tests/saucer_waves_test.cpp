@@ -148,9 +148,12 @@ TEST(MarchSaucers, LoseBoxNoEndsAtOnce) {
 TEST(MarchSaucers, DestroyedSaucerNeitherMarchesNorLoses) {
     FieldUnderTest w;
     w.form.KillSaucer(6);
-    w.form.lblSaucerz[6].setTop(3500);
     w.form.MarchSaucers();
     EXPECT_EQ(w.form.lblSaucerz[6].left(), 0);
+    // Hidden, a saucer is skipped whatever its place: this one would lose if it marched.
+    w.form.lblSaucerz[6].place(1000, 3000, 495, 375);
+    w.form.MarchSaucers();
+    EXPECT_EQ(w.form.lblSaucerz[6].left(), 1000);
     EXPECT_TRUE(w.boxes.shown.empty());
 }
 
@@ -173,6 +176,7 @@ TEST(KillSaucer, EmptiesTheRectangleAndCounts) {
 
 TEST(CheckWaveClear, TenthWaveWinsOnceAndStartsOver) {
     for (bool network : {false, true}) {
+        SCOPED_TRACE(network ? "network game" : "single play");
         FieldUnderTest w;
         w.form.play.level = 9;
         w.form.play.MaxPlayers = network ? 1 : 0;
@@ -199,4 +203,37 @@ TEST(CheckWaveClear, ClientRaisesItsLevelWithoutNetworkAction) {
     w.form.CheckWaveClear();
     EXPECT_EQ(w.network.endHostGames, 0);
     EXPECT_EQ(w.form.play.level, 0);
+}
+
+TEST(CheckWaveClear, TheEighthKillClearsTheWaveInsideTheHitLoop) {
+    // A shot at 2325, 1000 after its climb hits saucer 3; with seven down that clears the
+    // wave, and the saucers after 3 in the same loop are already the new wave's: its
+    // saucer 5 is placed on the shot, which a plain hit hid but left where it was.
+    for (int16_t deadBefore : {6, 7}) {
+        SCOPED_TRACE(deadBefore);
+        FieldUnderTest w;
+        w.form.play.level = 2;
+        for (int16_t k : {0, 1, 2, 4, 5, 6, 7})
+            if (w.form.play.dead < deadBefore) w.form.KillSaucer(k);
+        for (ui::Label& s : w.form.lblSaucerz)
+            if (s.visible) s.place(4000, 100, 495, 375);
+        w.form.lblSaucerz[3].place(2300, 900, 495, 375);
+        w.form.FireWeapon(0);
+        w.form.lblLasers[0].setTop(1025);
+        for (int i = 0; i < 10; ++i) w.random.script.push_back(0.9);
+        w.random.script.push_back(800.0 * 3 / 3570);  // new saucer 5: Top 800
+        w.random.script.push_back(2250.0 / 4770);     // and Left 2250
+        w.form.MoveShots();
+        if (deadBefore == 6) {
+            EXPECT_FALSE(w.form.lblSaucerz[3].visible);
+            EXPECT_EQ(w.form.play.level, 2);
+            EXPECT_EQ(w.form.play.dead, 7);
+        } else {
+            EXPECT_TRUE(w.form.lblSaucerz[3].visible);  // placed anew
+            EXPECT_EQ(w.form.play.level, 3);
+            EXPECT_EQ(w.form.play.dead, 1);
+            EXPECT_FALSE(w.form.lblSaucerz[5].visible);
+            EXPECT_EQ(w.form.lblSaucerz[0].caption, "u");
+        }
+    }
 }

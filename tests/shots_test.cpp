@@ -17,6 +17,7 @@ TEST(FireWeapon, EachWeaponsLookAndSpeed) {
     const Case cases[] = {{0, "|", 135, 255, 25}, {1, "l   l", 300, 255, 25}, {2, "O", 100, 155, 45},
                           {3, "*", 100, 100, 35}, {4, "@", 200, 300, 20},    {5, "#", 300, 400, 15}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
         FieldUnderTest s;
         s.saucersAside();
         s.arm(0, c.weapon, 3);
@@ -131,6 +132,7 @@ TEST(MoveShots, BombTurnsIntoBlastAtTheLineInEachRolesOrder) {
     // FieldHeight / 3.5 = 1020: a bomb climbing below it turns into a blast, which the
     // host shakes once in that step and the client twice.
     for (Role role : {Role::Host, Role::Client}) {
+        SCOPED_TRACE(role == Role::Host ? "host field" : "client field");
         FieldUnderTest s(role);
         s.saucersAside();
         s.arm(0, 5, 1);
@@ -225,9 +227,103 @@ TEST(Overlaps, FiveStrictComparisons) {
         {0, 0, 0, 0, 0, 0, 135, 255, false, "destroyed saucer"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         ui::Label target, probe;
         target.place(c.tl, c.tt, c.tw, c.th);
         probe.place(c.pl, c.pt, c.pw, c.ph);
         EXPECT_EQ(Overlaps(target, probe), c.hits) << c.what;
     }
+}
+
+TEST(MoveShots, EntryTestNeedsATopAboveZero) {
+    for (float top : {0.0f, 1.0f}) {
+        SCOPED_TRACE(top);
+        FieldUnderTest s;
+        s.saucersAside();
+        s.form.FireWeapon(0);
+        s.shot(0).setTop(top);
+        s.form.MoveShots();
+        EXPECT_EQ(s.shot(0).visible, top > 0);
+        EXPECT_EQ(s.ship(0).shotLive, top > 0 ? kTrue : kFalse);
+        if (top > 0) EXPECT_EQ(s.shot(0).top(), top - 25);
+    }
+}
+
+TEST(MoveShots, BombTurnsIntoBlastOnlyBelowTheBlastLine) {
+    // FieldHeight / 3.5 is 1020: a bomb climbing 15 to exactly 1020 stays a bomb.
+    for (Role role : {Role::Host, Role::Client}) {
+        for (float start : {1035.0f, 1034.0f}) {
+            SCOPED_TRACE(::testing::Message() << (role == Role::Host ? "host " : "client ") << start);
+            FieldUnderTest s(role);
+            s.saucersAside();
+            s.arm(0, 5, 1);
+            s.form.FireWeapon(0);
+            s.shot(0).setTop(start);
+            s.form.MoveShots();
+            EXPECT_EQ(s.shot(0).caption, start - 15 < 1020 ? "<#>" : "#");
+        }
+    }
+}
+
+TEST(MoveShots, EveryHitShakesABlastOnceMore) {
+    FieldUnderTest s;
+    s.saucersAside();
+    ui::Label& blast = s.shot(0);
+    blast.caption = "<#>";
+    blast.place(2000, 1000, 1200, 900);
+    blast.visible = true;
+    s.ship(0).shotLive = kTrue;
+    s.form.play.blastFrames = 30;
+    s.form.lblSaucerz[0].place(2100, 900, 495, 375);
+    s.form.lblSaucerz[4].place(1700, 950, 495, 375);
+    s.form.MoveShots();
+    EXPECT_FALSE(s.form.lblSaucerz[0].visible);
+    EXPECT_FALSE(s.form.lblSaucerz[4].visible);
+    // One shake of the step, one for each of the two hits; r = 0.9 leaves it in place.
+    EXPECT_EQ(s.form.play.blastFrames, 27);
+    EXPECT_EQ(s.random.reseeds, 3);
+    EXPECT_EQ(blast.left(), 2000);
+    EXPECT_TRUE(blast.visible);
+}
+
+TEST(MoveShots, ASecondBlastResetsTheSharedCount) {
+    FieldUnderTest s;
+    s.saucersAside();
+    ui::Label& first = s.shot(0);
+    first.caption = "<#>";
+    first.place(200, 1000, 1200, 900);
+    first.visible = true;
+    s.ship(0).shotLive = kTrue;
+    s.form.play.blastFrames = 10;
+    s.arm(1, 5, 1);
+    s.form.FireWeapon(1);
+    s.shot(1).setTop(1030);  // crosses the blast line in this step
+    s.form.MoveShots();
+    EXPECT_EQ(s.shot(1).caption, "<#>");
+    // Slot 0 shook 10 -> 9 first; then the new blast set 50 and shook once.
+    EXPECT_EQ(s.form.play.blastFrames, 49);
+    s.form.MoveShots();
+    EXPECT_EQ(s.form.play.blastFrames, 47);
+    EXPECT_TRUE(first.visible);
+}
+
+TEST(MoveShots, EachShipsSideShotsFollowThatShipsWeapon) {
+    FieldUnderTest s;
+    s.saucersAside();
+    s.arm(1, 3, 5);
+    s.form.FireWeapon(1);  // ship 1 at 2880: side shots at 3045, 2625, speed 35
+    s.form.FireWeapon(0);  // ship 0's default weapon, speed 25
+    s.form.MoveShots();
+    EXPECT_EQ(s.shot(4).left(), std::nearbyint(3045 - 35.0f / 3));
+    EXPECT_EQ(s.shot(5).left(), std::nearbyint(3045 + 35.0f / 3));
+    EXPECT_EQ(s.shot(4).top(), std::nearbyint(2625 - 35.0f / 1.2f));
+    // Ship 0 takes the spread weapon, ship 1 another one: only slots 2 and 3 would move.
+    s.arm(0, 3, 5);
+    s.ship(0).shotSpeed = 35;
+    s.form.TakePowerup(0, 1);
+    const float left4 = s.shot(4).left(), top4 = s.shot(4).top();
+    s.form.MoveShots();
+    EXPECT_EQ(s.shot(4).left(), left4);
+    EXPECT_EQ(s.shot(4).top(), top4);
+    EXPECT_TRUE(s.shot(4).visible);
 }

@@ -248,6 +248,7 @@ TEST(MessageBoxes, TheRealBoxShowsItsTextAndReturnsTheAnswer) {
                           {ui::BoxButtons::YesNo, QMessageBox::Yes, ui::BoxAnswer::Yes},
                           {ui::BoxButtons::Ok, QMessageBox::Ok, ui::BoxAnswer::Ok}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         int synced = 0;
         app::QtMessageBoxes boxes([&] { ++synced; });
         QString text, title;
