@@ -252,41 +252,93 @@ TEST(Floods, AFloodWhileAnArrivalWaitsInABoxIsHeldBack) {
     EXPECT_TRUE(StillTicks(client->Form2()));
 }
 
+namespace {
+
+// Keeps every arrival of a socket as it came, before its handler runs.
+std::vector<std::string>& RecordArrivals(net::Socket& socket, std::vector<std::string>& pieces) {
+    auto handler = socket.onDataArrival;
+    socket.onDataArrival = [&pieces, handler](const std::string& text) {
+        pieces.push_back(text);
+        handler(text);
+    };
+    return pieces;
+}
+
+std::string Joined(const std::vector<std::string>& pieces) {
+    std::string all;
+    for (const std::string& p : pieces) all += p;
+    return all;
+}
+
+}  // namespace
+
 TEST(Dribbles, OneByteAtATimeOnTheGameChannel) {
-    // Every byte is an arrival of its own: pieces that match no message are ignored.
+    // A byte every 2 ms: mostly an arrival each, but a busy receiver may take a few at
+    // once. Whatever the pieces were, the field must end as its rules make of them:
+    // the same pieces, given to a field of the same role over in-memory sockets, tell
+    // what that is. Only what the ticks do not change is compared.
+    const std::string toClient = "z 0 120 240a 2640 240a w 300 ShootShipB";
     RawPeer fakeHost;
     TestMachine client(FreePort(), fakeHost.listenOnFreePort());
+    std::vector<std::string> clientPieces;
+    RecordArrivals(client->Form2Game().WinsockPlayB(), clientPieces);
     client->Form2Game().BeginClientGame("127.0.0.1");
-    fakeHost.dribble("z 0 120 240a 2640 240a w 300 ShootShipB", std::chrono::microseconds(2000));
+    fakeHost.dribble(toClient, std::chrono::microseconds(2000));
     Report("game channel dribble to the client", Endure(fakeHost, client->Form2(), 20000), fakeHost);
-    const field::FieldWindow& form2 = client->Form2();
-    EXPECT_TRUE(form2.shown());
-    // No piece was a message: the wave, the level box and ship 1 are the field's own.
-    EXPECT_EQ(form2.lblLevel.caption, "1");
-    EXPECT_EQ(form2.play.dead, 0);
-    for (const ui::Label& saucer : form2.lblSaucerz) {
-        EXPECT_TRUE(saucer.visible);
-        EXPECT_EQ(saucer.caption, "a");
+    std::printf("[ figures  ] the client took %zu bytes in %zu arrivals\n", toClient.size(), clientPieces.size());
+    EXPECT_EQ(Joined(clientPieces), toClient);
+    {
+        FieldUnderTest model(field::Role::Client);
+        FakeSockets sockets;
+        net::ClientSide side(model.form, sockets, 1009, model.boxes);
+        for (const std::string& piece : clientPieces) sockets.made[0]->arrive(piece);
+        const field::FieldWindow& form2 = client->Form2();
+        EXPECT_TRUE(form2.shown());
+        EXPECT_EQ(form2.lblLevel.caption, model.form.lblLevel.caption);
+        EXPECT_EQ(form2.play.dead, model.form.play.dead);
+        for (int k = 0; k < 8; ++k) {
+            EXPECT_EQ(form2.lblSaucerz[k].visible, model.form.lblSaucerz[k].visible) << k;
+            EXPECT_EQ(form2.lblSaucerz[k].caption, model.form.lblSaucerz[k].caption) << k;
+        }
+        EXPECT_EQ(form2.lblShip[1].left(), model.form.lblShip[1].left());
+        EXPECT_EQ(form2.play.ship[1].shotsLeft, model.form.play.ship[1].shotsLeft);  // one less per launch
+        if (clientPieces.size() == toClient.size()) {  // a byte at a time: no piece is a message
+            EXPECT_EQ(form2.lblLevel.caption, "1");
+            EXPECT_EQ(form2.lblShip[1].left(), 2160);
+            EXPECT_EQ(form2.play.ship[1].shotsLeft, 0);
+        }
     }
-    EXPECT_EQ(form2.lblShip[1].left(), 2160);
-    EXPECT_FALSE(form2.lblLasers[1].visible);
 
+    const std::string toHost = " MoveLeftShipB w 300 ShootShipB";
     TestMachine host(FreePort(), FreePort());
     host->Form1().NetCommand();
+    std::vector<std::string> hostPieces;
+    RecordArrivals(host->Form1Game().WinsockPlayA(), hostPieces);
     host->Form1Game().BeginHostGame();
     RawPeer fakeClient;
     ASSERT_TRUE(fakeClient.connectTo(host.gamePort));
     ASSERT_TRUE(WaitUntil([&] { return host->Form1().Timer1.enabled(); }));
-    fakeClient.dribble(" MoveLeftShipB w 300 ShootShipB", std::chrono::microseconds(2000));
+    fakeClient.dribble(toHost, std::chrono::microseconds(2000));
     Report("game channel dribble to the host", Endure(fakeClient, host->Form1(), 20000), fakeClient);
-    const field::FieldWindow& form1 = host->Form1();
-    // The host takes any text that begins with "w" as a ship place: the lone "w" put
-    // ship 1 at 0, and no other piece moved it or fired.
-    EXPECT_EQ(form1.lblShip[1].left(), 0);
-    EXPECT_EQ(form1.play.ship[1].moveLeft, 0);
-    EXPECT_FALSE(form1.lblLasers[1].visible);
-    EXPECT_EQ(form1.lblLevel.caption, "1");
-    for (const ui::Label& saucer : form1.lblSaucerz) EXPECT_TRUE(saucer.visible);
+    std::printf("[ figures  ] the host took %zu bytes in %zu arrivals\n", toHost.size(), hostPieces.size());
+    EXPECT_EQ(Joined(hostPieces), toHost);
+    {
+        FieldUnderTest model(field::Role::Host);
+        FakeSockets sockets;
+        net::HostSide side(model.form, sockets, 1009, model.boxes);
+        for (const std::string& piece : hostPieces) sockets.made[0]->arrive(piece);
+        const field::FieldWindow& form1 = host->Form1();
+        EXPECT_EQ(form1.lblLevel.caption, model.form.lblLevel.caption);
+        EXPECT_EQ(form1.play.ship[1].moveLeft, model.form.play.ship[1].moveLeft);
+        EXPECT_EQ(form1.play.ship[1].shotsLeft, model.form.play.ship[1].shotsLeft);
+        // Ship 1 stands where the last ship place put it, unless a move message kept it going.
+        if (model.form.play.ship[1].moveLeft == 0) EXPECT_EQ(form1.lblShip[1].left(), model.form.lblShip[1].left());
+        for (const ui::Label& saucer : form1.lblSaucerz) EXPECT_TRUE(saucer.visible);
+        if (hostPieces.size() == toHost.size()) {  // the lone "w" is a ship place at 0
+            EXPECT_EQ(form1.lblShip[1].left(), 0);
+            EXPECT_EQ(form1.play.ship[1].shotsLeft, 0);
+        }
+    }
 }
 
 TEST(Floods, ChatFloodAndDribbleKeepTheLobbyBounded) {

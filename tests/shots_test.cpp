@@ -265,15 +265,25 @@ TEST(MoveShots, BombTurnsIntoBlastOnlyBelowTheBlastLine) {
     }
 }
 
+namespace {
+
+// Ship 0's shot as a blast at Top 1000 with `frames` shakes left.
+ui::Label& BlastInFlight(FieldUnderTest& s, float left, int16_t frames) {
+    ui::Label& blast = s.shot(0);
+    blast.caption = "<#>";
+    blast.place(left, 1000, 1200, 900);
+    blast.visible = true;
+    s.ship(0).shotLive = kTrue;
+    s.form.play.blastFrames = frames;
+    return blast;
+}
+
+}  // namespace
+
 TEST(MoveShots, EveryHitShakesABlastOnceMore) {
     FieldUnderTest s;
     s.saucersAside();
-    ui::Label& blast = s.shot(0);
-    blast.caption = "<#>";
-    blast.place(2000, 1000, 1200, 900);
-    blast.visible = true;
-    s.ship(0).shotLive = kTrue;
-    s.form.play.blastFrames = 30;
+    ui::Label& blast = BlastInFlight(s, 2000, 30);
     s.form.lblSaucerz[0].place(2100, 900, 495, 375);
     s.form.lblSaucerz[4].place(1700, 950, 495, 375);
     s.form.MoveShots();
@@ -289,12 +299,7 @@ TEST(MoveShots, EveryHitShakesABlastOnceMore) {
 TEST(MoveShots, ASecondBlastResetsTheSharedCount) {
     FieldUnderTest s;
     s.saucersAside();
-    ui::Label& first = s.shot(0);
-    first.caption = "<#>";
-    first.place(200, 1000, 1200, 900);
-    first.visible = true;
-    s.ship(0).shotLive = kTrue;
-    s.form.play.blastFrames = 10;
+    ui::Label& first = BlastInFlight(s, 200, 10);
     s.arm(1, 5, 1);
     s.form.FireWeapon(1);
     s.shot(1).setTop(1030);  // crosses the blast line in this step
