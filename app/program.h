@@ -1,17 +1,15 @@
-// The program: its five windows, each created at its first use and reachable by name,
-// and the platform services they share.
+// The program: the Qt adapters (a view of every window, Qt timers, message boxes and
+// sockets, the clock-seeded random generator) and the one wiring of its windows.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "app/clock_random.h"
 #include "app/qt_services.h"
 #include "app/qt_socket.h"
 #include "app/qt_view.h"
-#include "field/field_window.h"
-#include "lobby/lobby_windows.h"
-#include "net/game_sides.h"
-#include "ui/clock_random.h"
+#include "lobby/windows.h"
 
 namespace app {
 
@@ -25,45 +23,32 @@ struct ProgramOptions {
     ui::Random* random = nullptr;
 };
 
-class Program : public lobby::Windows {
-public:
-    explicit Program(ProgramOptions options = {});
-    ~Program() override;
-
-    // Start-up: the host field opens and its game runs at once.
-    void start();
-
-    field::FieldWindow& Form1() override;
-    field::FieldWindow& Form2() override;
-    net::HostSide& Form1Game() override;
-    net::ClientSide& Form2Game() override;
-    lobby::NetGameDialog& frmNetgame() override;
-    lobby::ChatLobby& frmChatS() override;
-    lobby::ChatLobby& frmChatC() override;
-
+// The platform's side of the program, made before the windows that use it.
+class QtAdapters {
+protected:
+    explicit QtAdapters(const ProgramOptions& options);
     // Brings the drawing in step with the model; runs after every event.
-    void sync();
-    QtView* view() { return view_.get(); }
-
-private:
+    void syncView();
+    // A window has come into being: its timers run on Qt's, and it is drawn.
     void adopt(ui::Window& window);
+    lobby::Services services(const ProgramOptions& options);
 
-    ProgramOptions options_;
     std::unique_ptr<QtView> view_;
     QtMessageBoxes qtBoxes_;
     ImmediateProcessEnd immediateEnd_;
-    ui::ClockRandom clockRandom_;
-    ui::MessageBoxes& boxes_;
-    ui::ProcessEnd& processEnd_;
-    ui::Random& random_;
+    ClockRandom clockRandom_;
     QtTimers timers_;
     QtSocketFactory sockets_;
+};
 
-    std::unique_ptr<field::FieldWindow> form1_, form2_;
-    std::unique_ptr<net::HostSide> form1Game_;
-    std::unique_ptr<net::ClientSide> form2Game_;
-    std::unique_ptr<lobby::NetGameDialog> netgame_;
-    std::unique_ptr<lobby::ChatLobby> chatS_, chatC_;
+class Program : private QtAdapters, public lobby::Windows {
+public:
+    explicit Program(ProgramOptions options = {});
+
+    // Start-up: the host field opens and its game runs at once.
+    void start();
+    void sync() { syncView(); }
+    QtView* view() { return view_.get(); }
 };
 
 }  // namespace app

@@ -3,13 +3,13 @@
 
 #include "field/field_window.h"
 #include "fixtures.h"
-#include "ui/clock_random.h"
+#include "app/clock_random.h"
 
 namespace {
 
 void GameTick(benchmark::State& state) {
     testing_support::RecordedBoxes boxes;  // the lose box, now and then, answered Yes
-    ui::ClockRandom random;
+    app::ClockRandom random;
     testing_support::RecordingProcessEnd end;
     field::FieldWindow form(field::Role::Host, {boxes, random, end});
     form.play.MaxPlayers = 1;  // both ships shoot and both are tested for pickups

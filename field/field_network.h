@@ -1,11 +1,13 @@
 // How the field rules reach the network side of a game. The field decides when a
-// message is due; the network side writes it on the game channel.
+// message is due; the network side writes it on the game channel and decides whether it
+// goes out. Each interface is as wide as the side that implements it.
 #pragma once
 
 #include <cstdint>
 
 namespace field {
 
+// What both fields send from their own player's keys.
 class FieldNetwork {
 public:
     virtual ~FieldNetwork() = default;
@@ -13,6 +15,12 @@ public:
     virtual void SendMoveRight() = 0;
     virtual void SendShoot() = 0;
     virtual void SendShipPlace(float left) = 0;
+};
+
+// What only the host field asks of its side: the wave, the powerups and the game's end.
+class HostNetwork {
+public:
+    virtual ~HostNetwork() = default;
     virtual void SendPowerupDrop(int16_t badge, int16_t column) = 0;
     // Builds the saucer positions and sends them while a network game is on.
     virtual void SendSaucerPos() = 0;
@@ -20,7 +28,7 @@ public:
 };
 
 // Single play before any network side exists: everything is dropped.
-class NoNetwork : public FieldNetwork {
+class NoNetwork : public FieldNetwork, public HostNetwork {
 public:
     void SendMoveLeft() override {}
     void SendMoveRight() override {}

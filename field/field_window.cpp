@@ -1,6 +1,6 @@
 #include "field/field_window.h"
 
-#include "net/number_text.h"
+#include "number/number_text.h"
 
 namespace field {
 namespace {
@@ -68,7 +68,7 @@ FieldWindow::FieldWindow(Role role_, FieldServices services)
     if (isHost()) {
         addTimer(serverTimer);
         serverTimer.onTick = [this] {
-            if (!ended_) network_->SendSaucerPos();
+            if (!ended_) hostNetwork_->SendSaucerPos();
         };
         Timer1.start();
         serverTimer.start();
@@ -152,8 +152,7 @@ void FieldWindow::MoveShips() {
 
 void FieldWindow::KeyDown(int16_t key) {
     if (ended_) return;
-    // The host field speaks only during a network game; the client field always.
-    const bool sends = !isHost() || play.MaxPlayers == 1;
+    const bool sends = sendsKeys();
     ShipState& own = play.ship[0];
     switch (key) {
     case kKeyLeft:
@@ -177,7 +176,7 @@ void FieldWindow::KeyDown(int16_t key) {
 
 void FieldWindow::KeyUp(int16_t key) {
     if (ended_) return;
-    const bool sends = !isHost() || play.MaxPlayers == 1;
+    const bool sends = sendsKeys();
     ShipState& own = play.ship[0];
     switch (key) {
     case kKeyLeft:

@@ -1,5 +1,15 @@
-// The field window: the host field (Form1) and the client field (Form2) are two
-// roles of this one class.
+// The field window, where the game is played. The host field (Form1, "Zorbex - Player 1")
+// and the client field (Form2, "Zorbex - player2") are two roles of this one class: the
+// same sprites, PlayField record and ten-millisecond tick, with each difference between
+// the roles one visible branch on `role` (the lose check, the powerup roll, the order of
+// a blast's two sub-steps, what NewWave touches, which keys send, the Down key).
+//
+// The window owns its sprites (labels in twips), its state and its timers, and reaches
+// the outside only through the services it is given and its network side. Everything
+// runs on the one event thread: the tick, keys and arrivals each run whole, one at a
+// time. A message box opened inside a tick runs a nested event loop, so the tick is
+// guarded against starting inside itself, and once the process has been told to end
+// nothing more of the rules runs.
 #pragma once
 
 #include <array>
@@ -50,7 +60,9 @@ public:
 
     PlayField play;
 
+    // The network side of a game; null gives single play's, which drops everything.
     void setNetwork(FieldNetwork* network) { network_ = network ? network : &noNetwork_; }
+    void setHostNetwork(HostNetwork* network) { hostNetwork_ = network ? network : &noNetwork_; }
     // The "net" command's hand-over to the net game dialog.
     std::function<void()> showNetGame;
 
@@ -94,6 +106,8 @@ public:
 
 private:
     void layOut();
+    // The host field speaks only during a network game; the client field always.
+    bool sendsKeys() const { return !isHost() || play.MaxPlayers == 1; }
     void endProgram();
     void turnIntoBlast(int slot);
     void removePowerup(int badge);
@@ -102,6 +116,7 @@ private:
     FieldServices services_;
     NoNetwork noNetwork_;
     FieldNetwork* network_ = &noNetwork_;
+    HostNetwork* hostNetwork_ = &noNetwork_;
     bool inTick_ = false;
     bool ended_ = false;
 };

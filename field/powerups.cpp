@@ -1,6 +1,6 @@
 // Powerups: the host's roll and spawn, the client's placement, the fall and the pickups.
 #include "field/field_window.h"
-#include "net/number_text.h"
+#include "number/number_text.h"
 
 namespace field {
 namespace {
@@ -45,13 +45,13 @@ void FieldWindow::SpawnPowerup(int badge) {
     ui::Label& b = lblPowerup[badge];
     const float w = b.width();
     const float r = services_.random.nextSingle();
-    const int16_t column = net::RoundToInt16(r * FieldWidth() - w);
+    const int16_t column = number::RoundToInt16(r * FieldWidth() - w);
     b.setWidth(615);
     b.setHeight(255);
     b.visible = true;
     b.setTop(0);
     b.setLeft(column);
-    if (play.MaxPlayers == 1) network_->SendPowerupDrop(static_cast<int16_t>(badge), column);
+    if (play.MaxPlayers == 1) hostNetwork_->SendPowerupDrop(static_cast<int16_t>(badge), column);
 }
 
 void FieldWindow::PlacePowerup(int badge, int16_t column) {

@@ -1,7 +1,7 @@
 // Saucer waves: placement, the march with its wrap and drop, the lose check, kills and
 // the cleared wave.
 #include "field/field_window.h"
-#include "net/number_text.h"
+#include "number/number_text.h"
 
 namespace field {
 namespace {
@@ -35,8 +35,8 @@ void FieldWindow::NewWave() {
         saucer.visible = true;
     }
     if (isHost()) {
-        lblLevel.caption = net::NumberText(static_cast<int16_t>(play.level + 1));
-        network_->SendSaucerPos();
+        lblLevel.caption = number::NumberText(static_cast<int16_t>(play.level + 1));
+        hostNetwork_->SendSaucerPos();
     }
 }
 
@@ -59,7 +59,7 @@ void FieldWindow::MarchSaucers() {
                 endProgram();
                 return;
             }
-            if (play.MaxPlayers == 1) network_->EndHostGame();
+            if (play.MaxPlayers == 1) hostNetwork_->EndHostGame();
             play.level = 0;
             NewWave();
         }
@@ -79,7 +79,7 @@ void FieldWindow::CheckWaveClear() {
     if (play.level >= kLastLevel) {
         services_.boxes.show("wasn't that fun?", "enemies defeated", ui::BoxButtons::Ok);
         if (ended_) return;
-        if (isHost() && play.MaxPlayers == 1) network_->EndHostGame();
+        if (isHost() && play.MaxPlayers == 1) hostNetwork_->EndHostGame();
         play.level = 0;
     } else {
         ++play.level;

@@ -1,5 +1,5 @@
 // Outside text arriving on both lobby windows' chat connections.
-#include "fake_machine.h"
+#include "machine.h"
 #include "fuzz_input.h"
 
 using namespace testing_support;
@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ChatLobby& lobby = toServer ? machine.frmChatS() : machine.frmChatC();
         machine.chatSocket(lobby).arrive(text);
         toServer = !toServer;
-        if (machine.form1) machine.form1->GameTick();
-        if (machine.form2) machine.form2->GameTick();
+        machine.Form1().GameTick();
+        machine.Form2().GameTick();
     }
     return 0;
 }

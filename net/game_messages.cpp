@@ -1,8 +1,13 @@
 #include "net/game_messages.h"
 
-#include "net/number_text.h"
+#include "number/number_text.h"
 
 namespace net {
+
+using number::NumberText;
+using number::NumberValue;
+using number::RoundToInt16;
+using number::ToSingle;
 namespace {
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -70,6 +75,13 @@ void ApplyHostUpdate(field::FieldWindow& field, std::string text, HostUpdateKind
         return;
     }
 
+    // The text is now sixteen values, each followed by a blank: "120 240a 2640 240a ...".
+    // Positions count from 1, as the host's reader always has; position 0 holds nothing
+    // and reads as a 0 digit, so the first Left only gains a leading zero. A value's
+    // digits run up to its blank, and every character that is not a digit counts as 0:
+    // a Top's glyph is read as one more 0 digit, so "240a" gives 2400, and the division
+    // by 10 below takes it off again. What is not a whole, positive number is misread
+    // in the same way ("." and "-" are 0 digits), and a value missing at the end is 0.
     int16_t count = 0;
     size_t p = 0;
     int16_t k = 0;
@@ -87,13 +99,13 @@ void ApplyHostUpdate(field::FieldWindow& field, std::string text, HostUpdateKind
             isLeft = false;
             continue;
         }
-        const double t = a / 10.0;
+        const double t = a / 10.0;  // without the glyph's 0 digit
         saucer.setTop(t);
-        if (t == 0.0) {
+        if (t == 0.0) {  // the host's KillSaucer leaves Left and Top at 0
             field.KillSaucer(k);
             ++count;
         } else {
-            const size_t glyph = p - 2;
+            const size_t glyph = p - 2;  // the last character before the blank
             saucer.caption = (glyph >= 1 && glyph <= text.size()) ? text.substr(glyph - 1, 1) : "";
             saucer.visible = true;
             saucer.setWidth(495);

@@ -1,8 +1,13 @@
 #include "net/game_sides.h"
 
-#include "net/number_text.h"
+#include "number/number_text.h"
 
 namespace net {
+
+using number::NumberText;
+using number::NumberValue;
+using number::RoundToInt16;
+using number::ToSingle;
 
 GameSide::GameSide(field::FieldWindow& form, std::unique_ptr<Socket> channel, ui::MessageBoxes& boxes)
     : form_(form), channel_(std::move(channel)), boxes_(boxes) {
@@ -26,6 +31,7 @@ void GameSide::showChannelError(const std::string& description, const char* titl
 HostSide::HostSide(field::FieldWindow& Form1, SocketFactory& sockets, uint16_t gamePort,
                    ui::MessageBoxes& boxes)
     : GameSide(Form1, sockets.create(), boxes), listen_(sockets.create()), gamePort_(gamePort) {
+    form_.setHostNetwork(this);
     listen_->onConnectionRequest = [this](int32_t id, const std::string& peer) {
         connectionRequest(id, peer);
     };
@@ -33,6 +39,8 @@ HostSide::HostSide(field::FieldWindow& Form1, SocketFactory& sockets, uint16_t g
     channel_->onDataArrival = [this](const std::string& text) { dataArrival(text); };
     channel_->onError = [this](const std::string& d) { showChannelError(d, "crash!!"); };
 }
+
+HostSide::~HostSide() { form_.setHostNetwork(nullptr); }
 
 void HostSide::BeginHostGame() {
     listen_->close();

@@ -23,9 +23,6 @@ public:
     void SendMoveRight() override;
     void SendShoot() override;
     void SendShipPlace(float left) override;
-    void SendPowerupDrop(int16_t, int16_t) override {}
-    void SendSaucerPos() override {}
-    void EndHostGame() override {}
 
     // Called when the game ends on this machine; the lobby takes its Challenge back.
     std::function<void()> onGameEnded;
@@ -39,10 +36,11 @@ protected:
     ui::MessageBoxes& boxes_;
 };
 
-class HostSide : public GameSide {
+class HostSide : public GameSide, public field::HostNetwork {
 public:
     HostSide(field::FieldWindow& Form1, SocketFactory& sockets, uint16_t gamePort,
              ui::MessageBoxes& boxes);
+    ~HostSide() override;
 
     void BeginHostGame();
     void EndHostGame() override;

@@ -7,17 +7,20 @@ bash scripts/setup.sh
 jobs=$(nproc)
 fuzz_seconds=${ZORBEX_FUZZ_SECONDS:-20}
 
+echo "== the layers: every include runs down"
+bash scripts/check_layers.sh
+
 echo "== build and test"
-bash scripts/build.sh build
+bash scripts/build.sh build -DZORBEX_WERROR=ON
 (cd build && ctest --output-on-failure -j "$jobs")
 
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
-bash scripts/build.sh build-asan -DZORBEX_SANITIZE=ON -DZORBEX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+bash scripts/build.sh build-asan -DZORBEX_WERROR=ON -DZORBEX_SANITIZE=ON -DZORBEX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 (cd build-asan && ctest --output-on-failure -j "$jobs")
 
 if command -v clang++-14 >/dev/null; then
   echo "== fuzz every reader of outside text for ${fuzz_seconds} s"
-  bash scripts/build.sh build-fuzz -DZORBEX_FUZZ=ON -DZORBEX_SANITIZE=ON \
+  bash scripts/build.sh build-fuzz -DZORBEX_WERROR=ON -DZORBEX_FUZZ=ON -DZORBEX_SANITIZE=ON \
     -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo
   bash fuzz/run.sh "$fuzz_seconds"
 else

@@ -1,7 +1,7 @@
 // The net game dialog and the chat lobby over in-memory sockets.
 #include <gtest/gtest.h>
 
-#include "fake_machine.h"
+#include "machine.h"
 
 using namespace lobby;
 using testing_support::FakeSocket;
@@ -48,7 +48,7 @@ struct TwoMachines {
 TEST(NetGameDialog, HostListensAndShowsTheSecondShip) {
     Machine m;
     m.Form1().NetCommand();
-    m.frmNetgame().show();
+    EXPECT_TRUE(m.frmNetgame().shown());  // "net" opens the dialog
     m.frmNetgame().HostClick();
     EXPECT_FALSE(m.frmNetgame().shown());
     EXPECT_TRUE(m.Form1().lblShip[1].visible);
@@ -87,7 +87,8 @@ TEST(NetGameDialog, ConnectWhileConnectingOnlyShowsTheLobby) {
     m.frmNetgame().ConnectClick();
     EXPECT_FALSE(m.Form1().shown());
     m.frmChatC().hide();
-    m.frmNetgame().show();
+    m.Form1().NetCommand();
+    EXPECT_TRUE(m.frmNetgame().shown());
     m.frmNetgame().txtAddress.setText("");
     m.frmNetgame().ConnectClick();  // under way: no second connect, Form1 stays hidden
     EXPECT_FALSE(m.Form1().shown());
@@ -148,7 +149,7 @@ TEST(ChatLobby, ReceivedTexts) {
         EXPECT_EQ(lobby.txtChats.text(), c.transcript) << c.arrivals[0];
         EXPECT_EQ(lobby.lblChallengeState.caption, c.state) << c.arrivals[0];
         EXPECT_EQ(lobby.cmdChallenge.caption, c.caption) << c.arrivals[0];
-        EXPECT_FALSE(m.form2 && m.form2->shown());
+        EXPECT_FALSE(m.Form2().shown());
     }
 }
 
@@ -222,6 +223,23 @@ TEST(ChatLobby, SecondChatConnectionIsRefused) {
     EXPECT_EQ(m.frmChatS().peerAddress(), "10.0.0.2");
 }
 
+TEST(Windows, TheGameChannelTakesOnlyTheChatPeer) {
+    // The wiring hands the hosting lobby's peer to the host side's check.
+    Machine m;
+    m.Form1().NetCommand();
+    m.frmNetgame().HostClick();
+    m.frmChatS().wskListenPlayer()->onConnectionRequest(1, "10.0.0.2");
+    m.chatSocket(m.frmChatS()).isConnected = true;
+    m.Form1Game().BeginHostGame();
+    FakeSocket& playA = static_cast<FakeSocket&>(m.Form1Game().WinsockPlayA());
+    m.Form1Game().WinsockListen().onConnectionRequest(7, "10.0.0.9");
+    EXPECT_EQ(playA.acceptedRequest, 0);
+    EXPECT_FALSE(m.Form1().Timer1.enabled());
+    m.Form1Game().WinsockListen().onConnectionRequest(8, "10.0.0.2");
+    EXPECT_EQ(playA.acceptedRequest, 8);
+    EXPECT_TRUE(m.Form1().Timer1.enabled());
+}
+
 TEST(ChatLobby, TranscriptKeepsTheNewestWholeLines) {
     const size_t limit = ChatLobby::kTranscriptLimit;
     struct Case {
@@ -256,7 +274,9 @@ TEST(ChatLobby, TranscriptKeepsTheNewestWholeLines) {
                 EXPECT_TRUE(before == '\n' || kept.size() == limit) << "cut inside a line";
                 ASSERT_NE(kept.front(), '\n') << "cut between CR and LF";
             }
-            if (kept.size() < all.size()) ASSERT_GE(kept.size(), limit / 4);  // a good part of it
+            if (kept.size() < all.size()) {
+                ASSERT_GE(kept.size(), limit / 4);  // a good part of it
+            }
         }
     }
 }

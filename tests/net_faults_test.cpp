@@ -332,7 +332,9 @@ TEST(Dribbles, OneByteAtATimeOnTheGameChannel) {
         EXPECT_EQ(form1.play.ship[1].moveLeft, model.form.play.ship[1].moveLeft);
         EXPECT_EQ(form1.play.ship[1].shotsLeft, model.form.play.ship[1].shotsLeft);
         // Ship 1 stands where the last ship place put it, unless a move message kept it going.
-        if (model.form.play.ship[1].moveLeft == 0) EXPECT_EQ(form1.lblShip[1].left(), model.form.lblShip[1].left());
+        if (model.form.play.ship[1].moveLeft == 0) {
+            EXPECT_EQ(form1.lblShip[1].left(), model.form.lblShip[1].left());
+        }
         for (const ui::Label& saucer : form1.lblSaucerz) EXPECT_TRUE(saucer.visible);
         if (hostPieces.size() == toHost.size()) {  // the lone "w" is a ship place at 0
             EXPECT_EQ(form1.lblShip[1].left(), 0);

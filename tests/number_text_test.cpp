@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "net/number_text.h"
+#include "number/number_text.h"
 #include "ui/window_model.h"
 
-using net::NumberText;
-using net::NumberValue;
-using net::RoundToInt16;
-using net::ToSingle;
+using number::NumberText;
+using number::NumberValue;
+using number::RoundToInt16;
+using number::ToSingle;
 
 TEST(NumberText, WritesIntegersWithSignOrBlank) {
     const std::pair<int16_t, const char*> cases[] = {

@@ -219,7 +219,9 @@ TEST(Keyboard, UpFiresAgainOnlyOnceTheShotHasEnded) {
     int steps = 1;
     while (f.form.play.ship[0].shotLive == kTrue && steps < 200) {
         f.press(kKeyUp);
-        if (f.form.play.ship[0].shotLive == kTrue) EXPECT_LT(f.form.lblLasers[0].top(), firstTop);
+        if (f.form.play.ship[0].shotLive == kTrue) {
+            EXPECT_LT(f.form.lblLasers[0].top(), firstTop);
+        }
         f.form.MoveShots();
         ++steps;
     }
@@ -270,6 +272,8 @@ TEST(RandomDraws, StayBelowOneInSinglePrecision) {
         const float r = random.nextSingle();
         EXPECT_GE(r, 0.0f);
         EXPECT_LT(r, 1.0f);
-        if (static_cast<float>(d) < 1.0f) EXPECT_EQ(r, static_cast<float>(d));
+        if (static_cast<float>(d) < 1.0f) {
+            EXPECT_EQ(r, static_cast<float>(d));
+        }
     }
 }

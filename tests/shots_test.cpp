@@ -245,7 +245,9 @@ TEST(MoveShots, EntryTestNeedsATopAboveZero) {
         s.form.MoveShots();
         EXPECT_EQ(s.shot(0).visible, top > 0);
         EXPECT_EQ(s.ship(0).shotLive, top > 0 ? kTrue : kFalse);
-        if (top > 0) EXPECT_EQ(s.shot(0).top(), top - 25);
+        if (top > 0) {
+            EXPECT_EQ(s.shot(0).top(), top - 25);
+        }
     }
 }
 

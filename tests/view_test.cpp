@@ -311,7 +311,9 @@ TEST(MessageBoxes, AYesNoBoxTakesOnlyYesOrNo) {
                                                 c.buttons, ui::BoxIcon::None);
         EXPECT_EQ(answer, c.expected);
         EXPECT_EQ(openAfterEscape, !c.escapeCloses);
-        if (!c.escapeCloses) EXPECT_TRUE(openAfterClose);
+        if (!c.escapeCloses) {
+            EXPECT_TRUE(openAfterClose);
+        }
     }
 }
 

@@ -1,4 +1,4 @@
-#include "net/number_text.h"
+#include "number/number_text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <system_error>
 
-namespace net {
+namespace number {
 
 std::string NumberText(int16_t value) {
     std::string digits = std::to_string(value < 0 ? -static_cast<int>(value) : value);
@@ -78,4 +78,4 @@ float ToSingle(double value) {
     return static_cast<float>(value);
 }
 
-}  // namespace net
+}  // namespace number

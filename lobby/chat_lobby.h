@@ -1,56 +1,17 @@
-// The net game dialog (frmNetgame) and the chat lobby, "The Barracks" (frmChatS on the
-// hosting machine, frmChatC on the joining one: two roles of one class).
-//
-// Chat channel grammar (no framing: one send is one message, one arrival one text):
-//   "t " handle ": " line CR LF   a chat line
-//   "r"                           challenge: are you ready?
-//   "b"                           begin: the sender has started its side of the game
+// The chat lobby, "The Barracks": frmChatS on the hosting machine and frmChatC on the
+// joining one are two roles of this one class. Its wire texts are in chat_messages.h.
 #pragma once
 
 #include <string>
 #include <memory>
 
-#include "field/field_window.h"
-#include "net/game_sides.h"
 #include "net/socket.h"
 #include "ui/services.h"
 #include "ui/window_model.h"
 
 namespace lobby {
 
-class NetGameDialog;
-class ChatLobby;
-
-// The program's windows by name, each created at its first use.
-class Windows {
-public:
-    virtual ~Windows() = default;
-    virtual field::FieldWindow& Form1() = 0;
-    virtual field::FieldWindow& Form2() = 0;
-    virtual net::HostSide& Form1Game() = 0;
-    virtual net::ClientSide& Form2Game() = 0;
-    virtual NetGameDialog& frmNetgame() = 0;
-    virtual ChatLobby& frmChatS() = 0;
-    virtual ChatLobby& frmChatC() = 0;
-};
-
-class NetGameDialog : public ui::Window {
-public:
-    NetGameDialog(Windows& windows);
-
-    ui::Label Label1;
-    ui::TextBox txtAddress;
-    ui::Button cmdConnect;
-    ui::Button cmdListen;
-    ui::Label Label2;
-    ui::Label Label3;
-
-    void HostClick();
-    void ConnectClick();
-
-private:
-    Windows& windows_;
-};
+class Windows;
 
 enum class LobbyRole { Server, Client };
 

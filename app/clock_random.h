@@ -7,9 +7,9 @@
 
 #include "ui/services.h"
 
-namespace ui {
+namespace app {
 
-class ClockRandom : public Random {
+class ClockRandom : public ui::Random {
 public:
     ClockRandom() { reseed(); }
     double next() override {
@@ -29,4 +29,4 @@ private:
     uint64_t state_ = 0;
 };
 
-}  // namespace ui
+}  // namespace app

@@ -61,10 +61,16 @@ public:
 
 // The field's network link: records, as wire texts, every message the field asks for.
 // It decides nothing; whether a message goes out is the game side's to decide.
-class RecordingNetwork : public field::FieldNetwork {
+class RecordingNetwork : public field::FieldNetwork, public field::HostNetwork {
 public:
-    explicit RecordingNetwork(field::FieldWindow& field) : field_(field) { field.setNetwork(this); }
-    ~RecordingNetwork() override { field_.setNetwork(nullptr); }
+    explicit RecordingNetwork(field::FieldWindow& field) : field_(field) {
+        field.setNetwork(this);
+        field.setHostNetwork(this);
+    }
+    ~RecordingNetwork() override {
+        field_.setNetwork(nullptr);
+        field_.setHostNetwork(nullptr);
+    }
     std::vector<std::string> sent;
     int endHostGames = 0;
     size_t sentBeforeEnd = 0;  // how many messages had been asked for at the last EndHostGame

@@ -1,57 +1,10 @@
-#include "lobby/lobby_windows.h"
+#include "lobby/chat_lobby.h"
+
+#include "lobby/chat_messages.h"
+#include "lobby/net_game_dialog.h"
+#include "lobby/windows.h"
 
 namespace lobby {
-
-// ---- the net game dialog ----
-
-NetGameDialog::NetGameDialog(Windows& windows)
-    : ui::Window("Zorbex - net game", ui::FrameKind::Sizable, 4680, 3195), windows_(windows) {
-    add(Label1).place(360, 240, 855, 255);
-    Label1.caption = "IP Address:";
-    add(txtAddress).place(1320, 120, 2055, 405);
-    add(cmdConnect).place(1680, 600, 1215, 495);
-    cmdConnect.caption = "Connect!";
-    cmdConnect.onClick = [this] { ConnectClick(); };
-    add(cmdListen).place(1680, 1440, 1215, 495);
-    cmdListen.caption = "Host!";
-    cmdListen.onClick = [this] { HostClick(); };
-    add(Label2).place(840, 2160, 2775, 375);
-    Label2.caption = "abdhiltu^(";
-    Label2.font = ui::Font{"Wingdings", 14.25f, true};
-    add(Label3).place(840, 2760, 3015, 255);
-    Label3.caption = "<[ l   l ]>  <[ O ]>  <[*V*]>  <[-@-]>  <[{#}]>";
-    setFocusOrder({&txtAddress, &cmdConnect, &cmdListen});
-}
-
-void NetGameDialog::HostClick() {
-    hide();
-    windows_.Form1().lblShip[1].visible = true;
-    ChatLobby& server = windows_.frmChatS();
-    server.Listen();
-    server.show();
-}
-
-void NetGameDialog::ConnectClick() {
-    // While the chat connection is open or under way, Connect! only shows the lobby again.
-    if (windows_.frmChatC().chatBusy()) {
-        hide();
-        windows_.frmChatC().show();
-        return;
-    }
-    if (txtAddress.text().empty()) {
-        txtAddress.setText("127.0.0.1");
-        windows_.Form1().play.MaxPlayers = 1;
-    }
-    ChatLobby& client = windows_.frmChatC();
-    client.Connect(txtAddress.text());
-    windows_.Form2().play.MaxPlayers = 1;
-    field::FieldWindow& host = windows_.Form1();
-    host.setShown(!host.shown());
-    hide();
-    client.show();
-}
-
-// ---- the chat lobby ----
 
 ChatLobby::ChatLobby(LobbyRole role_, Windows& windows, net::SocketFactory& sockets, uint16_t chatPort,
                      ui::MessageBoxes& boxes)
@@ -115,27 +68,32 @@ void ChatLobby::SendClick() {
         boxes_.show("you need a handle.", "hey!", ui::BoxButtons::Ok);
         return;
     }
-    const std::string line = txtName.text() + ": " + txtInput.text() + "\r\n";
-    player_->send("t " + line);
-    txtChats.append(line);
+    player_->send(ChatLineMessage(txtName.text(), txtInput.text()));
+    txtChats.append(TranscriptLine(txtName.text(), txtInput.text()));
     txtInput.setText("");
 }
 
 void ChatLobby::DataArrival(const std::string& text) {
-    if (!text.empty() && text[0] == 't' && text.size() > 2) txtChats.append(text.substr(2));
-    if (text == "r") {
+    switch (RecognizeChat(text)) {
+    case ChatMessage::ChatLine:
+        txtChats.append(std::string(ChatLineText(text)));
+        break;
+    case ChatMessage::Challenge:
         lblChallengeState.caption = "Are you ready?";
         cmdChallenge.caption = "Ready";
-    }
-    if (text == "b") {
+        break;
+    case ChatMessage::Begin:
         startGame();
         if (!isServer()) lblChallengeState.caption = "you are playing";
+        break;
+    case ChatMessage::Other:
+        break;
     }
 }
 
 void ChatLobby::ChallengeClick() {
     if (cmdChallenge.caption == "Challenge")
-        player_->send("r");
+        player_->send(std::string(kChallengeMessage));
     else
         readySteps();
 }
@@ -143,7 +101,7 @@ void ChatLobby::ChallengeClick() {
 void ChatLobby::readySteps() {
     boxes_.show(isServer() ? "server sent the B" : "client sent the B", ui::kProgramTitle,
                 ui::BoxButtons::Ok);
-    player_->send("b");
+    player_->send(std::string(kBeginMessage));
     startGame();
     if (isServer()) lblChallengeState.caption = "you are playing";
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace net {
+namespace number {
 
 // " 7", "-15", " 0": a leading blank for zero and positive values.
 std::string NumberText(int16_t value);
@@ -22,4 +22,4 @@ int16_t RoundToInt16(double value);
 // Single precision, beyond its range as infinity instead of undefined behaviour.
 float ToSingle(double value);
 
-}  // namespace net
+}  // namespace number

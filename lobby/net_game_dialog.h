@@ -1,0 +1,28 @@
+// The net game dialog, frmNetgame: the player hosts a network game or joins one.
+#pragma once
+
+#include "ui/window_model.h"
+
+namespace lobby {
+
+class Windows;
+
+class NetGameDialog : public ui::Window {
+public:
+    explicit NetGameDialog(Windows& windows);
+
+    ui::Label Label1;
+    ui::TextBox txtAddress;
+    ui::Button cmdConnect;
+    ui::Button cmdListen;
+    ui::Label Label2;
+    ui::Label Label3;
+
+    void HostClick();
+    void ConnectClick();
+
+private:
+    Windows& windows_;
+};
+
+}  // namespace lobby

@@ -1,0 +1,74 @@
+#include "lobby/windows.h"
+
+namespace lobby {
+
+Windows::Windows(Services services, std::function<void(ui::Window&)> created)
+    : services_(services), created_(std::move(created)) {}
+
+Windows::~Windows() {
+    // The sides hold the fields' network links and the lobbies hold sockets; they go
+    // before the windows they refer to.
+    chatS_.reset();
+    chatC_.reset();
+    form1Game_.reset();
+    form2Game_.reset();
+}
+
+field::FieldServices Windows::fieldServices() const {
+    return {services_.boxes, services_.random, services_.processEnd};
+}
+
+field::FieldWindow& Windows::Form1() {
+    if (!form1_) {
+        form1_ = std::make_unique<field::FieldWindow>(field::Role::Host, fieldServices());
+        form1Game_ = std::make_unique<net::HostSide>(*form1_, services_.sockets, services_.gamePort,
+                                                     services_.boxes);
+        form1Game_->onGameEnded = [this] { frmChatS().GameEnded(); };
+        form1Game_->expectedPeer = [this] { return chatS_ ? chatS_->peerAddress() : std::string(); };
+        form1_->showNetGame = [this] { frmNetgame().show(); };
+        if (created_) created_(*form1_);
+    }
+    return *form1_;
+}
+
+field::FieldWindow& Windows::Form2() {
+    if (!form2_) {
+        form2_ = std::make_unique<field::FieldWindow>(field::Role::Client, fieldServices());
+        form2Game_ = std::make_unique<net::ClientSide>(*form2_, services_.sockets, services_.gamePort,
+                                                       services_.boxes);
+        form2Game_->onGameEnded = [this] { frmChatC().GameEnded(); };
+        if (created_) created_(*form2_);
+    }
+    return *form2_;
+}
+
+net::HostSide& Windows::Form1Game() {
+    Form1();
+    return *form1Game_;
+}
+
+net::ClientSide& Windows::Form2Game() {
+    Form2();
+    return *form2Game_;
+}
+
+NetGameDialog& Windows::frmNetgame() {
+    if (!netgame_) {
+        netgame_ = std::make_unique<NetGameDialog>(*this);
+        if (created_) created_(*netgame_);
+    }
+    return *netgame_;
+}
+
+ChatLobby& Windows::frmChatS() { return chatLobby(chatS_, LobbyRole::Server); }
+ChatLobby& Windows::frmChatC() { return chatLobby(chatC_, LobbyRole::Client); }
+
+ChatLobby& Windows::chatLobby(std::unique_ptr<ChatLobby>& lobby, LobbyRole role) {
+    if (!lobby) {
+        lobby = std::make_unique<ChatLobby>(role, *this, services_.sockets, services_.chatPort, services_.boxes);
+        if (created_) created_(*lobby);
+    }
+    return *lobby;
+}
+
+}  // namespace lobby

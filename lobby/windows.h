@@ -1,0 +1,59 @@
+// The program's five windows and the two sides of a network game, wired to each other
+// and to the services they are given. Each window is one instance, reachable by its name
+// and created at its first use; none is ever destroyed before the whole. The program
+// builds this with the platform's services, the tests with stand-ins.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "field/field_window.h"
+#include "lobby/chat_lobby.h"
+#include "lobby/net_game_dialog.h"
+#include "net/game_sides.h"
+#include "net/socket.h"
+#include "ui/services.h"
+
+namespace lobby {
+
+struct Services {
+    ui::MessageBoxes& boxes;
+    ui::Random& random;
+    ui::ProcessEnd& processEnd;
+    net::SocketFactory& sockets;
+    uint16_t chatPort = 1008;
+    uint16_t gamePort = 1009;
+};
+
+class Windows {
+public:
+    // `created` is told of each window as it comes into being, for the platform layer
+    // to drive its timers and draw it.
+    explicit Windows(Services services, std::function<void(ui::Window&)> created = {});
+    virtual ~Windows();
+    Windows(const Windows&) = delete;
+    Windows& operator=(const Windows&) = delete;
+
+    field::FieldWindow& Form1();
+    field::FieldWindow& Form2();
+    net::HostSide& Form1Game();
+    net::ClientSide& Form2Game();
+    NetGameDialog& frmNetgame();
+    ChatLobby& frmChatS();
+    ChatLobby& frmChatC();
+
+private:
+    field::FieldServices fieldServices() const;
+    ChatLobby& chatLobby(std::unique_ptr<ChatLobby>& lobby, LobbyRole role);
+
+    Services services_;
+    std::function<void(ui::Window&)> created_;
+    std::unique_ptr<field::FieldWindow> form1_, form2_;
+    std::unique_ptr<net::HostSide> form1Game_;
+    std::unique_ptr<net::ClientSide> form2Game_;
+    std::unique_ptr<NetGameDialog> netgame_;
+    std::unique_ptr<ChatLobby> chatS_, chatC_;
+};
+
+}  // namespace lobby
