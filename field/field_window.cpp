@@ -55,6 +55,12 @@ void dress(ui::Label& l, const char* caption, float left, float top, float width
     l.backStyle = back;
 }
 
+// A ship or a shot: centred, 255 high, placed and coloured by its role's design.
+void dress(ui::Label& l, const SpriteDesign& d, const char* caption, float width, ui::BackStyle back) {
+    dress(l, caption, d.at.left, d.at.top, width, 255, d.visible, ui::Alignment::Center, back);
+    l.foreColor = d.color;
+}
+
 }  // namespace
 
 FieldWindow::FieldWindow(Role role_, FieldServices services)
@@ -89,20 +95,10 @@ void FieldWindow::layOut() {
         dress(add(lblPowerup[p]), kBadges[p].caption, at.left, at.top, kBadges[p].width, 255, false,
               Alignment::Center, BackStyle::Opaque);
     }
-    for (int i = 0; i < 6; ++i) {
-        const SpriteDesign& d = isHost() ? kHostShots[i] : kClientShots[i];
-        ui::Label& shot = add(lblLasers[i]);
-        dress(shot, "|", d.at.left, d.at.top, 135, 255, d.visible, Alignment::Center,
-              BackStyle::Transparent);
-        shot.foreColor = d.color;
-    }
-    for (int i = 0; i < 2; ++i) {
-        const SpriteDesign& d = isHost() ? kHostShips[i] : kClientShips[i];
-        ui::Label& ship = add(lblShip[i]);
-        dress(ship, "<l|^|l>", d.at.left, d.at.top, 495, 255, d.visible, Alignment::Center,
-              BackStyle::Opaque);
-        ship.foreColor = d.color;
-    }
+    for (int i = 0; i < 6; ++i)
+        dress(add(lblLasers[i]), isHost() ? kHostShots[i] : kClientShots[i], "|", 135, BackStyle::Transparent);
+    for (int i = 0; i < 2; ++i)
+        dress(add(lblShip[i]), isHost() ? kHostShips[i] : kClientShips[i], "<l|^|l>", 495, BackStyle::Opaque);
     dress(add(lblLevel), "1", 4200, 2520, 495, 255, true, Alignment::Left, BackStyle::Opaque);
     lblLevel.border = true;
     dress(add(lblExit), "Exit", 4320, 2160, 255, 255, true, Alignment::Left, BackStyle::Opaque);
