@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <xcb/xcb.h>
 
+#include "app/game_icon.h"
 #include "app/program.h"
 
 namespace {
@@ -33,6 +34,7 @@ int main() {
     char name[] = "zorbex";
     char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
+    app::PresentApplication();
     app::Program program;
     program.start();
     return application.exec();

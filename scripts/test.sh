@@ -14,6 +14,9 @@ echo "== build and test"
 bash scripts/build.sh build -DZORBEX_WERROR=ON
 (cd build && ctest --output-on-failure -j "$jobs")
 
+echo "== the Debian package of that build, through Debian's validators"
+bash scripts/package.sh --from build
+
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 bash scripts/build.sh build-asan -DZORBEX_WERROR=ON -DZORBEX_SANITIZE=ON -DZORBEX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 (cd build-asan && ctest --output-on-failure -j "$jobs")

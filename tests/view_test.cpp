@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QPushButton>
 
+#include "app/game_icon.h"
 #include "app/label_canvas.h"
 #include "app/qt_convert.h"
 #include "app/symbol_font.h"
@@ -89,6 +90,22 @@ TEST_F(View, HostFieldAsDesigned) {
             for (int x = 0; x < image.width(); ++x) ink += image.pixelColor(x, y).lightness() < 100;
         EXPECT_GT(ink, 10) << k;
     }
+}
+
+TEST_F(View, WindowsCarryTheIconAndTheDesktopEntrysName) {
+    app::PresentApplication();
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "io.github.zorbex.zorbex");
+    for (ui::Window* w : std::initializer_list<ui::Window*>{&form(), &machine->frmNetgame(), &machine->frmChatS()}) {
+        SCOPED_TRACE(w->caption);
+        const QIcon icon = widget(*w)->windowIcon();
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(48, 48)));
+        EXPECT_EQ(widget(*w)->windowTitle(), app::Latin1(w->caption));  // titles as they were
+    }
+    // The icon's background is the dark square of the SVG.
+    const QImage drawn = app::GameIcon().pixmap(64, 64).toImage();
+    EXPECT_EQ(drawn.pixelColor(8, 32), QColor("#1c1c3a"));
+    EXPECT_EQ(drawn.pixelColor(32, 38).name(), QColor("#ffff00").name());
 }
 
 TEST_F(View, SymbolStandInCoversTheTable) {

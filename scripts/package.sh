@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the Debian package and checks it with Debian's own validators.
+#   bash scripts/package.sh               builds build-package/zorbex_VERSION_ARCH.deb
+#   bash scripts/package.sh --from DIR    packages what the build folder DIR has built
+#   bash scripts/package.sh --fresh-root  then installs the package into a fresh minimal
+#                                         Debian 12 root, starts the game there under Xvfb,
+#                                         waits for its window and removes the package
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+from=""
+fresh=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --from) from=$2; shift 2 ;;
+    --fresh-root) fresh=1; shift ;;
+    *) echo "usage: $0 [--from BUILD-FOLDER] [--fresh-root]" >&2; exit 2 ;;
+  esac
+done
+
+bash scripts/setup.sh
+if [ -z "$from" ]; then
+  from=build-package
+  # Debian's own compiler and linker flags, with all of its hardening, for what is shipped.
+  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+  CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+  LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+    bash scripts/build.sh "$from" -DCMAKE_BUILD_TYPE=Release -DZORBEX_TESTS=OFF -DZORBEX_BENCH=OFF >/dev/null
+fi
+rm -f "$from"/zorbex_*.deb
+(cd "$from" && cpack -G DEB >cpack.log 2>&1) || { cat "$from/cpack.log"; exit 1; }
+deb=$(ls "$from"/zorbex_*.deb)
+echo "== $deb: $(du -k "$deb" | cut -f1) kB, $(dpkg-deb -f "$deb" Installed-Size) kB installed"
+echo "   Depends: $(dpkg-deb -f "$deb" Depends)"
+
+echo "== the validators"
+desktop-file-validate data/*.desktop
+appstreamcli validate --no-net data/*.metainfo.xml
+warnings=$(MANWIDTH=80 man --warnings -l data/zorbex.6 2>&1 >/dev/null)
+if [ -n "$warnings" ]; then echo "$warnings"; exit 1; fi
+echo "manual page renders without warnings"
+lintian --fail-on error,warning "$deb" 2>&1 | grep -v "running with root privileges" || true
+lintian --fail-on error,warning "$deb" >/dev/null 2>&1
+echo "lintian: no errors, no warnings"
+
+[ $fresh -eq 1 ] || exit 0
+exec bash scripts/fresh_root_check.sh "$deb"
