@@ -1,0 +1,26 @@
+// One side of a network game with its window, started without the lobby, for the
+// key-to-pixel benchmark: `game_peer host PORT` hosts on the game port, `game_peer join
+// PORT` joins it on this machine.
+#include <QApplication>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/program.h"
+
+int main(int argc, char** argv) {
+    if (argc < 3) return 2;
+    const bool host = std::strcmp(argv[1], "host") == 0;
+    QApplication application(argc, argv);
+    app::ProgramOptions options;
+    options.gamePort = static_cast<uint16_t>(std::atoi(argv[2]));
+    app::Program program(options);
+    if (host) {
+        program.start();
+        program.Form1().lblShip[1].visible = true;
+        program.Form1Game().BeginHostGame();
+    } else {
+        program.Form2Game().BeginClientGame("127.0.0.1");
+    }
+    program.sync();
+    return application.exec();
+}
