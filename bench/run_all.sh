@@ -21,7 +21,7 @@ echo "Zorbex performance figures, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cor
 "$b/bench_first_frame" 2>/dev/null
 
 # CPU and memory of the real game in single play: 10 s after a 2 s start.
-./build/app/zorbex 2>/dev/null &
+./build/zorbex 2>/dev/null &
 game=$!
 sleep 2
 cpu() { awk '{print $14 + $15}' /proc/$game/stat; }
@@ -36,4 +36,4 @@ awk -v used="$(( after - before ))" -v hz="$(getconf CLK_TCK)" \
 echo "peak resident memory of zorbex: $(( hwm / 1024 )) MB (target < 60 MB)"
 
 "$b/bench_key_latency" 2>/dev/null
-"$b/bench_key_to_pixel" build/app/zorbex "$b/bench_game_peer" 120 2>/dev/null
+"$b/bench_key_to_pixel" build/zorbex "$b/bench_game_peer" 120 2>/dev/null
