@@ -31,13 +31,15 @@ LabelCanvas::LabelCanvas(QWidget* window, std::function<void()> afterEvent)
 void LabelCanvas::markDirty(Sprite& sprite) {
     sprite.dirty = true;
     anyDirty_ = true;
+    if (sprite.model->drawAtOnce) urgent_ = true;
 }
 
 void LabelCanvas::scheduleFrame() {
     if (!anyDirty_) return;
-    // A frame that is due is painted with this change; otherwise the timer paints what
-    // has changed once it is due, unless a later change comes first.
-    if (sinceFrame_.elapsed() >= kFrameMs)
+    // A frame that is due, or that a player's move asks for, is painted with this change;
+    // otherwise the timer paints what has changed once it is due, unless a later change
+    // comes first.
+    if (urgent_ || sinceFrame_.elapsed() >= kFrameMs)
         paintFrame();
     else if (!frame_.isActive())
         frame_.start(kFrameMs - sinceFrame_.elapsed());
@@ -45,14 +47,17 @@ void LabelCanvas::scheduleFrame() {
 
 void LabelCanvas::paintFrame() {
     frame_.stop();
-    anyDirty_ = false;
+    anyDirty_ = urgent_ = false;
+    QRegion changed;
     for (Sprite& s : sprites_) {
         if (!s.dirty) continue;
         const QRect now = s.drawn.visible ? s.drawn.rect : QRect();
-        update(s.painted.united(now));
+        changed += s.painted.united(now);
         s.painted = now;
         s.dirty = false;
     }
+    // Painted and handed to the window system now, not at Qt's next update request.
+    if (isVisible()) repaint(changed);
     sinceFrame_.restart();
 }
 

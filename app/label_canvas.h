@@ -2,7 +2,9 @@
 // up to six shots every 10 ms; one paint of the changed places per tick costs a fraction
 // of what a widget per sprite does, with the same look: place, caption, font, colours,
 // back style, alignment and border of every label, in creation order (later on top).
-// The model may change every 10 ms; the canvas paints at most every 20 ms.
+// The model may change every 10 ms; the canvas paints at most every 20 ms, but for a
+// change to a sprite that a player moves, which is painted right after the event that
+// made it, with whatever else has changed.
 #pragma once
 
 #include <QFont>
@@ -79,6 +81,7 @@ private:
     QTimer frame_;
     QElapsedTimer sinceFrame_;
     bool anyDirty_ = false;
+    bool urgent_ = false;  // a sprite drawn at once has changed
     // A command runs when the button is let go over the label it was pressed on.
     const ui::Label* pressed_ = nullptr;
 };

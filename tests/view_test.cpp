@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QProcess>
@@ -114,6 +116,47 @@ TEST_F(View, SymbolStandInCoversTheTable) {
     const QString symbols = app::MappedSymbols();
     for (char32_t c : symbols.toUcs4()) EXPECT_TRUE(metrics.inFontUcs4(c)) << std::hex << unsigned(c);
     EXPECT_EQ(app::SymbolText("a(^"), QString::fromUcs4(U"\u264B\u260E\u2648"));
+}
+
+TEST_F(View, AShipsStepIsPaintedAtOnceAndTheSaucersWithTheNextFrame) {
+    // Counts the paints that reach the canvas, with what they covered.
+    struct Paints : QObject {
+        int count = 0;
+        QRegion covered;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) {
+                ++count;
+                covered += static_cast<QPaintEvent*>(e)->region();
+            }
+            return false;
+        }
+    } paints;
+    form().Timer1.stop();
+    auto* canvas = const_cast<app::LabelCanvas*>(machine->view()->canvasOf(form()));
+    canvas->installEventFilter(&paints);
+    RunFor(60);  // whatever was due has been painted
+    paints.count = 0;
+    paints.covered = QRegion();
+    const QRect saucer = drawn(form(), form().lblSaucerz[0]).rect;
+
+    form().lblShip[0].setLeft(form().lblShip[0].left() - 20);  // a frame now
+    machine->sync();
+    QElapsedTimer sinceFrame;
+    sinceFrame.start();
+    EXPECT_EQ(paints.count, 1);
+    EXPECT_TRUE(paints.covered.contains(drawn(form(), form().lblShip[0]).rect));
+    form().lblSaucerz[0].setLeft(form().lblSaucerz[0].left() - 15);  // within 20 ms: waits
+    machine->sync();
+    if (sinceFrame.elapsed() < 15) {  // unless this process was held up meanwhile
+        EXPECT_EQ(paints.count, 1);
+        EXPECT_FALSE(paints.covered.intersects(saucer));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return paints.count == 2; }, 1000));  // the next frame
+    EXPECT_TRUE(paints.covered.contains(saucer));
+    form().lblShip[0].setLeft(form().lblShip[0].left() + 20);  // at once again, frame or not
+    machine->sync();
+    EXPECT_EQ(paints.count, 3);
+    canvas->removeEventFilter(&paints);
 }
 
 TEST_F(View, DrawingFollowsTheModel) {

@@ -63,6 +63,9 @@ public:
     BackStyle backStyle = BackStyle::Opaque;
     Alignment alignment = Alignment::Left;
     bool border = false;
+    // Moved only by a player's key or a message: drawn as soon as it changes, while the
+    // other sprites wait for the next frame.
+    bool drawAtOnce = false;
     std::function<void()> onClick;  // labels that act as commands
 };
 
