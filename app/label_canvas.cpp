@@ -31,7 +31,9 @@ LabelCanvas::LabelCanvas(QWidget* window, std::function<void()> afterEvent)
 void LabelCanvas::markDirty(Sprite& sprite) {
     sprite.dirty = true;
     anyDirty_ = true;
-    if (sprite.model->drawAtOnce) urgent_ = true;
+    // A ship that starts to move is painted at once: that first step is what a player
+    // waits for. While it keeps moving, its steps go with the capped frames.
+    if (sprite.model->drawAtOnce && !sprite.inLastFrame) urgent_ = true;
 }
 
 void LabelCanvas::scheduleFrame() {
@@ -50,6 +52,7 @@ void LabelCanvas::paintFrame() {
     anyDirty_ = urgent_ = false;
     QRegion changed;
     for (Sprite& s : sprites_) {
+        s.inLastFrame = s.dirty;
         if (!s.dirty) continue;
         const QRect now = s.drawn.visible ? s.drawn.rect : QRect();
         changed += s.painted.united(now);
@@ -66,7 +69,7 @@ LabelCanvas::Look LabelCanvas::lookOf(const ui::Label& l) {
 }
 
 void LabelCanvas::add(ui::Label& label) {
-    sprites_.push_back({&label, lookOf(label), draw(label), QStaticText(), QRect(), false});
+    sprites_.push_back({&label, lookOf(label), draw(label), QStaticText(), QRect(), false, false});
     Sprite& s = sprites_.back();
     s.text.setTextFormat(Qt::PlainText);
     s.text.setPerformanceHint(QStaticText::AggressiveCaching);

@@ -2,9 +2,9 @@
 // up to six shots every 10 ms; one paint of the changed places per tick costs a fraction
 // of what a widget per sprite does, with the same look: place, caption, font, colours,
 // back style, alignment and border of every label, in creation order (later on top).
-// The model may change every 10 ms; the canvas paints at most every 20 ms, but for a
-// change to a sprite that a player moves, which is painted right after the event that
-// made it, with whatever else has changed.
+// The model may change every 10 ms; the canvas paints at most every 20 ms, but for the
+// first step of a sprite that a player moves, which is painted right after the event
+// that made it, with whatever else has changed.
 #pragma once
 
 #include <QFont>
@@ -66,6 +66,7 @@ private:
         QStaticText text;
         QRect painted;  // where the last frame drew it; empty while hidden
         bool dirty;
+        bool inLastFrame;  // it had changed when the last frame was painted
     };
     Drawn draw(const ui::Label& label) const;
     // The topmost visible label under a point, as it covers the others.

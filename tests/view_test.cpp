@@ -153,9 +153,17 @@ TEST_F(View, AShipsStepIsPaintedAtOnceAndTheSaucersWithTheNextFrame) {
     }
     ASSERT_TRUE(WaitUntil([&] { return paints.count == 2; }, 1000));  // the next frame
     EXPECT_TRUE(paints.covered.contains(saucer));
-    form().lblShip[0].setLeft(form().lblShip[0].left() + 20);  // at once again, frame or not
+    form().lblShip[0].setLeft(form().lblShip[0].left() + 20);  // it starts again: at once
     machine->sync();
+    sinceFrame.restart();
     EXPECT_EQ(paints.count, 3);
+    // While it keeps moving, its steps go with the capped frames.
+    form().lblShip[0].setLeft(form().lblShip[0].left() + 20);
+    machine->sync();
+    if (sinceFrame.elapsed() < 15) {
+        EXPECT_EQ(paints.count, 3);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return paints.count == 4; }, 1000));
     canvas->removeEventFilter(&paints);
 }
 
