@@ -5,9 +5,6 @@
 namespace net {
 
 using number::NumberText;
-using number::NumberValue;
-using number::RoundToInt16;
-using number::ToSingle;
 
 GameSide::GameSide(field::FieldWindow& form, std::unique_ptr<Socket> channel, ui::MessageBoxes& boxes)
     : form_(form), channel_(std::move(channel)), boxes_(boxes) {
