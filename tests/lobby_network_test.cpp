@@ -1,13 +1,26 @@
 // From "net" to a game and back to the lobby, over real loopback TCP.
 #include <gtest/gtest.h>
 
+#include "delay_proxy.h"
 #include "qt_harness.h"
 
 using namespace testing_support;
 
 namespace {
 
-struct Lobby : ::testing::Test, TwoPrograms {
+// Two machines in The Barracks. On a slow link the joining machine reaches the hosting
+// one's two ports through relays with latency and jitter.
+struct Lobby : ::testing::Test {
+    explicit Lobby(bool slowLink = false)
+        : chatLink(slowLink ? std::make_unique<DelayProxy>(chatPort, DelayProxy::Link{}) : nullptr),
+          gameLink(slowLink ? std::make_unique<DelayProxy>(gamePort, DelayProxy::Link{}) : nullptr),
+          joining(chatLink ? chatLink->port() : chatPort, gameLink ? gameLink->port() : gamePort) {}
+    uint16_t chatPort = FreePort();
+    uint16_t gamePort = OtherFreePort(chatPort);
+    TestMachine hosting{chatPort, gamePort};
+    std::unique_ptr<DelayProxy> chatLink, gameLink;
+    TestMachine joining;
+
     lobby::ChatLobby& server() { return hosting->frmChatS(); }
     lobby::ChatLobby& client() { return joining->frmChatC(); }
 
@@ -144,6 +157,28 @@ TEST_F(Lobby, BothChallengeThenBothAnswerReadyAtOnce) {
         expectGameOnBothSides();
         hostEndsTheGame();
     }
+}
+
+struct SlowLink : Lobby {
+    SlowLink() : Lobby(true) {}
+};
+
+TEST_F(SlowLink, EveryGameStartAndRematchHolds) {
+    // 40 +- 10 ms each way, now and then 200 ms more. The game connection is relayed at
+    // once while the lobby's "b" takes its time, so it often reaches the host first.
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        challengeAndPlay(round % 2 == 1);
+        hostEndsTheGame();
+    }
+    server().ChallengeClick();
+    client().ChallengeClick();
+    ASSERT_TRUE(WaitUntil([&] {
+        return server().cmdChallenge.caption == "Ready" && client().cmdChallenge.caption == "Ready";
+    }));
+    server().ChallengeClick();
+    client().ChallengeClick();
+    expectGameOnBothSides();
 }
 
 TEST(LobbyOnOneMachine, HostThenConnectWithAnEmptyAddress) {

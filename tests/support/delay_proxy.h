@@ -1,0 +1,143 @@
+// A slow link on loopback: a TCP relay that hands every piece on after a delay of its
+// own, in order, as a link with latency and jitter does. A piece now and then is held
+// much longer, as one that was lost and sent again. Every connection made to the relay's
+// port is relayed to the target port, each on a thread of its own.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testing_support {
+
+class DelayProxy {
+public:
+    struct Link {
+        int delayMs = 40, jitterMs = 10;
+        double resentShare = 0.01;  // pieces held as if lost once
+        int resendMs = 200;
+    };
+
+    DelayProxy(uint16_t target, Link link) : target_(target), link_(link) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a = Loopback(0);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(listener_, 8);
+        socklen_t len = sizeof a;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        accepting_ = std::thread([this] { acceptLoop(); });
+    }
+    ~DelayProxy() {
+        stop_ = true;
+        accepting_.join();  // no relay starts after this
+        for (std::thread& t : relays_) t.join();
+        ::close(listener_);
+    }
+    DelayProxy(const DelayProxy&) = delete;
+    DelayProxy& operator=(const DelayProxy&) = delete;
+    uint16_t port() const { return port_; }
+
+private:
+    static sockaddr_in Loopback(uint16_t port) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return a;
+    }
+    static bool Readable(int fd, int ms) {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, ms) > 0;
+    }
+
+    void acceptLoop() {
+        while (!stop_) {
+            if (!Readable(listener_, 20)) continue;
+            const int near = ::accept(listener_, nullptr, nullptr);
+            if (near < 0) continue;
+            const int far = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a = Loopback(target_);
+            if (::connect(far, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+                // Nothing listens there: the caller is refused as the target would be.
+                ::close(far);
+                ::close(near);
+                continue;
+            }
+            int one = 1;
+            ::setsockopt(near, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            ::setsockopt(far, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            relays_.emplace_back([this, near, far] { relay(near, far); });
+        }
+    }
+
+    // Both ways over one pair of sockets, until either end closes.
+    void relay(int a, int b) {
+        using Clock = std::chrono::steady_clock;
+        struct Piece {
+            Clock::time_point due;
+            std::string bytes;
+        };
+        std::deque<Piece> toB, toA;
+        std::mt19937 random(static_cast<unsigned>(a * 7919 + b));
+        const auto delay = [&] {
+            std::uniform_int_distribution<int> jitter(-link_.jitterMs, link_.jitterMs);
+            std::bernoulli_distribution resent(link_.resentShare);
+            return std::chrono::milliseconds(link_.delayMs + jitter(random) + (resent(random) ? link_.resendMs : 0));
+        };
+        const auto take = [&](int from, std::deque<Piece>& queue) {
+            char buffer[4096];
+            const ssize_t n = ::recv(from, buffer, sizeof buffer, 0);
+            if (n <= 0) return false;
+            // In order, as TCP keeps it: never due before the piece ahead of it.
+            Clock::time_point due = Clock::now() + delay();
+            if (!queue.empty() && queue.back().due > due) due = queue.back().due;
+            queue.push_back({due, std::string(buffer, static_cast<size_t>(n))});
+            return true;
+        };
+        const auto give = [&](int to, std::deque<Piece>& queue) {
+            while (!queue.empty() && queue.front().due <= Clock::now()) {
+                ::send(to, queue.front().bytes.data(), queue.front().bytes.size(), MSG_NOSIGNAL);
+                queue.pop_front();
+            }
+        };
+        bool open = true;
+        while (!stop_ && (open || !toA.empty() || !toB.empty())) {
+            if (open) {
+                pollfd p[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+                ::poll(p, 2, 1);
+                if ((p[0].revents & (POLLIN | POLLHUP)) && !take(a, toB)) open = false;
+                if ((p[1].revents & (POLLIN | POLLHUP)) && !take(b, toA)) open = false;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            give(b, toB);
+            give(a, toA);
+        }
+        ::close(a);
+        ::close(b);
+    }
+
+    const uint16_t target_;
+    const Link link_;
+    int listener_ = -1;
+    uint16_t port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread accepting_;
+    std::vector<std::thread> relays_;  // only the accepting thread adds to it
+};
+
+}  // namespace testing_support
