@@ -335,10 +335,11 @@ TEST(Dribbles, OneByteAtATimeOnTheGameChannel) {
         if (model.form.play.ship[1].moveLeft == 0) {
             EXPECT_EQ(form1.lblShip[1].left(), model.form.lblShip[1].left());
         }
-        for (const ui::Label& saucer : form1.lblSaucerz) EXPECT_TRUE(saucer.visible);
         if (hostPieces.size() == toHost.size()) {  // the lone "w" is a ship place at 0
             EXPECT_EQ(form1.lblShip[1].left(), 0);
             EXPECT_EQ(form1.play.ship[1].shotsLeft, 0);
+            // No launch: nothing hit a saucer.
+            for (const ui::Label& saucer : form1.lblSaucerz) EXPECT_TRUE(saucer.visible);
         }
     }
 }
