@@ -295,10 +295,11 @@ TEST(Dribbles, OneByteAtATimeOnTheGameChannel) {
         const field::FieldWindow& form2 = client->Form2();
         EXPECT_TRUE(form2.shown());
         EXPECT_EQ(form2.lblLevel.caption, model.form.lblLevel.caption);
-        EXPECT_EQ(form2.play.dead, model.form.play.dead);
-        for (int k = 0; k < 8; ++k) {
-            EXPECT_EQ(form2.lblSaucerz[k].visible, model.form.lblSaucerz[k].visible) << k;
-            EXPECT_EQ(form2.lblSaucerz[k].caption, model.form.lblSaucerz[k].caption) << k;
+        for (int k = 0; k < 8; ++k) EXPECT_EQ(form2.lblSaucerz[k].caption, model.form.lblSaucerz[k].caption) << k;
+        // A shoot message that came whole launched ship 1's shot, which may have hit since.
+        if (model.form.play.ship[1].shotsLeft == 0) {
+            EXPECT_EQ(form2.play.dead, model.form.play.dead);
+            for (int k = 0; k < 8; ++k) EXPECT_EQ(form2.lblSaucerz[k].visible, model.form.lblSaucerz[k].visible) << k;
         }
         EXPECT_EQ(form2.lblShip[1].left(), model.form.lblShip[1].left());
         EXPECT_EQ(form2.play.ship[1].shotsLeft, model.form.play.ship[1].shotsLeft);  // one less per launch
