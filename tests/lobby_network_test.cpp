@@ -89,6 +89,17 @@ struct Lobby : ::testing::Test {
         }
         expectGameOnBothSides();
     }
+    // Both players click Challenge, and then Ready, at the same moment.
+    void bothChallengeThenBothReady() {
+        server().ChallengeClick();
+        client().ChallengeClick();
+        ASSERT_TRUE(WaitUntil([&] {
+            return server().cmdChallenge.caption == "Ready" && client().cmdChallenge.caption == "Ready";
+        }));
+        server().ChallengeClick();
+        client().ChallengeClick();
+        expectGameOnBothSides();
+    }
     void hostEndsTheGame() {
         hosting->Form1Game().EndHostGame();
         ASSERT_TRUE(WaitUntil([&] { return client().cmdChallenge.visible; }));
@@ -147,14 +158,7 @@ TEST_F(Lobby, RematchWhoseGameConnectionOvertakesTheB) {
 TEST_F(Lobby, BothChallengeThenBothAnswerReadyAtOnce) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "first game" : "rematch");
-        server().ChallengeClick();
-        client().ChallengeClick();
-        ASSERT_TRUE(WaitUntil([&] {
-            return server().cmdChallenge.caption == "Ready" && client().cmdChallenge.caption == "Ready";
-        }));
-        server().ChallengeClick();
-        client().ChallengeClick();
-        expectGameOnBothSides();
+        bothChallengeThenBothReady();
         hostEndsTheGame();
     }
 }
@@ -171,14 +175,7 @@ TEST_F(SlowLink, EveryGameStartAndRematchHolds) {
         challengeAndPlay(round % 2 == 1);
         hostEndsTheGame();
     }
-    server().ChallengeClick();
-    client().ChallengeClick();
-    ASSERT_TRUE(WaitUntil([&] {
-        return server().cmdChallenge.caption == "Ready" && client().cmdChallenge.caption == "Ready";
-    }));
-    server().ChallengeClick();
-    client().ChallengeClick();
-    expectGameOnBothSides();
+    bothChallengeThenBothReady();
 }
 
 TEST(LobbyOnOneMachine, HostThenConnectWithAnEmptyAddress) {

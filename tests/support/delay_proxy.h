@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "raw_peer.h"
+
 namespace testing_support {
 
 class DelayProxy {
@@ -33,7 +35,7 @@ public:
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         int one = 1;
         ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a = Loopback(0);
+        sockaddr_in a = LoopbackAddress(0);
         ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
         ::listen(listener_, 8);
         socklen_t len = sizeof a;
@@ -52,13 +54,6 @@ public:
     uint16_t port() const { return port_; }
 
 private:
-    static sockaddr_in Loopback(uint16_t port) {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return a;
-    }
     static bool Readable(int fd, int ms) {
         pollfd p{fd, POLLIN, 0};
         return ::poll(&p, 1, ms) > 0;
@@ -70,7 +65,7 @@ private:
             const int near = ::accept(listener_, nullptr, nullptr);
             if (near < 0) continue;
             const int far = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a = Loopback(target_);
+            sockaddr_in a = LoopbackAddress(target_);
             if (::connect(far, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
                 // Nothing listens there: the caller is refused as the target would be.
                 ::close(far);

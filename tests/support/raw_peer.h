@@ -14,6 +14,14 @@
 
 namespace testing_support {
 
+inline sockaddr_in LoopbackAddress(uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
 class RawPeer {
 public:
     ~RawPeer() {
@@ -26,7 +34,7 @@ public:
     // Connects to 127.0.0.1:port; true once connected.
     bool connectTo(uint16_t port) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a = loopback(port);
+        sockaddr_in a = LoopbackAddress(port);
         return ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     }
     // Listens on a free loopback port; a later send waits for the connection.
@@ -34,7 +42,7 @@ public:
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         int one = 1;
         ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a = loopback(0);
+        sockaddr_in a = LoopbackAddress(0);
         ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
         ::listen(listener_, 4);
         socklen_t len = sizeof a;
@@ -80,13 +88,6 @@ public:
     size_t sent() const { return sent_; }
 
 private:
-    static sockaddr_in loopback(uint16_t port) {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return a;
-    }
     template <class Body>
     void start(Body body) {
         thread_ = std::thread([this, body] {
