@@ -254,20 +254,24 @@ TEST(Floods, AFloodWhileAnArrivalWaitsInABoxIsHeldBack) {
 
 namespace {
 
-// Keeps every arrival of a socket as it came, before its handler runs.
-std::vector<std::string>& RecordArrivals(net::Socket& socket, std::vector<std::string>& pieces) {
-    auto handler = socket.onDataArrival;
-    socket.onDataArrival = [&pieces, handler](const std::string& text) {
-        pieces.push_back(text);
-        handler(text);
+// Dribbles `text` from the peer a byte every 2 ms while the field runs, and gives back
+// the pieces its socket took, each as it came, in order. Nothing is lost or added.
+std::vector<std::string> Dribble(RawPeer& peer, net::Socket& socket, field::FieldWindow& form,
+                                 const std::string& text, const char* what) {
+    std::vector<std::string> pieces;
+    const auto handler = socket.onDataArrival;
+    socket.onDataArrival = [&pieces, handler](const std::string& piece) {
+        pieces.push_back(piece);
+        handler(piece);
     };
+    peer.dribble(text, std::chrono::microseconds(2000));
+    Report(what, Endure(peer, form, 20000), peer);
+    socket.onDataArrival = handler;
+    std::printf("[ figures  ] %zu bytes in %zu arrivals\n", text.size(), pieces.size());
+    std::string joined;
+    for (const std::string& piece : pieces) joined += piece;
+    EXPECT_EQ(joined, text) << what;
     return pieces;
-}
-
-std::string Joined(const std::vector<std::string>& pieces) {
-    std::string all;
-    for (const std::string& p : pieces) all += p;
-    return all;
 }
 
 }  // namespace
@@ -280,13 +284,9 @@ TEST(Dribbles, OneByteAtATimeOnTheGameChannel) {
     const std::string toClient = "z 0 120 240a 2640 240a w 300 ShootShipB";
     RawPeer fakeHost;
     TestMachine client(FreePort(), fakeHost.listenOnFreePort());
-    std::vector<std::string> clientPieces;
-    RecordArrivals(client->Form2Game().WinsockPlayB(), clientPieces);
     client->Form2Game().BeginClientGame("127.0.0.1");
-    fakeHost.dribble(toClient, std::chrono::microseconds(2000));
-    Report("game channel dribble to the client", Endure(fakeHost, client->Form2(), 20000), fakeHost);
-    std::printf("[ figures  ] the client took %zu bytes in %zu arrivals\n", toClient.size(), clientPieces.size());
-    EXPECT_EQ(Joined(clientPieces), toClient);
+    const std::vector<std::string> clientPieces = Dribble(
+        fakeHost, client->Form2Game().WinsockPlayB(), client->Form2(), toClient, "game channel dribble to the client");
     {
         FieldUnderTest model(field::Role::Client);
         FakeSockets sockets;
@@ -313,16 +313,12 @@ TEST(Dribbles, OneByteAtATimeOnTheGameChannel) {
     const std::string toHost = " MoveLeftShipB w 300 ShootShipB";
     TestMachine host(FreePort(), FreePort());
     host->Form1().NetCommand();
-    std::vector<std::string> hostPieces;
-    RecordArrivals(host->Form1Game().WinsockPlayA(), hostPieces);
     host->Form1Game().BeginHostGame();
     RawPeer fakeClient;
     ASSERT_TRUE(fakeClient.connectTo(host.gamePort));
     ASSERT_TRUE(WaitUntil([&] { return host->Form1().Timer1.enabled(); }));
-    fakeClient.dribble(toHost, std::chrono::microseconds(2000));
-    Report("game channel dribble to the host", Endure(fakeClient, host->Form1(), 20000), fakeClient);
-    std::printf("[ figures  ] the host took %zu bytes in %zu arrivals\n", toHost.size(), hostPieces.size());
-    EXPECT_EQ(Joined(hostPieces), toHost);
+    const std::vector<std::string> hostPieces = Dribble(
+        fakeClient, host->Form1Game().WinsockPlayA(), host->Form1(), toHost, "game channel dribble to the host");
     {
         FieldUnderTest model(field::Role::Host);
         FakeSockets sockets;

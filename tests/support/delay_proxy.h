@@ -31,16 +31,8 @@ public:
         int resendMs = 200;
     };
 
-    DelayProxy(uint16_t target, Link link) : target_(target), link_(link) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a = LoopbackAddress(0);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(listener_, 8);
-        socklen_t len = sizeof a;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+    DelayProxy(uint16_t target, Link link)
+        : target_(target), link_(link), listener_(ListenOnFreeLoopbackPort(port_, 8)) {
         accepting_ = std::thread([this] { acceptLoop(); });
     }
     ~DelayProxy() {
@@ -128,8 +120,8 @@ private:
 
     const uint16_t target_;
     const Link link_;
-    int listener_ = -1;
     uint16_t port_ = 0;
+    const int listener_;
     std::atomic<bool> stop_{false};
     std::thread accepting_;
     std::vector<std::thread> relays_;  // only the accepting thread adds to it

@@ -22,6 +22,20 @@ inline sockaddr_in LoopbackAddress(uint16_t port) {
     return a;
 }
 
+// A listening socket on a free loopback port; `port` is set to the port it took.
+inline int ListenOnFreeLoopbackPort(uint16_t& port, int backlog) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a = LoopbackAddress(0);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd, backlog);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
 class RawPeer {
 public:
     ~RawPeer() {
@@ -39,15 +53,9 @@ public:
     }
     // Listens on a free loopback port; a later send waits for the connection.
     uint16_t listenOnFreePort() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a = LoopbackAddress(0);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(listener_, 4);
-        socklen_t len = sizeof a;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-        return ntohs(a.sin_port);
+        uint16_t port = 0;
+        listener_ = ListenOnFreeLoopbackPort(port, 4);
+        return port;
     }
 
     // Sends `total` bytes of `pattern` repeated, as fast as the receiver takes them;
