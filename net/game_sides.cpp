@@ -41,11 +41,15 @@ HostSide::~HostSide() { form_.setHostNetwork(nullptr); }
 
 void HostSide::BeginHostGame() {
     listen_->close();
-    channel_->close();
-    // A connection taken just before a game start (the other player's connect can
-    // overtake the lobby's "b") is gone again: wait frozen for the client to come back.
-    form_.Timer1.stop();
-    form_.serverTimer.stop();
+    // The other player's connect can overtake the lobby's "b" and reach the listener left
+    // open by the last game, and this side may have spoken on it already: a connection
+    // taken since the last game ended is this game's, and the game goes on with it. One
+    // left from an earlier game is closed, and the field waits frozen for the client.
+    if (!takenSinceEnd_ || !channel_->connected()) {
+        channel_->close();
+        form_.Timer1.stop();
+        form_.serverTimer.stop();
+    }
     listen_->listen(gamePort_);
     form_.play.MaxPlayers = 1;
     form_.show();
@@ -63,6 +67,7 @@ void HostSide::connectionRequest(int32_t requestId, const std::string& peer) {
     form_.Timer1.start();
     form_.serverTimer.start();
     channel_->accept(requestId);
+    takenSinceEnd_ = true;
 }
 
 void HostSide::dataArrival(const std::string& text) {
@@ -80,6 +85,7 @@ void HostSide::SendPowerupDrop(int16_t badge, int16_t column) {
 }
 
 void HostSide::EndHostGame() {
+    takenSinceEnd_ = false;
     form_.play.MaxPlayers = 0;
     channel_->send(std::string(kEndMessage));
     form_.Timer1.stop();

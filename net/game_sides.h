@@ -60,6 +60,8 @@ private:
 
     std::unique_ptr<Socket> listen_;
     const uint16_t gamePort_;
+    // WinsockPlayA holds a connection accepted after the last EndHostGame.
+    bool takenSinceEnd_ = false;
 };
 
 class ClientSide : public GameSide {

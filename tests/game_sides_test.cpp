@@ -77,9 +77,9 @@ TEST(HostSide, RefusesASecondConnectionAndStrangers) {
     EXPECT_EQ(h.playA().acceptedRequest, 4);
 }
 
-TEST(HostSide, AConnectionTakenBeforeTheGameStartIsDroppedAndWaitedForAgain) {
-    // A rematch: the client's connect reaches the listener left open by the last game
-    // before the lobby's "b" does.
+TEST(HostSide, AConnectionTakenSinceTheLastGameIsKeptAtTheGameStart) {
+    // A rematch: the client's connect reaches the listener left open by the last game,
+    // and the host's first message crosses it, before the lobby's "b" arrives.
     Host h;
     h.form.NetCommand();
     h.side.BeginHostGame();
@@ -88,14 +88,34 @@ TEST(HostSide, AConnectionTakenBeforeTheGameStartIsDroppedAndWaitedForAgain) {
     h.side.EndHostGame();
     h.playA().isConnected = false;  // the client left on "e"
     h.request(2);
+    h.form.serverTimer.fire();
+    ASSERT_EQ(h.playA().sent.back()[0], 'z');
+    const int closes = h.playA().closes;
+    h.side.BeginHostGame();
+    EXPECT_TRUE(h.playA().isConnected);
+    EXPECT_EQ(h.playA().closes, closes);
+    EXPECT_EQ(h.playA().acceptedRequest, 2);
+    EXPECT_TRUE(h.listener().isListening);
     EXPECT_TRUE(h.form.Timer1.enabled());
+    EXPECT_TRUE(h.form.serverTimer.enabled());
+    EXPECT_EQ(h.form.play.MaxPlayers, 1);
+    EXPECT_TRUE(h.form.shown());
+}
+
+TEST(HostSide, AConnectionLeftFromTheLastGameIsClosedAtTheNextStart) {
+    Host h;
+    h.form.NetCommand();
+    h.side.BeginHostGame();
+    h.request(1);
+    h.form.show();
+    h.side.EndHostGame();  // the client has not closed its end yet
     h.side.BeginHostGame();
     EXPECT_FALSE(h.playA().isConnected);
     EXPECT_TRUE(h.listener().isListening);
     EXPECT_FALSE(h.form.Timer1.enabled());
     EXPECT_FALSE(h.form.serverTimer.enabled());
     EXPECT_TRUE(h.form.shown());
-    h.request(3);  // the client, having been turned away, comes back
+    h.request(3);  // the client of the new game
     EXPECT_EQ(h.playA().acceptedRequest, 3);
     EXPECT_TRUE(h.form.Timer1.enabled());
     EXPECT_TRUE(h.form.serverTimer.enabled());

@@ -68,9 +68,12 @@ struct Lobby : ::testing::Test {
         for (const ShownBox& b : joining.boxes.shown) EXPECT_NE(b.title, "fark!") << b.text;
         for (const ShownBox& b : hosting.boxes.shown) EXPECT_NE(b.title, "crash!!") << b.text;
     }
-    // With `gameConnectionFirst`, the hosting lobby sees the "b" only once the game
-    // connection has reached the hosting field, as a slow chat link can make it.
-    void challengeAndPlay(bool joiningChallenges, bool gameConnectionFirst = false) {
+    // How long the hosting lobby's "b" is held back, as a slow chat link can hold it: not
+    // at all, until the game connection has reached the hosting field, or until the host
+    // has spoken on that connection too.
+    enum class HeldB { No, UntilConnected, UntilTheHostHasSpoken };
+    void challengeAndPlay(bool joiningChallenges, HeldB heldB = HeldB::No) {
+        const bool gameConnectionFirst = heldB != HeldB::No;
         lobby::ChatLobby& challenger = joiningChallenges ? client() : server();
         lobby::ChatLobby& answerer = joiningChallenges ? server() : client();
         challenger.ChallengeClick();
@@ -84,6 +87,9 @@ struct Lobby : ::testing::Test {
         answerer.ChallengeClick();
         if (gameConnectionFirst) {
             ASSERT_TRUE(WaitUntil([&] { return !held.empty() && hosting->Form1Game().WinsockPlayA().connected(); }));
+            if (heldB == HeldB::UntilTheHostHasSpoken) {
+                ASSERT_TRUE(WaitUntil([&] { return joining->Form2().lblLevel.caption == " 1"; }));
+            }
             chat.onDataArrival = deliver;
             for (const std::string& text : held) deliver(text);
         }
@@ -150,9 +156,18 @@ TEST_F(Lobby, RematchWhoseGameConnectionOvertakesTheB) {
     challengeAndPlay(false);
     hostEndsTheGame();
     // The listener left open by the last game takes the connection before the "b" arrives.
-    challengeAndPlay(false, true);
+    challengeAndPlay(false, HeldB::UntilConnected);
     hostEndsTheGame();
     challengeAndPlay(true);
+}
+
+TEST_F(Lobby, RematchWhoseBComesAfterTheHostHasSpoken) {
+    challengeAndPlay(false);
+    hostEndsTheGame();
+    // The early connection has carried the host's saucer positions before the "b" comes.
+    challengeAndPlay(false, HeldB::UntilTheHostHasSpoken);
+    hostEndsTheGame();
+    challengeAndPlay(false);
 }
 
 TEST_F(Lobby, BothChallengeThenBothAnswerReadyAtOnce) {

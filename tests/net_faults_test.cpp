@@ -280,10 +280,13 @@ TEST(Dribbles, OneByteAtATimeOnTheGameChannel) {
     // A byte every 2 ms: mostly an arrival each, but a busy receiver may take a few at
     // once. Whatever the pieces were, the field must end as its rules make of them:
     // the same pieces, given to a field of the same role over in-memory sockets, tell
-    // what that is. Only what the ticks do not change is compared.
+    // what that is. Only what the ticks do not change is compared, and the real fields
+    // draw the model's numbers, so no powerup drops while they tick.
+    ScriptedRandom draws;
+    draws.fallback = FieldUnderTest().random.fallback;
     const std::string toClient = "z 0 120 240a 2640 240a w 300 ShootShipB";
     RawPeer fakeHost;
-    TestMachine client(FreePort(), fakeHost.listenOnFreePort());
+    TestMachine client(FreePort(), fakeHost.listenOnFreePort(), false, &draws);
     client->Form2Game().BeginClientGame("127.0.0.1");
     const std::vector<std::string> clientPieces = Dribble(
         fakeHost, client->Form2Game().WinsockPlayB(), client->Form2(), toClient, "game channel dribble to the client");
@@ -311,7 +314,7 @@ TEST(Dribbles, OneByteAtATimeOnTheGameChannel) {
     }
 
     const std::string toHost = " MoveLeftShipB w 300 ShootShipB";
-    TestMachine host(FreePort(), FreePort());
+    TestMachine host(FreePort(), FreePort(), false, &draws);
     host->Form1().NetCommand();
     host->Form1Game().BeginHostGame();
     RawPeer fakeClient;

@@ -49,7 +49,9 @@ struct TestMachine {
     RecordingProcessEnd processEnd;
     std::unique_ptr<app::Program> program;
     const uint16_t chatPort, gamePort;
-    TestMachine(uint16_t chatPort_, uint16_t gamePort_, bool withView = false)
+    // With `random`, what a random draw decides (wave places, powerup drops, a blast's
+    // shake) is the test's; without it, the clock-seeded generator decides.
+    TestMachine(uint16_t chatPort_, uint16_t gamePort_, bool withView = false, ui::Random* random = nullptr)
         : chatPort(chatPort_), gamePort(gamePort_) {
         app::ProgramOptions options;
         options.chatPort = chatPort;
@@ -57,6 +59,7 @@ struct TestMachine {
         options.withView = withView;
         options.boxes = &boxes;
         options.processEnd = &processEnd;
+        options.random = random;
         program = std::make_unique<app::Program>(options);
         program->start();
     }
