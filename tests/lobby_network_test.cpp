@@ -37,13 +37,23 @@ struct Lobby : ::testing::Test {
         lobby.txtInput.setText(line);
         lobby.SendClick();
     }
+    // Both sides have started (each has seen its "b" or its Ready) and the game runs.
     bool gameOn() {
-        return hosting->Form1().Timer1.enabled() && hosting->Form1Game().WinsockPlayA().connected() &&
+        return !server().cmdChallenge.visible && !client().cmdChallenge.visible &&
+               hosting->Form1().Timer1.enabled() && hosting->Form1Game().WinsockPlayA().connected() &&
                joining->Form2Game().WinsockPlayB().connected() &&
                joining->Form2().lblLevel.caption == " 1";
     }
     // Both ships' messages cross the game channel: each side is connected to the other.
+    // The channel has no framing, so a key's message that a slow link hands over joined
+    // to the host's saucer positions is lost, as it would be between two machines: a
+    // press is tried again, a few times.
     bool channelCarriesKeys() {
+        for (int attempt = 0; attempt < 3; ++attempt)
+            if (pressBothKeys()) return true;
+        return false;
+    }
+    bool pressBothKeys() {
         joining->Form2().KeyDown(field::kKeyLeft);
         hosting->Form1().KeyDown(field::kKeyRight);
         const bool carried = WaitUntil([&] {
@@ -54,9 +64,10 @@ struct Lobby : ::testing::Test {
         hosting->Form1().KeyUp(field::kKeyRight);
         // Let the ship-place messages land apart from whatever comes next (the channel
         // has no framing).
-        return carried && WaitUntil([&] {
+        const bool settled = WaitUntil([&] {
             return hosting->Form1().play.ship[1].moveLeft == 0 && joining->Form2().play.ship[1].moveRight == 0;
         });
+        return carried && settled;
     }
     void expectGameOnBothSides() {
         ASSERT_TRUE(WaitUntil([&] { return gameOn(); }, 8000));

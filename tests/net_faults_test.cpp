@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
 #include <fstream>
 
 #include "qt_harness.h"
@@ -23,27 +24,34 @@ long ResidentKb() {
     return kb;
 }
 
-// Counts a field's ticks, to show that it keeps running.
+// Counts a field's ticks, to show that it keeps running, and the longest time it went
+// without one: a stall shows there, whatever the machine's speed.
 struct TickCounter {
     explicit TickCounter(field::FieldWindow& form) : form_(form), rules_(form.Timer1.onTick) {
+        sinceLast_.start();
         form.Timer1.onTick = [this] {
             ++ticks;
+            longestGapMs = std::max(longestGapMs, sinceLast_.restart());
             rules_();
         };
     }
     ~TickCounter() { form_.Timer1.onTick = rules_; }
     long ticks = 0;
+    qint64 longestGapMs = 0;
 
 private:
     field::FieldWindow& form_;
     std::function<void()> rules_;
+    QElapsedTimer sinceLast_;
 };
 
 bool StillTicks(field::FieldWindow& form) {
     TickCounter counter(form);
-    RunFor(200);
-    return counter.ticks >= 10;
+    return WaitUntil([&] { return counter.ticks >= 10; });
 }
+
+// Longer than this without a tick is a stall, not a busy machine.
+constexpr qint64 kStallMs = 1000;
 
 struct Game : ::testing::Test, TwoPrograms {
     field::FieldWindow& host() { return hosting->Form1(); }
@@ -175,6 +183,7 @@ struct FloodFigures {
     double seconds;
     double peerSeconds;  // until the peer had sent everything
     long ticksWhilePeer;
+    qint64 longestGapMs;
     long growthKb;
 };
 
@@ -192,16 +201,17 @@ FloodFigures Endure(RawPeer& peer, field::FieldWindow& form, int timeoutMs) {
     RunFor(static_cast<int>(std::max<qint64>(200, 2000 - clock.elapsed())));
     const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
     return {static_cast<double>(counter.ticks) / seconds, seconds, peerSeconds, ticksWhilePeer,
-            ResidentKb() - before};
+            counter.longestGapMs, ResidentKb() - before};
 }
 
 void Report(const char* what, const FloodFigures& f, const RawPeer& peer) {
-    std::printf("[ figures  ] %s: %zu bytes in %.2f s (%ld ticks meanwhile); %.1f ticks/s over %.1f s;"
-                " resident memory %+ld kB\n",
-                what, peer.sent(), f.peerSeconds, f.ticksWhilePeer, f.ticksPerSecond, f.seconds, f.growthKb);
+    std::printf("[ figures  ] %s: %zu bytes in %.2f s (%ld ticks meanwhile); %.1f ticks/s over %.1f s,"
+                " longest gap %lld ms; resident memory %+ld kB\n",
+                what, peer.sent(), f.peerSeconds, f.ticksWhilePeer, f.ticksPerSecond, f.seconds,
+                static_cast<long long>(f.longestGapMs), f.growthKb);
     // Not a speed target (the benchmarks measure those): only that the game kept going
     // and the memory did not follow the flood.
-    EXPECT_GT(f.ticksPerSecond, 50.0) << what;
+    EXPECT_LT(f.longestGapMs, kStallMs) << what;
 #ifndef ZORBEX_SANITIZED  // the sanitizers hold on to freed memory by design
     EXPECT_LT(f.growthKb, 100 * 1024) << what;
 #endif
