@@ -1,6 +1,5 @@
 #include "app/qt_socket.h"
 
-#include <QDateTime>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -103,7 +102,7 @@ void QtSocket::connect(const std::string& host, uint16_t port, int retryRefusedM
     close();
     host_ = Latin1(host);
     port_ = port;
-    retryDeadline_ = QDateTime::currentMSecsSinceEpoch() + retryRefusedMs;
+    retryDeadline_.setRemainingTime(retryRefusedMs);
     dialed_ = true;
     startConnect();
 }
@@ -136,7 +135,7 @@ void QtSocket::socketError() {
 }
 
 void QtSocket::retryOrReport(const std::function<void()>& report) {
-    if (QDateTime::currentMSecsSinceEpoch() + kRetryPauseMs < retryDeadline_) {
+    if (retryDeadline_.remainingTime() > kRetryPauseMs) {
         retry_.start(kRetryPauseMs);
         return;
     }

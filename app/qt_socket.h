@@ -1,6 +1,7 @@
 // The socket layer on Qt: QTcpServer and QTcpSocket on the GUI thread's event loop.
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -43,10 +44,10 @@ private:
     // This end made the connection, and nothing has arrived on it yet.
     bool dialed_ = false;
     bool heard_ = false;
-    // A refused connect is tried again until its deadline.
+    // A refused connect is tried again until its deadline, on the monotonic clock.
     QString host_;
     uint16_t port_ = 0;
-    qint64 retryDeadline_ = 0;
+    QDeadlineTimer retryDeadline_;
     QTimer retry_;
 };
 

@@ -43,8 +43,9 @@ public:
     void Connect(const std::string& address);
     // The chat connection is open or still being made.
     bool chatBusy() const { return player_->connected() || player_->connecting(); }
-    // The chat peer's address while one is connected; empty otherwise.
-    std::string peerAddress() const { return player_->connected() ? peer_ : std::string(); }
+    // The address of the last chat peer taken, also after it has left: the game port
+    // takes only that machine. Empty until a chat peer has been taken.
+    std::string peerAddress() const { return peer_; }
 
     void SendClick();
     void ChallengeClick();

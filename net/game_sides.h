@@ -47,8 +47,8 @@ public:
     void SendSaucerPos() override;
     void SendPowerupDrop(int16_t badge, int16_t column) override;
 
-    // The chat peer's address while the hosting lobby has one: only that machine may
-    // open the game channel. Empty: any machine may.
+    // The address of the hosting lobby's last chat peer: only that machine may open the
+    // game channel. Empty (no chat peer was ever taken): any machine may.
     std::function<std::string()> expectedPeer;
 
     Socket& WinsockListen() { return *listen_; }

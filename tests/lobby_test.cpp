@@ -238,6 +238,13 @@ TEST(Windows, TheGameChannelTakesOnlyTheChatPeer) {
     m.Form1Game().WinsockListen().onConnectionRequest(8, "10.0.0.2");
     EXPECT_EQ(playA.acceptedRequest, 8);
     EXPECT_TRUE(m.Form1().Timer1.enabled());
+    // The chat peer leaves; the game port still takes only that machine.
+    m.chatSocket(m.frmChatS()).isConnected = false;
+    playA.isConnected = false;
+    m.Form1Game().WinsockListen().onConnectionRequest(9, "10.0.0.9");
+    EXPECT_EQ(playA.acceptedRequest, 8);
+    m.Form1Game().WinsockListen().onConnectionRequest(10, "10.0.0.2");
+    EXPECT_EQ(playA.acceptedRequest, 10);
 }
 
 TEST(ChatLobby, TranscriptKeepsTheNewestWholeLines) {

@@ -172,6 +172,28 @@ TEST(Faults, ChatPeerClosesAndAnotherMayJoin) {
     ASSERT_TRUE(WaitUntil([&] { return server.wskPlayer().connected(); }));
 }
 
+TEST(Faults, AfterTheChatPeerLeftTheGamePortStillTakesOnlyThatMachine) {
+    TestMachine m(FreePort(), FreePort());
+    m->Form1().NetCommand();
+    m->frmNetgame().HostClick();
+    lobby::ChatLobby& server = m->frmChatS();
+    {
+        RawPeer chatPeer;
+        ASSERT_TRUE(chatPeer.connectTo(m.chatPort, "127.0.0.1"));
+        ASSERT_TRUE(WaitUntil([&] { return server.wskPlayer().connected(); }));
+        m->Form1Game().BeginHostGame();
+    }  // the chat peer leaves before its game connection came
+    ASSERT_TRUE(WaitUntil([&] { return !server.wskPlayer().connected(); }));
+    RawPeer stranger;
+    ASSERT_TRUE(stranger.connectTo(m.gamePort, "127.0.0.2"));
+    EXPECT_TRUE(WaitUntil([&] { return stranger.closedByFarEnd(); }));
+    EXPECT_FALSE(m->Form1Game().WinsockPlayA().connected());
+    EXPECT_FALSE(m->Form1().Timer1.enabled());
+    RawPeer chatPeerAgain;
+    ASSERT_TRUE(chatPeerAgain.connectTo(m.gamePort, "127.0.0.1"));
+    EXPECT_TRUE(WaitUntil([&] { return m->Form1Game().WinsockPlayA().connected(); }));
+}
+
 // ---- floods and dribbles ----
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,11 +46,24 @@ public:
         if (listener_ >= 0) ::close(listener_);
     }
 
-    // Connects to 127.0.0.1:port; true once connected.
-    bool connectTo(uint16_t port) {
+    // Connects to 127.0.0.1:port, from `from` (another loopback address stands for
+    // another machine); true once connected.
+    bool connectTo(uint16_t port, const char* from = nullptr) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (from) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            ::inet_pton(AF_INET, from, &local.sin_addr);
+            if (::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return false;
+        }
         sockaddr_in a = LoopbackAddress(port);
         return ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    // The far end has closed the connection (or aborted it).
+    bool closedByFarEnd() const {
+        pollfd p{fd_, POLLIN, 0};
+        char byte;
+        return ::poll(&p, 1, 0) > 0 && ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
     }
     // Listens on a free loopback port; a later send waits for the connection.
     uint16_t listenOnFreePort() {
