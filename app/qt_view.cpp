@@ -17,6 +17,28 @@ namespace {
 
 constexpr int kTranscriptRedrawMs = 50;
 
+// The text from `from` on as shown: a run with no line end is broken into lines of
+// QtView::kShownLineLimit characters, since laying out one ever-longer line costs more
+// with every piece appended to it. `run` carries the last line's length from one
+// append to the next.
+QString ShownLines(const std::string& text, size_t from, size_t& run) {
+    QString shown;
+    shown.reserve(static_cast<qsizetype>(text.size() - from + (text.size() - from) / QtView::kShownLineLimit + 1));
+    for (size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n' || c == '\r') {
+            run = 0;
+        } else if (run == QtView::kShownLineLimit) {
+            shown += QLatin1Char('\n');
+            run = 1;
+        } else {
+            ++run;
+        }
+        shown += QLatin1Char(c);
+    }
+    return shown;
+}
+
 int16_t KeyCode(int qtKey) {
     switch (qtKey) {
     case Qt::Key_Left: return 37;
@@ -109,6 +131,7 @@ private:
         QPlainTextEdit* multi = nullptr;
         uint64_t generation = ~0ull;
         size_t shownSize = 0;
+        size_t shownRun = 0;  // length of the last shown line so far
         QTimer* redraw = nullptr;  // transcripts: at most one redraw per 50 ms
     };
     struct ButtonView {
@@ -194,12 +217,13 @@ private:
     static void redrawTranscript(TextView& v) {
         const ui::TextBox& m = *v.model;
         if (v.generation != m.generation()) {
-            v.multi->setPlainText(Latin1(m.text()));
+            v.shownRun = 0;
+            v.multi->setPlainText(ShownLines(m.text(), 0, v.shownRun));
             v.generation = m.generation();
         } else if (m.text().size() > v.shownSize) {
             QTextCursor cursor(v.multi->document());
             cursor.movePosition(QTextCursor::End);
-            cursor.insertText(Latin1(m.text().substr(v.shownSize)));
+            cursor.insertText(ShownLines(m.text(), v.shownSize, v.shownRun));
         }
         v.shownSize = m.text().size();
         v.multi->verticalScrollBar()->setValue(v.multi->verticalScrollBar()->maximum());

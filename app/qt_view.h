@@ -20,6 +20,9 @@ class LabelCanvas;
 
 class QtView {
 public:
+    // The longest line a transcript shows: longer runs of outside text are broken.
+    static constexpr size_t kShownLineLimit = 256;
+
     explicit QtView(std::function<void()> afterEvent);
     ~QtView();
     void add(ui::Window& window);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
@@ -407,4 +409,35 @@ TEST(Floods, ChatFloodAndDribbleKeepTheLobbyBounded) {
         EXPECT_EQ(m->frmChatS().cmdChallenge.caption, "Challenge") << c.what;
         EXPECT_TRUE(m.boxes.shown.empty()) << c.what;
     }
+}
+
+TEST(Floods, AChatTextWithNoLineEndCostsLittleToShow) {
+    // One long text with no line end, then more of it every 50 ms: the shown transcript
+    // breaks it into short lines, so that drawing each piece costs little and the game
+    // goes on ticking.
+    TestMachine m(FreePort(), FreePort(), true);
+    m->Form1().NetCommand();
+    m->frmNetgame().HostClick();
+    m->Form1().Timer1.start();
+    RawPeer peer;
+    ASSERT_TRUE(peer.connectTo(m.chatPort));
+    lobby::ChatLobby& server = m->frmChatS();
+    ASSERT_TRUE(WaitUntil([&] { return server.wskPlayer().connected(); }));
+    std::vector<std::string> pieces = {"t " + std::string(60000, 'x')};
+    for (int k = 0; k < 60; ++k) pieces.push_back("t " + std::string(97, 'a' + k % 26) + "|");
+    peer.trickle(pieces, std::chrono::milliseconds(50));
+    Report("chat text with no line end, then a trickle", Endure(peer, m->Form1(), 60000), peer);
+
+    const std::string& kept = server.txtChats.text();
+    EXPECT_LE(kept.size(), lobby::ChatLobby::kTranscriptLimit);
+    EXPECT_EQ(kept.substr(kept.size() - 98), pieces.back().substr(2));
+    auto* transcript = m->view()->widgetOf(server)->findChild<QPlainTextEdit*>();
+    ASSERT_NE(transcript, nullptr);
+    size_t longest = 0;
+    for (QTextBlock b = transcript->document()->begin(); b.isValid(); b = b.next())
+        longest = std::max(longest, static_cast<size_t>(b.length() - 1));
+    EXPECT_LE(longest, app::QtView::kShownLineLimit);
+    // The shown text is the kept text, broken into lines.
+    EXPECT_EQ(transcript->toPlainText().remove(QLatin1Char('\n')).toStdString(), kept);
+    EXPECT_TRUE(StillTicks(m->Form1()));
 }

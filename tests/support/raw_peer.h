@@ -12,6 +12,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace testing_support {
 
@@ -93,11 +94,17 @@ public:
         });
     }
     // Sends the text one byte per send, a pause between bytes.
-    void dribble(std::string text, std::chrono::microseconds pause) {
-        start([this, text, pause] {
-            for (char c : text) {
-                if (stop_ || ::send(fd_, &c, 1, MSG_NOSIGNAL) != 1) break;
-                sent_ = sent_ + 1;
+    void dribble(const std::string& text, std::chrono::microseconds pause) {
+        std::vector<std::string> bytes;
+        for (char c : text) bytes.emplace_back(1, c);
+        trickle(std::move(bytes), pause);
+    }
+    // Sends each piece with one send, a pause after each.
+    void trickle(std::vector<std::string> pieces, std::chrono::microseconds pause) {
+        start([this, pieces, pause] {
+            for (const std::string& piece : pieces) {
+                if (stop_ || ::send(fd_, piece.data(), piece.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(piece.size())) break;
+                sent_ = sent_ + piece.size();
                 std::this_thread::sleep_for(pause);
             }
             done_ = true;
