@@ -11,6 +11,7 @@
 #include "app/label_canvas.h"
 #include "app/qt_convert.h"
 #include "app/symbol_font.h"
+#include "field/field_window.h"
 
 namespace app {
 namespace {
@@ -41,10 +42,10 @@ QString ShownLines(const std::string& text, size_t from, size_t& run) {
 
 int16_t KeyCode(int qtKey) {
     switch (qtKey) {
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
+    case Qt::Key_Left: return field::kKeyLeft;
+    case Qt::Key_Up: return field::kKeyUp;
+    case Qt::Key_Right: return field::kKeyRight;
+    case Qt::Key_Down: return field::kKeyDown;
     default: return 0;
     }
 }

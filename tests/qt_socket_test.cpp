@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
+#include <QTcpSocket>
 #include <QTimer>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include "app/qt_socket.h"
 #include "qt_harness.h"
@@ -37,24 +42,43 @@ TEST_F(Pair, TextsArriveAsSentWhenApart) {
 }
 
 TEST_F(Pair, AnArrivalWaitingInABoxIsNotEnteredAgain) {
+    // The first arrival comes from Qt's own notice, the second from the socket's look
+    // at what came in meanwhile: each waits in a box while the peer sends more.
+    const std::vector<std::string> texts = {"e", "w 300", "z 0"};
     std::vector<std::string> got;
     int depth = 0, deepest = 0;
     server.onDataArrival = [&](const std::string& t) {
         deepest = std::max(deepest, ++depth);
         got.push_back(t);
-        if (got.size() == 1) {
+        if (got.size() < texts.size()) {
             // As a modal box would: a nested loop while the peer sends more.
-            client.send("w 300");
+            client.send(texts[got.size()]);
             QEventLoop box;
             QTimer::singleShot(200, &box, &QEventLoop::quit);
             box.exec();
         }
         --depth;
     };
-    client.send("e");
-    ASSERT_TRUE(WaitUntil([&] { return got.size() == 2; }));
+    client.send(texts[0]);
+    ASSERT_TRUE(WaitUntil([&] { return got.size() == texts.size(); }));
     EXPECT_EQ(deepest, 1);
-    EXPECT_EQ(got[1], "w 300");
+    EXPECT_EQ(got, texts);
+}
+
+TEST_F(Pair, BothEndsHaveLowDelaySet) {
+    // The channel has no framing: the kernel must not hold a small text back to join it
+    // with the next.
+    for (app::QtSocket* end : {&server, &client}) {
+        QTcpSocket* connection = nullptr;
+        for (QTcpSocket* s : end->findChildren<QTcpSocket*>())
+            if (s->state() == QAbstractSocket::ConnectedState) connection = s;
+        ASSERT_NE(connection, nullptr);
+        int noDelay = 0;
+        socklen_t size = sizeof noDelay;
+        ASSERT_EQ(::getsockopt(static_cast<int>(connection->socketDescriptor()), IPPROTO_TCP, TCP_NODELAY,
+                               &noDelay, &size), 0);
+        EXPECT_NE(noDelay, 0) << (end == &server ? "accepted" : "connected");
+    }
 }
 
 TEST_F(Pair, SendsWhileNotConnectedAreDropped) {

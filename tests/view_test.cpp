@@ -191,18 +191,58 @@ TEST_F(View, DrawingFollowsTheModel) {
     EXPECT_FALSE(w->isVisible());
 }
 
-TEST_F(View, KeysReachTheRulesAndRepeatReleasesAreDropped) {
+TEST_F(View, EveryArrowReachesTheRulesThroughTheWidget) {
+    struct Case {
+        const char* what;
+        int qtKey;
+        int16_t moveLeft, moveRight;  // while held
+        bool shot;                    // fired on the press
+        int16_t levelAfterRelease;    // Down restarts at the first wave on its release
+    };
+    const Case cases[] = {
+        {"Left", Qt::Key_Left, field::kTrue, 0, false, 3},
+        {"Right", Qt::Key_Right, 0, field::kTrue, false, 3},
+        {"Up", Qt::Key_Up, 0, 0, true, 3},
+        {"Down", Qt::Key_Down, 0, 0, false, 0},
+        {"another key", Qt::Key_Space, 0, 0, false, 3},
+    };
     QWidget* w = widget(form());
     form().Timer1.stop();
-    key(w, QEvent::KeyPress, Qt::Key_Left);
-    EXPECT_EQ(form().play.ship[0].moveLeft, field::kTrue);
-    key(w, QEvent::KeyRelease, Qt::Key_Left, true);
-    key(w, QEvent::KeyPress, Qt::Key_Left, true);
-    EXPECT_EQ(form().play.ship[0].moveLeft, field::kTrue);
-    key(w, QEvent::KeyRelease, Qt::Key_Left);
-    EXPECT_EQ(form().play.ship[0].moveLeft, 0);
-    key(w, QEvent::KeyPress, Qt::Key_Up);
-    EXPECT_TRUE(form().lblLasers[0].visible);
+    field::ShipState& ship = form().play.ship[0];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form().play.level = 3;
+        ship.shotLive = field::kFalse;
+        form().lblLasers[0].visible = false;
+        key(w, QEvent::KeyPress, c.qtKey);
+        EXPECT_EQ(ship.moveLeft, c.moveLeft);
+        EXPECT_EQ(ship.moveRight, c.moveRight);
+        EXPECT_EQ(form().lblLasers[0].visible, c.shot);
+        EXPECT_EQ(form().play.level, 3);
+        key(w, QEvent::KeyRelease, c.qtKey);
+        EXPECT_EQ(ship.moveLeft, 0);
+        EXPECT_EQ(ship.moveRight, 0);
+        EXPECT_EQ(form().play.level, c.levelAfterRelease);
+    }
+}
+
+TEST_F(View, AHeldKeysRepeatsReachTheRulesAsPressesOnly) {
+    // X11 sends each repeat as a release and a press, both marked as repeats.
+    QWidget* w = widget(form());
+    form().Timer1.stop();
+    for (int qtKey : {Qt::Key_Left, Qt::Key_Right}) {
+        SCOPED_TRACE(qtKey);
+        const int16_t& held = qtKey == Qt::Key_Left ? form().play.ship[0].moveLeft : form().play.ship[0].moveRight;
+        key(w, QEvent::KeyPress, qtKey);
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            key(w, QEvent::KeyRelease, qtKey, true);
+            EXPECT_EQ(held, field::kTrue) << "a repeat's release reached the rules";
+            key(w, QEvent::KeyPress, qtKey, true);
+            EXPECT_EQ(held, field::kTrue);
+        }
+        key(w, QEvent::KeyRelease, qtKey);
+        EXPECT_EQ(held, 0);
+    }
 }
 
 TEST_F(View, CommandLabelsAreClickable) {
