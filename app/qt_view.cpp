@@ -91,6 +91,14 @@ public:
     }
 
     const ui::Window& model() const { return model_; }
+
+    void redrawNow() {
+        for (TextView& t : texts_)
+            if (t.redraw && t.redraw->isActive()) {
+                t.redraw->stop();
+                redrawTranscript(t);
+            }
+    }
     const LabelCanvas& canvas() const { return *canvas_; }
 
     void sync() {
@@ -249,6 +257,10 @@ QtView::~QtView() = default;
 
 void QtView::add(ui::Window& window) {
     windows_.push_back(std::make_unique<WindowView>(window, afterEvent_));
+}
+
+void QtView::redrawNow() {
+    for (auto& w : windows_) w->redrawNow();
 }
 
 void QtView::sync() {

@@ -27,6 +27,9 @@ public:
     ~QtView();
     void add(ui::Window& window);
     void sync();
+    // Draws at once what waits for a transcript's redraw timer: a fuzz target cannot
+    // wait for it between inputs.
+    void redrawNow();
     // The widget that draws a model window (for tests and screenshots).
     QWidget* widgetOf(const ui::Window& window) const;
     // What the window's labels look like as drawn.

@@ -9,10 +9,13 @@ root=$PWD
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 pids=()
-targets=(number_value host_arrival client_arrival lobby_arrival)
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+targets=(number_value host_arrival client_arrival lobby_arrival lobby_view)
+# Inputs reach past the transcript's limit of 65 536 bytes; an input that takes longer
+# than the time limit (seconds) is a stall and a finding.
 for t in "${targets[@]}"; do
   mkdir -p "$work/$t/corpus"
-  (cd "$work/$t" && "$root/build-fuzz/fuzz/fuzz_$t" -max_total_time="$seconds" \
+  (cd "$work/$t" && "$root/build-fuzz/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len=70000 -timeout=10 \
       -print_final_stats=1 -rss_limit_mb=4096 corpus "$root/fuzz/seeds/$t" >log.txt 2>&1) &
   pids+=($!)
 done
