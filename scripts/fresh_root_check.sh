@@ -1,84 +1,161 @@
 #!/usr/bin/env bash
-# Installs a built package into a fresh minimal Debian 12 root (debootstrap: bash, apt and
-# git only), starts the installed game there under Xvfb, waits for its window and removes
-# the package again. Everything it made goes when it ends, also when it fails.
-#   bash scripts/fresh_root_check.sh build-package/zorbex_VERSION_ARCH.deb
+# Tries the README on a fresh minimal Debian root (debootstrap: bash, apt and git only),
+# as a newcomer would, and removes everything it made when it ends, also when it fails.
+#   bash scripts/fresh_root_check.sh RELEASE
+#       the README's test command in a fresh root of RELEASE (bookworm, trixie, ...); its
+#       run command there until the window "Zorbex - Player 1" shows; the package built
+#       there, installed into a second fresh root and started as an ordinary user, who
+#       hosts The Barracks
+#   bash scripts/fresh_root_check.sh RELEASE PACKAGE.deb
+#       only the last step, for a package built here
+# It skips with one line where it cannot run (not root, no debootstrap). Each step is
+# bounded in time; the figures it prints go in the README.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-deb=${1:?the package to check}
+release=${1:?usage: $0 RELEASE [PACKAGE.deb]}
+deb=${2:-}
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "fresh-root check skipped: it needs root (debootstrap and chroot)"
   exit 0
 fi
 missing=()
-for tool in debootstrap:debootstrap Xvfb:xvfb xwininfo:x11-utils; do
+for tool in debootstrap:debootstrap Xvfb:xvfb xwininfo:x11-utils xdotool:xdotool ss:iproute2; do
   command -v "${tool%%:*}" >/dev/null || missing+=("${tool#*:}")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null 2>&1
 fi
-if ! command -v debootstrap >/dev/null; then
-  echo "fresh-root check skipped: debootstrap is not installed and could not be"
+if ! command -v debootstrap >/dev/null || ! command -v xdotool >/dev/null; then
+  echo "fresh-root check skipped: debootstrap or xdotool is not installed and could not be"
   exit 0
 fi
 
 mkdir -p build-package
-root=$(mktemp -d "$PWD/build-package/fresh-root.XXXXXX")
-chmod 755 "$root"  # apt drops to its own user to fetch
-xvfb_pid=""
-game_pid=""
+roots=()
+pids=()
 cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  for m in tmp/.X11-unix proc; do mountpoint -q "$root/$m" && umount -l "$root/$m"; done
-  rm -rf --one-file-system "$root"
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  for r in "${roots[@]}"; do
+    for m in tmp/.X11-unix dev/pts dev proc; do mountpoint -q "$r/$m" && umount -l "$r/$m"; done
+    rm -rf --one-file-system "$r" "$r.log"
+  done
 }
 trap cleanup EXIT
-fail() { echo "fresh-root check FAILED: $*"; exit 1; }
+fail() { echo "fresh-root check FAILED ($release): $*"; exit 1; }
+now() { date +%s; }
+took() { echo "   took $(( $(now) - $1 )) s"; }
 
-echo "== a fresh Debian 12 root in $root"
-debootstrap --variant=minbase --include=git bookworm "$root" http://deb.debian.org/debian >"$root.log" 2>&1 \
-  || { tail -5 "$root.log"; rm -f "$root.log"; fail "debootstrap"; }
-rm -f "$root.log"
-mount -t proc proc "$root/proc"
+# A fresh root of the release, with git; its path in $root.
+make_root() {
+  root=$(mktemp -d "$PWD/build-package/fresh-$release.XXXXXX")
+  roots+=("$root")
+  chmod 755 "$root"  # apt drops to its own user to fetch
+  timeout 900 debootstrap --variant=minbase --include=git "$release" "$root" http://deb.debian.org/debian \
+    >"$root.log" 2>&1 || { tail -5 "$root.log"; fail "debootstrap $release"; }
+  mount -t proc proc "$root/proc"
+  mount --bind /dev "$root/dev"
+  mount --bind /dev/pts "$root/dev/pts"
+  mkdir -p "$root/tmp/.X11-unix"
+  mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+  chroot "$root" useradd -m player
+}
+# Runs a command in the root: as root, or with `as player` as the ordinary user.
 in_root() {
-  chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin:/usr/games HOME=/root DEBIAN_FRONTEND=noninteractive "$@"
+  local user=root home=/root
+  if [ "$1" = as ]; then user=$2; home=/home/$2; shift 2; fi
+  chroot --userspec="$user:$user" "$root" env -i PATH=/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:/usr/games \
+    HOME="$home" DEBIAN_FRONTEND=noninteractive DISPLAY="${display:-}" "$@"
+}
+# Waits up to `tenths` tenths of a second for a window of that title on the display.
+window_up() {
+  local title=$1 tenths=$2
+  for _ in $(seq "$tenths"); do
+    xwininfo -display "$display" -root -tree 2>/dev/null | grep -q "\"$title\"" && return 0
+    sleep 0.1
+  done
+  return 1
 }
 
-echo "== install $(basename "$deb") with apt-get, recommended packages left out"
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+export DISPLAY=$display
+
+if [ -z "$deb" ]; then
+  echo "== $release: a fresh root with git, and this project cloned into it"
+  start=$(now)
+  make_root
+  git bundle create "$root/tmp/zorbex.bundle" HEAD >/dev/null 2>&1 || fail "git bundle"
+  in_root git clone -q /tmp/zorbex.bundle /root/zorbex || fail "git clone"
+  took "$start"
+  readme=$root
+  echo "== $release: the README's test command, bash scripts/test.sh"
+  start=$(now)
+  in_root bash -c 'cd /root/zorbex && timeout 3600 bash scripts/test.sh' >"$root/tmp/test.log" 2>&1 \
+    || { tail -30 "$root/tmp/test.log"; fail "the test command"; }
+  grep -E "tests passed|no finding|lintian|== " "$root/tmp/test.log" | sed 's/^/   /'
+  took "$start"
+  echo "== $release: the README's run command, bash scripts/run.sh, until its window shows"
+  start=$(now)
+  in_root bash -c 'cd /root/zorbex && exec bash scripts/run.sh' >"$root/tmp/run.log" 2>&1 &
+  pids+=($!)
+  window_up "Zorbex - Player 1" 6000 || { tail -10 "$root/tmp/run.log"; fail "no window \"Zorbex - Player 1\""; }
+  echo "   its window \"Zorbex - Player 1\" is up"
+  kill "${pids[-1]}" 2>/dev/null  # the run command ends in the game itself
+  took "$start"
+  echo "== $release: the package, built there with bash scripts/package.sh"
+  start=$(now)
+  in_root bash -c 'cd /root/zorbex && timeout 1800 bash scripts/package.sh' >"$root/tmp/package.log" 2>&1 \
+    || { tail -20 "$root/tmp/package.log"; fail "bash scripts/package.sh"; }
+  sed 's/^/   /' "$root/tmp/package.log" | grep -E "kB|Depends|lintian|manual|validat"
+  deb=$(ls "$readme"/root/zorbex/build-package/zorbex_*.deb)
+  took "$start"
+fi
+
+echo "== $release: $(basename "$deb") installed into a fresh root with apt-get, recommended packages left out"
+start=$(now)
+make_root
 cp "$deb" "$root/tmp/"
 before=$(in_root dpkg-query -W -f='${Package}\n' | wc -l)
 in_root apt-get update -qq || fail "apt-get update"
 in_root apt-get install -y -qq --no-install-recommends "/tmp/$(basename "$deb")" \
-  >/dev/null 2>"$root/tmp/install.log" || { tail -5 "$root/tmp/install.log"; fail "apt-get install"; }
+  >"$root/tmp/install.log" 2>&1 || { tail -5 "$root/tmp/install.log"; fail "apt-get install"; }
+grep -i "zorbex:" "$root/tmp/install.log" | sed 's/^/   /'
 after=$(in_root dpkg-query -W -f='${Package}\n' | wc -l)
 echo "   $((after - before)) packages installed with it"
 [ -x "$root/usr/games/zorbex" ] || fail "no /usr/games/zorbex"
+took "$start"
 
-echo "== start the installed game under Xvfb"
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-mkdir -p "$root/tmp/.X11-unix"
-mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
-chroot "$root" env -i PATH=/usr/bin:/bin:/usr/games HOME=/tmp DISPLAY="$display" zorbex 2>/dev/null &
-game_pid=$!
-seen=0
-for _ in $(seq 100); do
-  if xwininfo -display "$display" -root -tree 2>/dev/null | grep -q '"Zorbex - Player 1"'; then seen=1; break; fi
-  kill -0 "$game_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ $seen -eq 1 ] || fail "no window \"Zorbex - Player 1\""
+echo "== $release: the installed game, started by an ordinary user, hosts The Barracks"
+in_root as player zorbex >"$root/tmp/zorbex.log" 2>&1 &
+pids+=($!)
+window_up "Zorbex - Player 1" 100 || fail "no window \"Zorbex - Player 1\""
 echo "   its window \"Zorbex - Player 1\" is up"
-kill "$game_pid"; wait "$game_pid" 2>/dev/null; game_pid=""
+# "net" on the field, then Host! in the dialog, where the window system put them.
+field=$(xdotool search --sync --name '^Zorbex - Player 1$' | head -1)
+xdotool mousemove --window "$field" 292 200 click 1
+window_up "Zorbex - net game" 50 || fail "no net game dialog after a click on \"net\""
+dialog=$(xdotool search --name '^Zorbex - net game$' | head -1)
+xdotool mousemove --window "$dialog" 152 112 click 1
+window_up "The Barracks Server" 50 || fail "no window \"The Barracks Server\" after Host!"
+for _ in $(seq 50); do ss -ltnH 'sport = :1008' | grep -q . && break; sleep 0.1; done
+ss -ltnH 'sport = :1008' | grep -q . || fail "nothing listens on port 1008"
+echo "   The Barracks are open and port 1008 listens"
+sleep 0.5
+# A box carries the program's title.
+if xwininfo -display "$display" -root -tree 2>/dev/null | grep -qE '^ +0x[0-9a-f]+ "zorbex":'; then fail "a box opened"; fi
+echo "   no box"
+warnings=$(grep -v "XDG_RUNTIME_DIR" "$root/tmp/zorbex.log")
+[ -z "$warnings" ] || { echo "$warnings"; fail "the game printed warnings"; }
+echo "   nothing printed at start"
 
-echo "== remove the package"
+echo "== $release: remove the package"
+kill "${pids[-1]}" 2>/dev/null
 in_root apt-get purge -y -qq zorbex >/dev/null 2>&1 || fail "apt-get purge"
 in_root dpkg-query -W zorbex >/dev/null 2>&1 && fail "zorbex is still installed"
 [ -e "$root/usr/games/zorbex" ] && fail "/usr/games/zorbex is still there"
 left=$(find "$root/usr/share" -name '*zorbex*' | head -3)
 [ -z "$left" ] || fail "left behind: $left"
-echo "fresh-root check passed"
+echo "fresh-root check passed ($release)"

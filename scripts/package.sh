@@ -3,8 +3,8 @@
 #   bash scripts/package.sh               builds build-package/zorbex_VERSION_ARCH.deb
 #   bash scripts/package.sh --from DIR    packages what the build folder DIR has built
 #   bash scripts/package.sh --fresh-root  then installs the package into a fresh minimal
-#                                         Debian 12 root, starts the game there under Xvfb,
-#                                         waits for its window and removes the package
+#                                         root of this machine's Debian release, starts it
+#                                         there as an ordinary user, hosts, and removes it
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,9 +18,11 @@ while [ $# -gt 0 ]; do
   esac
 done
 
+echo "== the tools it needs, from Debian's packages"
 bash scripts/setup.sh
 if [ -z "$from" ]; then
   from=build-package
+  echo "== a release build with Debian's hardening flags, in $from/ (a minute or two)"
   # Debian's own compiler and linker flags, with all of its hardening, for what is shipped.
   export DEB_BUILD_MAINT_OPTIONS=hardening=+all
   CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
@@ -28,6 +30,7 @@ if [ -z "$from" ]; then
     bash scripts/build.sh "$from" -DCMAKE_BUILD_TYPE=Release -DZORBEX_TESTS=OFF -DZORBEX_BENCH=OFF >/dev/null
 fi
 rm -f "$from"/zorbex_*.deb
+echo "== the package, made by CPack"
 (cd "$from" && cpack -G DEB >cpack.log 2>&1) || { cat "$from/cpack.log"; exit 1; }
 deb=$(ls "$from"/zorbex_*.deb)
 echo "== $deb: $(du -k "$deb" | cut -f1) kB, $(dpkg-deb -f "$deb" Installed-Size) kB installed"
@@ -35,7 +38,7 @@ echo "   Depends: $(dpkg-deb -f "$deb" Depends)"
 
 echo "== the validators"
 desktop-file-validate data/*.desktop
-appstreamcli validate --no-net data/*.metainfo.xml
+appstreamcli validate --pedantic --no-net "$from"/data/*.metainfo.xml
 warnings=$(MANWIDTH=80 man --warnings -l data/zorbex.6 2>&1 >/dev/null)
 if [ -n "$warnings" ]; then echo "$warnings"; exit 1; fi
 echo "manual page renders without warnings"
@@ -44,4 +47,4 @@ lintian --fail-on error,warning "$deb" >/dev/null 2>&1
 echo "lintian: no errors, no warnings"
 
 [ $fresh -eq 1 ] || exit 0
-exec bash scripts/fresh_root_check.sh "$deb"
+exec bash scripts/fresh_root_check.sh "$(. /etc/os-release && echo "$VERSION_CODENAME")" "$deb"

@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libxcb1-dev libxcb-xtest0-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
+  clang libclang-rt-dev
   xvfb xauth
   desktop-file-utils appstream lintian man-db
 )

@@ -21,13 +21,14 @@ echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 bash scripts/build.sh build-asan -DZORBEX_WERROR=ON -DZORBEX_SANITIZE=ON -DZORBEX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 (cd build-asan && ctest --output-on-failure -j "$jobs")
 
-if command -v clang++-14 >/dev/null; then
+# The release's own clang (14 on Debian 12, 19 on Debian 13) with its fuzzing runtime.
+if command -v clang++ >/dev/null; then
   echo "== fuzz every reader of outside text for ${fuzz_seconds} s"
   bash scripts/build.sh build-fuzz -DZORBEX_WERROR=ON -DZORBEX_FUZZ=ON -DZORBEX_SANITIZE=ON \
-    -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
   bash fuzz/run.sh "$fuzz_seconds"
 else
-  echo "== clang++-14 is missing: the fuzz targets were not built"
+  echo "== clang++ is missing: the fuzz targets were not built"
   exit 1
 fi
 echo "== all tests passed"
