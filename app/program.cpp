@@ -1,5 +1,9 @@
 #include "app/program.h"
 
+#include <QCoreApplication>
+
+#include "app/qt_convert.h"
+
 namespace app {
 
 QtAdapters::QtAdapters(const ProgramOptions& options)
@@ -23,7 +27,8 @@ lobby::Services QtAdapters::services(const ProgramOptions& options) {
             options.processEnd ? *options.processEnd : immediateEnd_,
             sockets_,
             options.chatPort,
-            options.gamePort};
+            options.gamePort,
+            ModelText(QCoreApplication::applicationFilePath())};
 }
 
 Program::Program(ProgramOptions options)

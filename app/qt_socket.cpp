@@ -25,6 +25,19 @@ std::string PeerText(const QHostAddress& address) {
 
 constexpr int kRetryPauseMs = 100;
 constexpr qint64 kReadBufferBytes = 1 << 20;
+// A listener that refuses a caller closes it at once; a peer that leaves later, even
+// one that never said anything, has closed an open connection.
+constexpr qint64 kTurnedAwayWithinMs = 2000;
+
+net::SocketTrouble TroubleOf(QAbstractSocket::SocketError error) {
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError: return net::SocketTrouble::Refused;
+    case QAbstractSocket::HostNotFoundError: return net::SocketTrouble::HostNotFound;
+    case QAbstractSocket::AddressInUseError: return net::SocketTrouble::AddressInUse;
+    case QAbstractSocket::SocketAccessError: return net::SocketTrouble::AccessDenied;
+    default: return net::SocketTrouble::Other;
+    }
+}
 
 }  // namespace
 
@@ -35,9 +48,10 @@ QtSocket::QtSocket(std::function<void()> afterEvent) : afterEvent_(std::move(aft
 
 QtSocket::~QtSocket() { close(); }
 
-void QtSocket::raiseError(const std::string& description) {
+void QtSocket::raiseError(net::SocketTrouble kind, const std::string& description) {
     // Errors arrive as events of their own, never inside the call that caused them.
-    QTimer::singleShot(0, this, [this, description] {
+    QTimer::singleShot(0, this, [this, kind, description] {
+        trouble_ = kind;
         if (onError) onError(description);
         if (afterEvent_) afterEvent_();
     });
@@ -49,9 +63,10 @@ void QtSocket::listen(uint16_t port) {
     QObject::connect(server_, &QTcpServer::newConnection, this, [this] { newConnections(); });
     if (!server_->listen(QHostAddress::Any, port)) {
         const std::string description = ModelText(server_->errorString());
+        const net::SocketTrouble kind = TroubleOf(server_->serverError());
         server_->deleteLater();
         server_ = nullptr;
-        raiseError(description);
+        raiseError(kind, description);
     }
 }
 
@@ -88,12 +103,17 @@ void QtSocket::accept(int32_t requestId) {
 void QtSocket::adopt(QTcpSocket* socket) {
     socket_ = socket;
     heard_ = false;
+    opened_ = socket_->state() == QAbstractSocket::ConnectedState;
+    openedFor_.start();
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     // While an arrival handler waits in a box nothing is taken; past this much the
     // socket stops reading and the peer is held back, instead of the memory growing.
     socket_->setReadBufferSize(kReadBufferBytes);
-    QObject::connect(socket_, &QTcpSocket::connected, this,
-                     [this] { socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1); });
+    QObject::connect(socket_, &QTcpSocket::connected, this, [this] {
+        opened_ = true;
+        openedFor_.start();
+        socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    });
     QObject::connect(socket_, &QTcpSocket::readyRead, this, [this] { readPending(); });
     QObject::connect(socket_, &QTcpSocket::errorOccurred, this, [this] { socketError(); });
 }
@@ -121,11 +141,19 @@ void QtSocket::socketError() {
     if (!socket_) return;
     const QAbstractSocket::SocketError error = socket_->error();
     const std::string description = ModelText(socket_->errorString());
-    if (error == QAbstractSocket::RemoteHostClosedError) {
-        // Once anything has come over it, the other end closing is not an error of the
-        // channel: nobody reacts to it. Before that, the far end turned us away.
-        if (!dialed_ || heard_ || socket_->bytesAvailable() > 0) return;
+    trouble_ = TroubleOf(error);
+    const bool atOnce = !opened_ || openedFor_.elapsed() < kTurnedAwayWithinMs;
+    if (error == QAbstractSocket::RemoteHostClosedError && dialed_ && !heard_ && socket_->bytesAvailable() == 0 &&
+        atOnce) {
+        // Closed at once, before anything came over it: the far end turned us away.
         retryOrReport([this] { if (onTurnedAway) onTurnedAway(); });
+    } else if (opened_ && (error == QAbstractSocket::RemoteHostClosedError || error == QAbstractSocket::NetworkError)) {
+        // What was still under way when it closed is handed on first.
+        if (socket_->bytesAvailable() > 0) readPending();
+        if (socket_ && opened_) {  // unless what came closed it from this side
+            opened_ = false;
+            if (onClosed) onClosed();
+        }
     } else if (error == QAbstractSocket::ConnectionRefusedError) {
         retryOrReport([this, description] { if (onError) onError(description); });
     } else if (onError) {
@@ -165,6 +193,7 @@ void QtSocket::send(const std::string& text) {
 void QtSocket::close() {
     retry_.stop();
     dialed_ = false;
+    opened_ = false;
     if (server_) {
         server_->close();
         server_->deleteLater();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -27,13 +28,14 @@ public:
     bool connected() const override;
     bool connecting() const override;
     bool listening() const override;
+    net::SocketTrouble trouble() const override { return trouble_; }
 
 private:
     void adopt(QTcpSocket* socket);
     void newConnections();
     void readPending();
     void socketError();
-    void raiseError(const std::string& description);
+    void raiseError(net::SocketTrouble kind, const std::string& description);
     void startConnect();
     void retryOrReport(const std::function<void()>& report);
 
@@ -41,9 +43,13 @@ private:
     QTcpServer* server_ = nullptr;
     QTcpSocket* socket_ = nullptr;
     bool reading_ = false;
+    net::SocketTrouble trouble_ = net::SocketTrouble::Other;
     // This end made the connection, and nothing has arrived on it yet.
     bool dialed_ = false;
     bool heard_ = false;
+    // The connection was open (accepted, or connected): its end is a close, not a refusal.
+    bool opened_ = false;
+    QElapsedTimer openedFor_;
     // A refused connect is tried again until its deadline, on the monotonic clock.
     QString host_;
     uint16_t port_ = 0;

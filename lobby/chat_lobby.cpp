@@ -3,18 +3,20 @@
 #include "lobby/chat_messages.h"
 #include "lobby/net_game_dialog.h"
 #include "lobby/windows.h"
+#include "net/troubles.h"
 
 namespace lobby {
 
 ChatLobby::ChatLobby(LobbyRole role_, Windows& windows, net::SocketFactory& sockets, uint16_t chatPort,
-                     ui::MessageBoxes& boxes)
+                     ui::MessageBoxes& boxes, std::string program)
     : ui::Window(role_ == LobbyRole::Server ? "The Barracks Server" : "The Barracks Client",
                  ui::FrameKind::FixedSingle, 7305, role_ == LobbyRole::Server ? 3045 : 2985),
       role(role_),
       windows_(windows),
       boxes_(boxes),
       chatPort_(chatPort),
-      player_(sockets.create()) {
+      player_(sockets.create()),
+      program_(std::move(program)) {
     add(txtChats).place(240, 120, 6855, 1815);
     txtChats.multiLine = true;
     txtChats.readOnly = true;
@@ -39,6 +41,7 @@ ChatLobby::ChatLobby(LobbyRole role_, Windows& windows, net::SocketFactory& sock
     setFocusOrder({&txtInput, &cmdSend, &cmdChallenge, &txtChats, &txtName});
 
     player_->onDataArrival = [this](const std::string& text) { DataArrival(text); };
+    player_->onClosed = [this] { peerLeft(); };
     if (isServer()) {
         listenPlayer_ = sockets.create();
         listenPlayer_->onConnectionRequest = [this](int32_t id, const std::string& peer) {
@@ -46,12 +49,59 @@ ChatLobby::ChatLobby(LobbyRole role_, Windows& windows, net::SocketFactory& sock
             if (player_->connected()) return;
             peer_ = peer;
             player_->accept(id);
+            peerTaken();
         };
         listenPlayer_->onError = [this](const std::string& description) {
-            boxes_.show("The Barracks cannot take players: " + description, ui::kProgramTitle,
-                        ui::BoxButtons::Ok, ui::BoxIcon::Information);
+            boxes_.show(net::ListenTroubleText("The Barracks cannot take players", chatPort_,
+                                               listenPlayer_->trouble(), description, program_),
+                        ui::kProgramTitle, ui::BoxButtons::Ok, ui::BoxIcon::Information);
+        };
+    } else {
+        player_->onError = [this](const std::string& description) {
+            connectFailed(net::ConnectTroubleText("The Barracks cannot be reached", address_, chatPort_,
+                                                  player_->trouble(), description));
+        };
+        player_->onTurnedAway = [this] {
+            connectFailed("The Barracks at " + address_ + " turned you away: two players are there already.");
         };
     }
+}
+
+// Boxes open inside socket events, on the one thread; the lobby's state is whole before
+// each box, since other events run while it is open.
+
+void ChatLobby::peerTaken() {
+    if (lblChallengeState.caption != kNobodyHere) return;
+    lblChallengeState.caption = "noone is ready";
+    cmdChallenge.caption = "Challenge";
+    cmdChallenge.visible = true;
+}
+
+void ChatLobby::peerLeft() {
+    // Nobody is there to hear a challenge, nor to have played.
+    lblChallengeState.caption = kNobodyHere;
+    cmdChallenge.visible = false;
+    if (isServer()) {
+        boxes_.show("The other player has left The Barracks. They stay open for the next player.",
+                    ui::kProgramTitle, ui::BoxButtons::Ok, ui::BoxIcon::Information);
+        return;
+    }
+    boxes_.show("The other player has left The Barracks, and closed them.", ui::kProgramTitle,
+                ui::BoxButtons::Ok, ui::BoxIcon::Information);
+    backToTheDialog();
+}
+
+void ChatLobby::connectFailed(const std::string& text) {
+    boxes_.show(text, ui::kProgramTitle, ui::BoxButtons::Ok, ui::BoxIcon::Information);
+    backToTheDialog();
+}
+
+// The joining player goes back to where Connect! was clicked: the net game dialog, with
+// the address as typed, before the field that Connect! hid (unless a game is on).
+void ChatLobby::backToTheDialog() {
+    hide();
+    if (!windows_.Form2().shown()) windows_.Form1().show();
+    windows_.frmNetgame().show();
 }
 
 void ChatLobby::Listen() {
@@ -60,6 +110,10 @@ void ChatLobby::Listen() {
 }
 
 void ChatLobby::Connect(const std::string& address) {
+    address_ = address;
+    lblChallengeState.caption = "noone is ready";
+    cmdChallenge.caption = "Challenge";
+    cmdChallenge.visible = true;
     player_->connect(address, chatPort_);
 }
 
@@ -123,6 +177,7 @@ void ChatLobby::hideBothChallenges() {
 }
 
 void ChatLobby::GameEnded() {
+    if (lblChallengeState.caption == kNobodyHere) return;  // nobody to challenge
     cmdChallenge.visible = true;
     cmdChallenge.caption = "Challenge";
     if (isServer()) lblChallengeState.caption = "you are playing";

@@ -2,8 +2,8 @@
 // joining one are two roles of this one class. Its wire texts are in chat_messages.h.
 #pragma once
 
-#include <string>
 #include <memory>
+#include <string>
 
 #include "net/socket.h"
 #include "ui/services.h"
@@ -20,8 +20,11 @@ public:
     // The newest part of the transcript that is kept; a flood of chat stays bounded.
     static constexpr size_t kTranscriptLimit = 1 << 16;
 
+    // The lobby's label once the other player has left.
+    static constexpr const char* kNobodyHere = "nobody is here";
+
     ChatLobby(LobbyRole role, Windows& windows, net::SocketFactory& sockets, uint16_t chatPort,
-              ui::MessageBoxes& boxes);
+              ui::MessageBoxes& boxes, std::string program);
 
     const LobbyRole role;
     bool isServer() const { return role == LobbyRole::Server; }
@@ -57,6 +60,10 @@ private:
     void readySteps();
     void startGame();
     void hideBothChallenges();
+    void peerTaken();
+    void peerLeft();
+    void connectFailed(const std::string& text);
+    void backToTheDialog();
 
     Windows& windows_;
     ui::MessageBoxes& boxes_;
@@ -64,6 +71,8 @@ private:
     std::unique_ptr<net::Socket> player_;
     std::unique_ptr<net::Socket> listenPlayer_;
     std::string peer_;
+    std::string address_;        // frmChatC: where Connect! went
+    const std::string program_;  // the program's own file, for the set-up hint
 };
 
 }  // namespace lobby

@@ -24,6 +24,7 @@ field::FieldWindow& Windows::Form1() {
         form1Game_ = std::make_unique<net::HostSide>(*form1_, services_.sockets, services_.gamePort,
                                                      services_.boxes);
         form1Game_->onGameEnded = [this] { frmChatS().GameEnded(); };
+        form1Game_->program = services_.program;
         form1Game_->expectedPeer = [this] { return chatS_ ? chatS_->peerAddress() : std::string(); };
         form1_->showNetGame = [this] { frmNetgame().show(); };
         if (created_) created_(*form1_);
@@ -65,7 +66,8 @@ ChatLobby& Windows::frmChatC() { return chatLobby(chatC_, LobbyRole::Client); }
 
 ChatLobby& Windows::chatLobby(std::unique_ptr<ChatLobby>& lobby, LobbyRole role) {
     if (!lobby) {
-        lobby = std::make_unique<ChatLobby>(role, *this, services_.sockets, services_.chatPort, services_.boxes);
+        lobby = std::make_unique<ChatLobby>(role, *this, services_.sockets, services_.chatPort, services_.boxes,
+                                            services_.program);
         if (created_) created_(*lobby);
     }
     return *lobby;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "field/field_window.h"
 #include "lobby/chat_lobby.h"
@@ -24,6 +25,7 @@ struct Services {
     net::SocketFactory& sockets;
     uint16_t chatPort = 1008;
     uint16_t gamePort = 1009;
+    std::string program = "zorbex";  // the program's own file, named in set-up hints
 };
 
 class Windows {

@@ -1,5 +1,6 @@
 #include "net/game_sides.h"
 
+#include "net/troubles.h"
 #include "number/number_text.h"
 
 namespace net {
@@ -32,9 +33,28 @@ HostSide::HostSide(field::FieldWindow& Form1, SocketFactory& sockets, uint16_t g
     listen_->onConnectionRequest = [this](int32_t id, const std::string& peer) {
         connectionRequest(id, peer);
     };
-    listen_->onError = [this](const std::string& d) { showChannelError(d, "crash!!"); };
+    listen_->onError = [this](const std::string& d) {
+        showChannelError(ListenTroubleText("The game cannot start", gamePort_, listen_->trouble(), d, program),
+                         "crash!!");
+    };
     channel_->onDataArrival = [this](const std::string& text) { dataArrival(text); };
     channel_->onError = [this](const std::string& d) { showChannelError(d, "crash!!"); };
+    channel_->onClosed = [this] {
+        if (gameOn()) ticksSinceClose_ = 0;
+    };
+    const auto sendSaucers = form_.serverTimer.onTick;
+    form_.serverTimer.onTick = [this, sendSaucers] {
+        sendSaucers();
+        serverTick();
+    };
+}
+
+bool HostSide::gameOn() const { return form_.play.MaxPlayers == 1 && form_.Timer1.enabled(); }
+
+void HostSide::serverTick() {
+    if (ticksSinceClose_ < 0 || ++ticksSinceClose_ < 3) return;
+    ticksSinceClose_ = -1;
+    if (!channel_->connected() && gameOn()) showChannelError(kClientLeftText, "crash!!");
 }
 
 HostSide::~HostSide() { form_.setHostNetwork(nullptr); }
@@ -68,6 +88,7 @@ void HostSide::connectionRequest(int32_t requestId, const std::string& peer) {
     form_.serverTimer.start();
     channel_->accept(requestId);
     takenSinceEnd_ = true;
+    ticksSinceClose_ = -1;
 }
 
 void HostSide::dataArrival(const std::string& text) {
@@ -86,6 +107,7 @@ void HostSide::SendPowerupDrop(int16_t badge, int16_t column) {
 
 void HostSide::EndHostGame() {
     takenSinceEnd_ = false;
+    ticksSinceClose_ = -1;
     form_.play.MaxPlayers = 0;
     channel_->send(std::string(kEndMessage));
     form_.Timer1.stop();
@@ -96,15 +118,28 @@ void HostSide::EndHostGame() {
 
 // ---- client side ----
 
+void ClientSide::endGame() {
+    playing_ = false;
+    form_.hide();
+    channel_->close();
+    if (onGameEnded) onGameEnded();
+}
+
 ClientSide::ClientSide(field::FieldWindow& Form2, SocketFactory& sockets, uint16_t gamePort,
                        ui::MessageBoxes& boxes)
     : GameSide(Form2, sockets.create(), boxes), gamePort_(gamePort) {
     channel_->onDataArrival = [this](const std::string& text) { dataArrival(text); };
     channel_->onError = [this](const std::string& d) { showChannelError(d, "fark!"); };
     channel_->onTurnedAway = [this] { showChannelError(kTurnedAwayText, "fark!"); };
+    channel_->onClosed = [this] {
+        if (!playing_) return;
+        showChannelError(kHostLeftText, "fark!");
+        if (!form_.ended()) endGame();
+    };
 }
 
 void ClientSide::BeginClientGame(const std::string& address) {
+    playing_ = true;
     channel_->close();
     channel_->connect(address, gamePort_, kRetryRefusedMs);
     form_.play.MaxPlayers = 1;
@@ -124,11 +159,10 @@ void ClientSide::dataArrival(const std::string& text) {
         ApplyHostUpdate(form_, text, HostUpdateKind::DropPowerup);
         break;
     case GameMessage::End:
+        playing_ = false;
         boxes_.show("client got the E", ui::kProgramTitle, ui::BoxButtons::Ok);
         if (form_.ended()) return;
-        form_.hide();
-        channel_->close();
-        if (onGameEnded) onGameEnded();
+        endGame();
         break;
     default:
         ApplyShipMessage(form_, message, text);

@@ -47,6 +47,11 @@ public:
     void SendSaucerPos() override;
     void SendPowerupDrop(int16_t badge, int16_t column) override;
 
+    // The program's own file, named in the set-up hint of a port it may not take.
+    std::string program = "zorbex";
+    static constexpr const char* kClientLeftText =
+        "The other player has left the game: the game connection was closed. Your game goes on alone.";
+
     // The address of the hosting lobby's last chat peer: only that machine may open the
     // game channel. Empty (no chat peer was ever taken): any machine may.
     std::function<std::string()> expectedPeer;
@@ -60,8 +65,15 @@ private:
 
     std::unique_ptr<Socket> listen_;
     const uint16_t gamePort_;
+    bool gameOn() const;
+    void serverTick();
+
     // WinsockPlayA holds a connection accepted after the last EndHostGame.
     bool takenSinceEnd_ = false;
+    // Server ticks since the client's connection closed during the game, or -1. A client
+    // that starts its game again (both players answering Ready) closes and comes back
+    // within its retry time: only a close that stays is told.
+    int ticksSinceClose_ = -1;
 };
 
 class ClientSide : public GameSide {
@@ -70,6 +82,8 @@ public:
     // only when the "b" of the lobby reaches it.
     static constexpr int kRetryRefusedMs = 5000;
     // The client error box for a game connection that the host accepted and closed.
+    static constexpr const char* kHostLeftText =
+        "The host has left the game: the game connection was closed before the game ended.";
     static constexpr const char* kTurnedAwayText =
         "The host turned the game connection away: a game is already on there, or it "
         "takes only the player who is in The Barracks with it.";
@@ -83,8 +97,10 @@ public:
 
 private:
     void dataArrival(const std::string& text);
+    void endGame();
 
     const uint16_t gamePort_;
+    bool playing_ = false;  // from BeginClientGame to the end of that game
 };
 
 }  // namespace net

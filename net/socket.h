@@ -9,6 +9,9 @@
 
 namespace net {
 
+// What went wrong, as far as a player is told it in plain words.
+enum class SocketTrouble { Other, Refused, HostNotFound, AddressInUse, AccessDenied };
+
 class Socket {
 public:
     virtual ~Socket() = default;
@@ -19,9 +22,9 @@ public:
     virtual void accept(int32_t requestId) = 0;
     // Connects in the background to a dotted address, an IPv6 address or a host name.
     // A refused attempt is tried again until `retryRefusedMs` have passed. So is a
-    // connection that the far end closes before anything has arrived on it: a listener
-    // that refuses a caller accepts it and closes it at once, and a listener that is
-    // being reopened closes what it had just taken.
+    // connection that the far end closes at once, before anything has arrived on it: a
+    // listener that refuses a caller accepts it and closes it at once, and a listener
+    // that is being reopened closes what it had just taken.
     virtual void connect(const std::string& host, uint16_t port, int retryRefusedMs = 0) = 0;
     // One text, one byte per character, in one write. Dropped unless connected.
     virtual void send(const std::string& text) = 0;
@@ -32,6 +35,8 @@ public:
     // A connect still under way: looking up the host or waiting for its answer.
     virtual bool connecting() const = 0;
     virtual bool listening() const = 0;
+    // The kind of the error last raised.
+    virtual SocketTrouble trouble() const = 0;
 
     // A connection request; a request that no socket accepts in the handler is refused.
     // `peer` is the caller's address, IPv4 written dotted even where it came mapped.
@@ -42,6 +47,8 @@ public:
     // A connection we made was closed by the far end before anything arrived on it, and
     // the retry time has run out: the far end turned it away.
     std::function<void()> onTurnedAway;
+    // An open connection ended from the far side: closed there, reset, or lost.
+    std::function<void()> onClosed;
 };
 
 class SocketFactory {

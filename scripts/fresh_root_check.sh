@@ -31,7 +31,6 @@ if ! command -v debootstrap >/dev/null || ! command -v xdotool >/dev/null; then
   exit 0
 fi
 
-mkdir -p build-package
 roots=()
 pids=()
 cleanup() {
@@ -48,7 +47,7 @@ took() { echo "   took $(( $(now) - $1 )) s"; }
 
 # A fresh root of the release, with git; its path in $root.
 make_root() {
-  root=$(mktemp -d "$PWD/build-package/fresh-$release.XXXXXX")
+  root=$(mktemp -d "${TMPDIR:-/var/tmp}/zorbex-fresh-$release.XXXXXX")
   roots+=("$root")
   chmod 755 "$root"  # apt drops to its own user to fetch
   timeout 900 debootstrap --variant=minbase --include=git "$release" "$root" http://deb.debian.org/debian \
@@ -144,8 +143,10 @@ for _ in $(seq 50); do ss -ltnH 'sport = :1008' | grep -q . && break; sleep 0.1;
 ss -ltnH 'sport = :1008' | grep -q . || fail "nothing listens on port 1008"
 echo "   The Barracks are open and port 1008 listens"
 sleep 0.5
-# A box carries the program's title.
-if xwininfo -display "$display" -root -tree 2>/dev/null | grep -qE '^ +0x[0-9a-f]+ "zorbex":'; then fail "a box opened"; fi
+# A box carries the program's title (Qt's own 1x1 leader window has it too, but no class).
+if xwininfo -display "$display" -root -tree 2>/dev/null | grep -qE '^ +0x[0-9a-f]+ "zorbex": \("zorbex"'; then
+  fail "a box opened"
+fi
 echo "   no box"
 warnings=$(grep -v "XDG_RUNTIME_DIR" "$root/tmp/zorbex.log")
 [ -z "$warnings" ] || { echo "$warnings"; fail "the game printed warnings"; }

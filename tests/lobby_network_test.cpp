@@ -69,8 +69,20 @@ struct Lobby : ::testing::Test {
         });
         return carried && settled;
     }
+    // What each side shows, for a failure's message.
+    std::string state() {
+        std::string s = "host: challenge " + std::string(server().cmdChallenge.visible ? "shown" : "hidden") +
+                        ", Timer1 " + (hosting->Form1().Timer1.enabled() ? "on" : "off") + ", WinsockPlayA " +
+                        (hosting->Form1Game().WinsockPlayA().connected() ? "connected" : "not connected") +
+                        "; client: challenge " + (client().cmdChallenge.visible ? "shown" : "hidden") +
+                        ", WinsockPlayB " + (joining->Form2Game().WinsockPlayB().connected() ? "connected" : "not connected") +
+                        ", level " + joining->Form2().lblLevel.caption + "; boxes:";
+        for (const ShownBox& b : hosting.boxes.shown) s += " host \"" + b.text + "\"";
+        for (const ShownBox& b : joining.boxes.shown) s += " client \"" + b.text + "\"";
+        return s;
+    }
     void expectGameOnBothSides() {
-        ASSERT_TRUE(WaitUntil([&] { return gameOn(); }, 8000));
+        ASSERT_TRUE(WaitUntil([&] { return gameOn(); }, 8000)) << state();
         EXPECT_TRUE(channelCarriesKeys());
         EXPECT_FALSE(server().cmdChallenge.visible);
         EXPECT_FALSE(client().cmdChallenge.visible);

@@ -82,26 +82,35 @@ TEST_F(Game, ClientDropsTheChannelMidGame) {
     ASSERT_TRUE(WaitUntil([&] { return !hosting->Form1Game().WinsockPlayA().connected(); }));
     host().KeyDown(field::kKeyLeft);  // a send after the drop goes nowhere
     hosting->Form1Game().SendSaucerPos();
+    // Told once the client has had its time to come back, at a later server tick.
+    ASSERT_TRUE(WaitUntil([&] { return !hosting.boxes.shown.empty(); }, 10000));
+    EXPECT_EQ(hosting.boxes.shown[0].text, net::HostSide::kClientLeftText);
+    EXPECT_EQ(hosting.boxes.shown[0].title, "crash!!");
+    EXPECT_EQ(hosting.boxes.shown.size(), 1u);
+    // The host's game goes on.
     EXPECT_TRUE(StillTicks(host()));
-    EXPECT_TRUE(StillTicks(client()));
-    EXPECT_TRUE(hosting.boxes.shown.empty());
     EXPECT_EQ(host().play.MaxPlayers, 1);
     EXPECT_TRUE(host().shown());
 }
 
 TEST_F(Game, HostDropsTheChannelMidGame) {
     start();
+    hosting->Form1Game().SendSaucerPos();
+    ASSERT_TRUE(WaitUntil([&] { return client().lblLevel.caption == " 1"; }));
     hosting->Form1Game().WinsockPlayA().close();
-    ASSERT_TRUE(WaitUntil([&] { return !joining->Form2Game().WinsockPlayB().connected(); }));
-    client().KeyDown(field::kKeyUp);
-    EXPECT_TRUE(StillTicks(client()));
-    EXPECT_TRUE(joining.boxes.shown.empty());
-    EXPECT_TRUE(client().shown());
+    ASSERT_TRUE(WaitUntil([&] { return !joining.boxes.shown.empty(); }));
+    EXPECT_EQ(joining.boxes.shown[0].text, net::ClientSide::kHostLeftText);
+    EXPECT_EQ(joining.boxes.shown[0].title, "fark!");
+    // The client's game ends as at the end message: back in The Barracks.
+    EXPECT_FALSE(client().shown());
+    EXPECT_FALSE(joining->Form2Game().WinsockPlayB().connected());
+    EXPECT_TRUE(joining->frmChatC().cmdChallenge.visible);
     // A new game starts afresh over the same ports.
     hosting->Form1Game().BeginHostGame();
     joining->Form2Game().BeginClientGame("127.0.0.1");
     ASSERT_TRUE(WaitUntil([&] { return hosting->Form1Game().WinsockPlayA().connected() &&
                                        joining->Form2Game().WinsockPlayB().connected(); }));
+    EXPECT_EQ(joining.boxes.shown.size(), 1u);
 }
 
 TEST_F(Game, APeerThatSaysNothingAfterConnecting) {
@@ -140,19 +149,106 @@ TEST(Faults, TakenChatPortSaysSo) {
     ASSERT_TRUE(WaitUntil([&] { return m->frmChatS().wskListenPlayer()->listening(); }));
 }
 
-TEST(Faults, AnAddressThatNamesNoHost) {
+TEST(Faults, AGameConnectionToAnAddressThatNamesNoHost) {
     TestMachine m(FreePort(), FreePort());
     m->Form1().NetCommand();
-    m->frmNetgame().txtAddress.setText("no-such-host.invalid");
-    m->frmNetgame().ConnectClick();  // the chat channel's failure is not reported
     m->Form2Game().BeginClientGame("no-such-host.invalid");
     // A resolver that cannot be reached takes its time to say so.
     ASSERT_TRUE(WaitUntil([&] { return !m.boxes.shown.empty(); }, 40000));
     EXPECT_EQ(m.boxes.shown.size(), 1u);
     EXPECT_EQ(m.boxes.shown[0].title, "fark!");
     EXPECT_FALSE(m.boxes.shown[0].text.empty());
-    EXPECT_EQ(m->frmChatC().lblChallengeState.caption, "noone is ready");
     EXPECT_TRUE(StillTicks(m->Form2()));
+}
+
+TEST(Faults, AChatConnectionThatFailsIsToldAndLeadsBackToTheDialog) {
+    // A host that takes the connection and closes it at once, as a full lobby does.
+    QTcpServer closer;
+    ASSERT_TRUE(closer.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&closer, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = closer.nextPendingConnection()) {
+            s->close();
+            s->deleteLater();
+        }
+    });
+    struct Case {
+        const char* what;
+        std::string address;
+        uint16_t port;
+        std::string text;
+    };
+    const uint16_t nobody = FreePort();
+    const Case cases[] = {
+        {"nobody listens", "127.0.0.1", nobody,
+         "The Barracks cannot be reached: nobody hosts at 127.0.0.1 (nothing there answers on port " +
+             std::to_string(nobody) + "). Check the address, and that the other player has clicked Host! first."},
+        {"no such name", "no-such-host.invalid", nobody,
+         "The Barracks cannot be reached: no machine called no-such-host.invalid can be found. Type a "
+         "dotted address (such as 192.168.1.20), an IPv6 address or a host name."},
+        {"taken and closed at once", "127.0.0.1", closer.serverPort(),
+         "The Barracks at 127.0.0.1 turned you away: two players are there already."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestMachine m(c.port, FreePort());
+        m->Form1().NetCommand();
+        m->frmNetgame().txtAddress.setText(c.address);
+        m->frmNetgame().ConnectClick();
+        EXPECT_TRUE(m->frmChatC().shown());
+        ASSERT_TRUE(WaitUntil([&] { return !m.boxes.shown.empty(); }, 40000));
+        EXPECT_EQ(m.boxes.shown[0].text, c.text);
+        EXPECT_EQ(m.boxes.shown[0].icon, ui::BoxIcon::Information);
+        EXPECT_FALSE(m->frmChatC().shown());
+        EXPECT_TRUE(m->frmNetgame().shown());
+        EXPECT_EQ(m->frmNetgame().txtAddress.text(), c.address);
+        EXPECT_TRUE(m->Form1().shown());
+        RunFor(200);
+        EXPECT_EQ(m.boxes.shown.size(), 1u);
+    }
+}
+
+TEST(Faults, TheOtherPlayerLeavingTheBarracksIsToldOnBothSides) {
+    for (const bool hostLeaves : {false, true}) {
+        SCOPED_TRACE(hostLeaves ? "the hosting player leaves" : "the joining player leaves");
+        TwoPrograms t;
+        t.hosting->Form1().NetCommand();
+        t.hosting->frmNetgame().HostClick();
+        t.joining->Form1().NetCommand();
+        t.joining->frmNetgame().txtAddress.setText("127.0.0.1");
+        t.joining->frmNetgame().ConnectClick();
+        lobby::ChatLobby& server = t.hosting->frmChatS();
+        lobby::ChatLobby& client = t.joining->frmChatC();
+        ASSERT_TRUE(WaitUntil([&] { return server.wskPlayer().connected() && client.wskPlayer().connected(); }));
+        lobby::ChatLobby& stays = hostLeaves ? client : server;
+        lobby::ChatLobby& leaves = hostLeaves ? server : client;
+        TestMachine& told = hostLeaves ? t.joining : t.hosting;
+        // A word before leaving (a lobby that closes at once, unheard, turns a caller away).
+        leaves.txtName.setText("ace");
+        leaves.txtInput.setText("bye");
+        leaves.SendClick();
+        ASSERT_TRUE(WaitUntil([&] { return stays.txtChats.text() == "ace: bye\r\n"; }));
+        leaves.wskPlayer().close();
+        ASSERT_TRUE(WaitUntil([&] { return !told.boxes.shown.empty(); }));
+        EXPECT_EQ(told.boxes.shown[0].text,
+                  hostLeaves ? "The other player has left The Barracks, and closed them."
+                             : "The other player has left The Barracks. They stay open for the next player.");
+        EXPECT_EQ(stays.lblChallengeState.caption, lobby::ChatLobby::kNobodyHere);
+        EXPECT_FALSE(stays.cmdChallenge.visible);
+        if (hostLeaves) {
+            EXPECT_FALSE(client.shown());
+            EXPECT_TRUE(t.joining->frmNetgame().shown());
+            EXPECT_EQ(t.joining->frmNetgame().txtAddress.text(), "127.0.0.1");
+        } else {
+            EXPECT_TRUE(server.shown());
+            // The next player is let in, and may be challenged.
+            RawPeer next;
+            ASSERT_TRUE(next.connectTo(t.chatPort));
+            ASSERT_TRUE(WaitUntil([&] { return server.wskPlayer().connected(); }));
+            EXPECT_EQ(server.lblChallengeState.caption, "noone is ready");
+            EXPECT_TRUE(server.cmdChallenge.visible);
+        }
+        EXPECT_EQ(told.boxes.shown.size(), 1u);
+    }
 }
 
 TEST(Faults, ChatPeerClosesAndAnotherMayJoin) {
@@ -167,7 +263,6 @@ TEST(Faults, ChatPeerClosesAndAnotherMayJoin) {
     ASSERT_TRUE(WaitUntil([&] { return !server.wskPlayer().connected(); }));
     server.txtName.setText("bo");
     server.SendClick();  // dropped: nobody to send to
-    server.ChallengeClick();
     EXPECT_EQ(server.txtChats.text(), "bo: \r\n");
     RawPeer next;
     ASSERT_TRUE(next.connectTo(t.chatPort));

@@ -115,7 +115,18 @@ public:
     bool connected() const override { return isConnected; }
     bool listening() const override { return isListening; }
     bool connecting() const override { return isConnecting; }
+    net::SocketTrouble lastTrouble = net::SocketTrouble::Other;
+    net::SocketTrouble trouble() const override { return lastTrouble; }
     void arrive(const std::string& text) { if (onDataArrival) onDataArrival(text); }
+    void fail(net::SocketTrouble kind, const std::string& description) {
+        lastTrouble = kind;
+        isConnected = isConnecting = false;
+        if (onError) onError(description);
+    }
+    void farEndCloses() {
+        isConnected = false;
+        if (onClosed) onClosed();
+    }
 };
 
 class FakeSockets : public net::SocketFactory {
