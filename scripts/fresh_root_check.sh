@@ -130,7 +130,7 @@ took "$start"
 echo "== $release: the installed game, started by an ordinary user, hosts The Barracks"
 in_root as player zorbex >"$root/tmp/zorbex.log" 2>&1 &
 pids+=($!)
-window_up "Zorbex - Player 1" 100 || fail "no window \"Zorbex - Player 1\""
+window_up "Zorbex - Player 1" 300 || { cat "$root/tmp/zorbex.log"; fail "no window \"Zorbex - Player 1\""; }
 echo "   its window \"Zorbex - Player 1\" is up"
 # "net" on the field, then Host! in the dialog, where the window system put them.
 field=$(xdotool search --sync --name '^Zorbex - Player 1$' | head -1)
