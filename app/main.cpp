@@ -34,6 +34,8 @@ int main() {
     char name[] = "zorbex";
     char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
+    // Closing a window is the model's to decide; the program ends only through it.
+    QApplication::setQuitOnLastWindowClosed(false);
     app::PresentApplication();
     app::Program program;
     program.start();

@@ -8,7 +8,7 @@ namespace app {
 
 QtAdapters::QtAdapters(const ProgramOptions& options)
     : view_(options.withView ? std::make_unique<QtView>([this] { syncView(); }) : nullptr),
-      qtBoxes_([this] { syncView(); }),
+      qtBoxes_([this] { syncView(); }, [this] { return view_ ? view_->boxOwner() : nullptr; }),
       timers_([this] { syncView(); }),
       sockets_([this] { syncView(); }) {}
 

@@ -1,8 +1,10 @@
 #include "app/qt_services.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,10 +15,35 @@ namespace {
 
 // A box that asks Yes or No takes only those two answers: Escape and the frame's close
 // button would otherwise count as No, and on the lose box No ends the program.
+// It is often raised while the player steers: the arrow keys do not move the focus
+// from Yes, and a key held as it opens (its repeats) answers nothing. Enter is Yes; Y
+// and N answer by their letters; a click answers either.
 class YesNoBox : public QMessageBox {
+public:
+    YesNoBox() {
+        setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        setDefaultButton(QMessageBox::Yes);
+        for (QAbstractButton* b : buttons()) {
+            b->setFocusPolicy(Qt::NoFocus);
+            b->installEventFilter(this);
+        }
+    }
+
 protected:
+    // Keys that reach a button first: an arrow would move the focus, a repeat answer.
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+            auto* key = static_cast<QKeyEvent*>(e);
+            if (key->isAutoRepeat()) return true;
+            switch (key->key()) {
+            case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down: return true;
+            default: break;
+            }
+        }
+        return QMessageBox::eventFilter(watched, e);
+    }
     void keyPressEvent(QKeyEvent* e) override {
-        if (e->matches(QKeySequence::Cancel)) return;
+        if (e->matches(QKeySequence::Cancel) || e->isAutoRepeat()) return;
         QMessageBox::keyPressEvent(e);
     }
     void closeEvent(QCloseEvent* e) override { e->ignore(); }
@@ -27,20 +54,23 @@ protected:
 ui::BoxAnswer QtMessageBoxes::show(const std::string& text, const std::string& title,
                                    ui::BoxButtons buttons, ui::BoxIcon icon) {
     if (beforeShow_) beforeShow_();
+    // Over the window it belongs to, which has the keyboard again once it is answered.
+    QPointer<QWidget> owner = owner_ ? owner_() : nullptr;
     std::unique_ptr<QMessageBox> owned =
         buttons == ui::BoxButtons::YesNo ? std::make_unique<YesNoBox>() : std::make_unique<QMessageBox>();
     QMessageBox& box = *owned;
+    if (owner) box.setParent(owner, box.windowFlags() | Qt::Dialog);
     box.setTextFormat(Qt::PlainText);
     box.setText(Latin1(text));
     box.setWindowTitle(Latin1(title));
     box.setIcon(icon == ui::BoxIcon::Information ? QMessageBox::Information : QMessageBox::NoIcon);
-    if (buttons == ui::BoxButtons::YesNo) {
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
-    } else {
-        box.setStandardButtons(QMessageBox::Ok);
-    }
+    if (buttons == ui::BoxButtons::Ok) box.setStandardButtons(QMessageBox::Ok);
     const int answer = box.exec();
+    owned.reset();
+    if (owner && owner->isVisible()) {
+        owner->activateWindow();
+        owner->setFocus();
+    }
     if (buttons == ui::BoxButtons::Ok) return ui::BoxAnswer::Ok;
     return answer == QMessageBox::Yes ? ui::BoxAnswer::Yes : ui::BoxAnswer::No;
 }

@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <QWidget>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -14,13 +15,16 @@ namespace app {
 
 class QtMessageBoxes : public ui::MessageBoxes {
 public:
-    // `beforeShow` brings the drawing up to date before the box's own loop runs.
-    explicit QtMessageBoxes(std::function<void()> beforeShow) : beforeShow_(std::move(beforeShow)) {}
+    // `beforeShow` brings the drawing up to date before the box's own loop runs; `owner`
+    // names the window a box belongs to, if any.
+    QtMessageBoxes(std::function<void()> beforeShow, std::function<QWidget*()> owner)
+        : beforeShow_(std::move(beforeShow)), owner_(std::move(owner)) {}
     ui::BoxAnswer show(const std::string& text, const std::string& title, ui::BoxButtons buttons,
                        ui::BoxIcon icon) override;
 
 private:
     std::function<void()> beforeShow_;
+    std::function<QWidget*()> owner_;
 };
 
 class ImmediateProcessEnd : public ui::ProcessEnd {

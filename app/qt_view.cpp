@@ -91,6 +91,7 @@ public:
     }
 
     const ui::Window& model() const { return model_; }
+    uint64_t shownAt() const { return shownAt_; }
 
     void redrawNow() {
         for (TextView& t : texts_)
@@ -109,7 +110,10 @@ public:
         for (ButtonView& b : buttons_) syncButton(b);
         if (model_.shown() != isVisible()) {
             setVisible(model_.shown());
-            if (model_.shown()) focusFirst();
+            if (model_.shown()) {
+                shownAt_ = ++shownCount_;
+                focusFirst();
+            }
         }
     }
 
@@ -128,9 +132,13 @@ protected:
     }
     void resizeEvent(QResizeEvent*) override { canvas_->setGeometry(rect()); }
     void closeEvent(QCloseEvent* e) override {
-        // The frame's close button runs no handler of the game; the window just goes.
-        model_.hide();
-        e->accept();
+        // The model decides what closing means; the drawing follows it.
+        e->ignore();
+        if (model_.onCloseRequest)
+            model_.onCloseRequest();
+        else
+            model_.hide();
+        afterEvent_();
     }
 
 private:
@@ -250,6 +258,8 @@ private:
     LabelCanvas* canvas_ = nullptr;
     std::vector<TextView> texts_;
     std::vector<ButtonView> buttons_;
+    uint64_t shownAt_ = 0;  // the order in which the windows were last shown
+    static inline uint64_t shownCount_ = 0;
 };
 
 QtView::QtView(std::function<void()> afterEvent) : afterEvent_(std::move(afterEvent)) {}
@@ -257,6 +267,16 @@ QtView::~QtView() = default;
 
 void QtView::add(ui::Window& window) {
     windows_.push_back(std::make_unique<WindowView>(window, afterEvent_));
+}
+
+QWidget* QtView::boxOwner() const {
+    WindowView* last = nullptr;
+    for (const auto& w : windows_) {
+        if (!w->isVisible()) continue;
+        if (w->isActiveWindow()) return w.get();
+        if (!last || w->shownAt() > last->shownAt()) last = w.get();
+    }
+    return last;
 }
 
 void QtView::redrawNow() {

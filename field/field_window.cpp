@@ -107,6 +107,8 @@ void FieldWindow::layOut() {
     lblExit.foreColor = kYellow;
     lblExit.backColor = kCommandBack;
     lblExit.onClick = [this] { ExitCommand(); };
+    // Closing a field through its frame is Exit: no game goes on unseen.
+    onCloseRequest = [this] { ExitCommand(); };
     if (isHost()) {
         dress(add(lblNetgame), "net", 4200, 2880, 375, 255, true, Alignment::Center, BackStyle::Opaque);
         lblNetgame.foreColor = kYellow;

@@ -39,6 +39,7 @@ ChatLobby::ChatLobby(LobbyRole role_, Windows& windows, net::SocketFactory& sock
     cmdChallenge.caption = "Challenge";
     cmdChallenge.onClick = [this] { ChallengeClick(); };
     setFocusOrder({&txtInput, &cmdSend, &cmdChallenge, &txtChats, &txtName});
+    onCloseRequest = [this] { Leave(); };
 
     player_->onDataArrival = [this](const std::string& text) { DataArrival(text); };
     player_->onClosed = [this] { peerLeft(); };
@@ -174,6 +175,19 @@ void ChatLobby::startGame() {
 void ChatLobby::hideBothChallenges() {
     windows_.frmChatS().cmdChallenge.visible = false;
     windows_.frmChatC().cmdChallenge.visible = false;
+}
+
+void ChatLobby::Leave() {
+    player_->close();
+    if (isServer()) {
+        listenPlayer_->close();
+        lblChallengeState.caption = "noone is ready";
+        cmdChallenge.caption = "Challenge";
+        cmdChallenge.visible = true;
+        hide();
+    } else {
+        backToTheDialog();
+    }
 }
 
 void ChatLobby::GameEnded() {

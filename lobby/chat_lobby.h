@@ -55,6 +55,9 @@ public:
     void DataArrival(const std::string& text);
     // The network game of this machine has ended.
     void GameEnded();
+    // The player closes the lobby: this machine leaves The Barracks. The hosting side
+    // stops taking players until Host! again; the joining side goes back to the dialog.
+    void Leave();
 
 private:
     void readySteps();

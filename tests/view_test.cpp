@@ -277,14 +277,53 @@ TEST_F(View, ACommandRunsOnlyWhenLetGoOnItsLabel) {
     EXPECT_EQ(machine.boxes.shown[0].title, "cheesy performance!");
 }
 
-TEST_F(View, ClosingAWindowRunsNoHandler) {
-    QWidget* w = widget(form());
-    w->close();
-    EXPECT_FALSE(form().shown());
-    EXPECT_TRUE(machine.boxes.shown.empty());
-    EXPECT_EQ(machine.processEnd.calls, 0);
+TEST_F(View, ClosingAFieldThroughItsFrameIsExit) {
+    for (const ui::BoxAnswer answer : {ui::BoxAnswer::No, ui::BoxAnswer::Yes}) {
+        SCOPED_TRACE(answer == ui::BoxAnswer::Yes ? "Yes" : "No");
+        for (field::FieldWindow* f : {&machine->Form1(), &machine->Form2()}) {
+            machine.boxes.shown.clear();
+            machine.processEnd.calls = 0;
+            f->show();
+            machine->sync();
+            machine.boxes.answers = {answer};
+            widget(*f)->close();
+            ASSERT_EQ(machine.boxes.shown.size(), 1u);
+            EXPECT_EQ(machine.boxes.shown[0].title, "cheesy performance!");
+            EXPECT_EQ(machine.processEnd.calls, answer == ui::BoxAnswer::Yes ? 1 : 0);
+            if (answer == ui::BoxAnswer::No) {
+                machine->sync();
+                EXPECT_TRUE(widget(*f)->isVisible());
+            }
+        }
+    }
+}
+
+TEST_F(View, ClosingTheDialogOrALobbyThroughItsFrame) {
+    app::Program& p = *machine;
+    p.Form1().NetCommand();
+    p.frmNetgame().show();
     machine->sync();
-    EXPECT_FALSE(w->isVisible());
+    widget(p.frmNetgame())->close();  // the dialog only goes; the field stays
+    EXPECT_FALSE(p.frmNetgame().shown());
+    EXPECT_TRUE(p.Form1().shown());
+    p.frmNetgame().HostClick();
+    machine->sync();
+    ASSERT_TRUE(p.frmChatS().wskListenPlayer()->listening());
+    widget(p.frmChatS())->close();  // the hosting side stops taking players
+    EXPECT_FALSE(p.frmChatS().shown());
+    EXPECT_FALSE(p.frmChatS().wskListenPlayer()->listening());
+    EXPECT_TRUE(p.Form1().shown());
+    p.frmNetgame().HostClick();  // until Host! again
+    EXPECT_TRUE(p.frmChatS().wskListenPlayer()->listening());
+    p.frmNetgame().ConnectClick();
+    machine->sync();
+    ASSERT_TRUE(WaitUntil([&] { return p.frmChatC().wskPlayer().connected(); }));
+    widget(p.frmChatC())->close();  // the joining side leaves, back to the dialog
+    EXPECT_FALSE(p.frmChatC().shown());
+    EXPECT_FALSE(p.frmChatC().wskPlayer().connected());
+    EXPECT_TRUE(p.frmNetgame().shown());
+    EXPECT_TRUE(p.Form1().shown());
+    EXPECT_EQ(machine.processEnd.calls, 0);
 }
 
 TEST_F(View, LobbyTypingSendsWithEnter) {
@@ -358,7 +397,7 @@ TEST(MessageBoxes, TheRealBoxShowsItsTextAndReturnsTheAnswer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         int synced = 0;
-        app::QtMessageBoxes boxes([&] { ++synced; });
+        app::QtMessageBoxes boxes([&] { ++synced; }, [] { return nullptr; });
         QString text, title;
         bool information = false, plain = false;
         QTimer::singleShot(50, [&] {
@@ -395,7 +434,7 @@ TEST(MessageBoxes, AYesNoBoxTakesOnlyYesOrNo) {
                           {ui::BoxButtons::Ok, 0, ui::BoxAnswer::Ok, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answerKey);
-        app::QtMessageBoxes boxes([] {});
+        app::QtMessageBoxes boxes([] {}, [] { return nullptr; });
         bool openAfterEscape = false, openAfterClose = false;
         QTimer::singleShot(50, [&] {
             QWidget* box = QApplication::activeModalWidget();
@@ -437,4 +476,55 @@ TEST(Program, TakesNoCommandLine) {
     EXPECT_FALSE(game.waitForFinished(1500)) << game.readAllStandardError().toStdString();
     game.kill();
     game.waitForFinished(5000);
+}
+
+TEST(MessageBoxes, TheLoseBoxIsSafeWhileSteering) {
+    // The arrow keys do not move the focus from Yes, a key held as the box opens answers
+    // nothing, and Enter then means Yes.
+    app::QtMessageBoxes boxes([] {}, [] { return nullptr; });
+    bool openAfterSteering = false;
+    QTimer::singleShot(50, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        const auto press = [&](int key, bool repeat) {
+            QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+            QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
+            QApplication::sendEvent(to, &e);
+            QCoreApplication::processEvents();
+        };
+        press(Qt::Key_Return, true);  // held down as the box opened
+        press(Qt::Key_Space, true);
+        for (int key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up, Qt::Key_Right})
+            press(key, false);
+        openAfterSteering = box->isVisible();
+        press(Qt::Key_Return, false);
+    });
+    QTimer::singleShot(3000, [] {  // ends a box that nothing answered
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->done(0);
+    });
+    EXPECT_EQ(boxes.show("you lose!!!!!!  want to play again?", "cheesy performance!", ui::BoxButtons::YesNo,
+                         ui::BoxIcon::None),
+              ui::BoxAnswer::Yes);
+    EXPECT_TRUE(openAfterSteering);
+}
+
+TEST_F(View, ABoxOpensOverItsWindowWhichHasTheKeysBackAfter) {
+    QWidget* field = widget(form());
+    app::QtMessageBoxes boxes([] {}, [&] { return machine->view()->boxOwner(); });
+    ASSERT_EQ(machine->view()->boxOwner(), field);
+    QWidget* parent = nullptr;
+    QTimer::singleShot(50, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        parent = box->parentWidget();
+        box->button(QMessageBox::Ok)->click();
+    });
+    boxes.show("this is Zorbex", "Help?", ui::BoxButtons::Ok, ui::BoxIcon::None);
+    EXPECT_EQ(parent, field);
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == field; }));
+    // The keys reach the field's rules again.
+    form().Timer1.stop();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &press);
+    EXPECT_EQ(form().play.ship[0].moveLeft, field::kTrue);
 }

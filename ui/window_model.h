@@ -152,6 +152,10 @@ public:
     const std::vector<void*>& focusOrder() const { return focusOrder_; }
     Button* defaultButton() const { return defaultButton_; }
 
+    // The player closed the window through its frame. By default it only goes; a window
+    // that holds a game or a connection says what closing it means.
+    std::function<void()> onCloseRequest;
+
     // Key codes as the rules know them: 37 Left, 38 Up, 39 Right, 40 Down.
     virtual void KeyDown(int16_t) {}
     virtual void KeyUp(int16_t) {}
