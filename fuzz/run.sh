@@ -15,7 +15,12 @@ targets=(number_value host_arrival client_arrival lobby_arrival lobby_view)
 # than the time limit (seconds) is a stall and a finding.
 for t in "${targets[@]}"; do
   mkdir -p "$work/$t/corpus"
+  # The toolkit's own caches outlive an input and the exit: the view's target looks for
+  # stalls and memory errors, and lobby_arrival for leaks of the same lobby.
+  leaks=1
+  [ "$t" = lobby_view ] && leaks=0
   (cd "$work/$t" && "$root/build-fuzz/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len=70000 -timeout=10 \
+      -detect_leaks=$leaks \
       -print_final_stats=1 -rss_limit_mb=4096 corpus "$root/fuzz/seeds/$t" >log.txt 2>&1) &
   pids+=($!)
 done

@@ -93,7 +93,7 @@ if [ -z "$deb" ]; then
   echo "== $release: the README's test command, bash scripts/test.sh"
   start=$(now)
   in_root bash -c 'cd /root/zorbex && timeout 3600 bash scripts/test.sh' >"$root/tmp/test.log" 2>&1 \
-    || { tail -30 "$root/tmp/test.log"; fail "the test command"; }
+    || { cp "$root/tmp/test.log" "$root-test.log"; tail -30 "$root/tmp/test.log"; fail "the test command (its output: $root-test.log)"; }
   grep -E "tests passed|no finding|lintian|== " "$root/tmp/test.log" | sed 's/^/   /'
   took "$start"
   echo "== $release: the README's run command, bash scripts/run.sh, until its window shows"
