@@ -13,6 +13,11 @@ namespace {
 // Two ticks of the game to a frame: the sprites move in even steps, at a rate the screen
 // can show, for a fraction of the cost of a frame a tick.
 constexpr qint64 kFrameMs = 20;
+// A frame is due at the tick that comes about 20 ms after the last one, whatever that
+// tick's own jitter.
+constexpr qint64 kFrameSlackMs = 3;
+// The game's tick: while it runs, the next chance to paint comes with it.
+constexpr qint64 kTickMs = 10;
 
 }  // namespace
 
@@ -38,13 +43,15 @@ void LabelCanvas::markDirty(Sprite& sprite) {
 
 void LabelCanvas::scheduleFrame() {
     if (!anyDirty_) return;
-    // A frame that is due, or that a player's move asks for, is painted with this change;
-    // otherwise the timer paints what has changed once it is due, unless a later change
-    // comes first.
-    if (urgent_ || sinceFrame_.elapsed() >= kFrameMs)
+    // A frame that is due, or that a player's move asks for, is painted with this change,
+    // in the wake-up of the event that made it. While the game ticks, a later tick brings
+    // the due frame; the timer, set a tick later than that, paints only what no tick
+    // followed (a frozen field, a lobby).
+    const qint64 since = sinceFrame_.elapsed();
+    if (urgent_ || since >= kFrameMs - kFrameSlackMs)
         paintFrame();
     else if (!frame_.isActive())
-        frame_.start(kFrameMs - sinceFrame_.elapsed());
+        frame_.start(kFrameMs - since + kTickMs);
 }
 
 void LabelCanvas::paintFrame() {

@@ -38,3 +38,4 @@ echo "peak resident memory of zorbex: $(( hwm / 1024 )) MB (target < 60 MB)"
 
 "$b/bench_key_latency" 2>/dev/null
 "$b/bench_key_to_pixel" build/zorbex "$b/bench_game_peer" 120 2>/dev/null
+bash bench/display_cost.sh build/zorbex "$b/bench_floor_probe" 5 10

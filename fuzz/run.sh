@@ -19,7 +19,8 @@ for t in "${targets[@]}"; do
   # stalls and memory errors, and lobby_arrival for leaks of the same lobby.
   leaks=1
   [ "$t" = lobby_view ] && leaks=0
-  (cd "$work/$t" && "$root/build-fuzz/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len=70000 -timeout=10 \
+  (cd "$work/$t" && ASAN_OPTIONS="detect_leaks=$leaks${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
+      "$root/build-fuzz/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len=70000 -timeout=10 \
       -detect_leaks=$leaks \
       -print_final_stats=1 -rss_limit_mb=4096 corpus "$root/fuzz/seeds/$t" >log.txt 2>&1) &
   pids+=($!)

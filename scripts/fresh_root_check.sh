@@ -87,7 +87,7 @@ if [ -z "$deb" ]; then
   start=$(now)
   make_root
   git bundle create "$root/tmp/zorbex.bundle" HEAD >/dev/null 2>&1 || fail "git bundle"
-  in_root git clone -q /tmp/zorbex.bundle /root/zorbex || fail "git clone"
+  in_root git -c advice.detachedHead=false -c init.defaultBranch=main clone -q /tmp/zorbex.bundle /root/zorbex || fail "git clone"
   took "$start"
   readme=$root
   echo "== $release: the README's test command, bash scripts/test.sh"

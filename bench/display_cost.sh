@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The whole cost of showing the game: the game in single play and the floor probe (a bare
+# Qt widget repainting one glyph at 50 frames a second), each with its own Xvfb, run side
+# by side. Prints the CPU of each process and of its X server, the ratio of the totals,
+# and the system calls and wake-ups per second of each. Target: the game's total at most
+# 1.2 times the probe's, as a median over the rounds.
+#   bash bench/display_cost.sh GAME PROBE [rounds] [seconds]
+set -euo pipefail
+game=${1:?the game} probe=${2:?the floor probe}
+rounds=${3:-5} seconds=${4:-10}
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+trap cleanup EXIT
+
+# Nanoseconds on a CPU, and context switches (wake-ups), over all threads of a process.
+cpu_ns() { awk '{s += $1} END {print s}' /proc/"$1"/task/*/schedstat; }
+switches() { cat /proc/"$1"/task/*/status | awk '/^(non)?voluntary_ctxt_switches/ {s += $2} END {print s}'; }
+
+start_x() {  # display; sets xpid
+  Xvfb "$1" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xpid=$!
+  pids+=("$xpid")
+  for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X${1#:}" ] && break; sleep 0.1; done
+}
+start_app() {  # display program; sets apid
+  DISPLAY=$1 QT_QPA_PLATFORM=xcb "$2" >/dev/null 2>&1 &
+  apid=$!
+  pids+=("$apid")
+}
+
+base=$(( 300 + RANDOM % 300 ))
+results=()
+for round in $(seq "$rounds"); do
+  # Alternate which one starts first, so that neither always meets a warmer machine.
+  start_x ":$base"; gx=$xpid
+  start_x ":$((base + 1))"; px=$xpid
+  if (( round % 2 )); then
+    start_app ":$base" "$game"; ga=$apid; start_app ":$((base + 1))" "$probe"; pa=$apid
+  else
+    start_app ":$((base + 1))" "$probe"; pa=$apid; start_app ":$base" "$game"; ga=$apid
+  fi
+  sleep 2
+  declare -A c0 w0
+  for p in $ga $gx $pa $px; do c0[$p]=$(cpu_ns "$p"); w0[$p]=$(switches "$p"); done
+  sleep "$seconds"
+  line=""
+  for p in $ga $gx $pa $px; do
+    line+=" $(( ($(cpu_ns "$p") - c0[$p]) / seconds / 100000 )) $(( ($(switches "$p") - w0[$p]) / seconds ))"
+  done
+  results+=("$line")
+  kill $ga $pa $gx $px 2>/dev/null || true
+  wait $ga $pa $gx $px 2>/dev/null || true
+  pids=()
+done
+
+# Per round: CPU in hundredths of a percent of one core, and wake-ups per second, for the
+# game, its X server, the probe, its X server.
+printf '%s\n' "${results[@]}" | awk '{
+  printf "  round %d: game %.2f %% + its X %.2f %% = %.2f %%; probe %.2f %% + its X %.2f %% = %.2f %%; ratio %.2f; wake-ups/s: game %d, its X %d, probe %d, its X %d\n",
+    NR, $1/100, $3/100, ($1+$3)/100, $5/100, $7/100, ($5+$7)/100, ($1+$3)/($5+$7), $2, $4, $6, $8 }'
+median=$(printf '%s\n' "${results[@]}" | awk '{ printf "%.4f\n", ($1+$3)/($5+$7) }' | sort -n |
+  awk '{ r[NR] = $1 } END { print (NR % 2) ? r[(NR+1)/2] : (r[NR/2] + r[NR/2+1]) / 2 }')
+printf "whole cost of showing the game (game and its X server against the floor probe and its X server): median ratio %.2f over %d rounds (target <= 1.2)\n" "$median" "$rounds"
+
+# System calls per second, from one more run of each under strace.
+if command -v strace >/dev/null; then
+  for who in game probe; do
+    prog=$game; [ $who = probe ] && prog=$probe
+    start_x ":$base"
+    start_app ":$base" "$prog"
+    sleep 2
+    timeout -s INT "$seconds" strace -c -f -p "$apid" -o /tmp/zorbex-strace.$$ >/dev/null 2>&1 || true
+    awk -v who="$who" -v s="$seconds" '
+      $NF ~ /^(poll|ppoll|writev|sendmsg|recvmsg|recvfrom|futex|read|write)$/ {
+        printf "%s%s %d/s", sep, $NF, $4 / s; sep = ", "; all += $4 }
+      $NF !~ /^(total|syscall)$/ && $4 ~ /^[0-9]+$/ && $NF !~ /^(poll|ppoll|writev|sendmsg|recvmsg|recvfrom|futex|read|write)$/ { all += $4 }
+      END { printf "; all %d/s\n", all / s }' /tmp/zorbex-strace.$$ | sed "s/^/system calls of the $who: /"
+    rm -f /tmp/zorbex-strace.$$
+    kill "$apid" "$xpid" 2>/dev/null || true
+    wait "$apid" "$xpid" 2>/dev/null || true
+    pids=()
+  done
+fi
