@@ -3,19 +3,11 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <map>
 
 #include "app/qt_convert.h"
 
 namespace app {
 namespace {
-
-// Connections that a listener has raised as requests and nobody has accepted yet.
-std::map<int32_t, QTcpSocket*>& Pending() {
-    static std::map<int32_t, QTcpSocket*> pending;
-    return pending;
-}
-int32_t nextRequestId = 1;
 
 std::string PeerText(const QHostAddress& address) {
     bool isV4 = false;
@@ -41,7 +33,8 @@ net::SocketTrouble TroubleOf(QAbstractSocket::SocketError error) {
 
 }  // namespace
 
-QtSocket::QtSocket(std::function<void()> afterEvent) : afterEvent_(std::move(afterEvent)) {
+QtSocket::QtSocket(std::function<void()> afterEvent, PendingRequests& pending)
+    : afterEvent_(std::move(afterEvent)), pending_(pending) {
     retry_.setSingleShot(true);
     QObject::connect(&retry_, &QTimer::timeout, this, [this] { startConnect(); });
 }
@@ -74,13 +67,13 @@ void QtSocket::newConnections() {
     QTcpServer* server = server_;
     while (server && server == server_ && server->hasPendingConnections()) {
         QTcpSocket* incoming = server->nextPendingConnection();
-        const int32_t id = nextRequestId++;
-        Pending()[id] = incoming;
+        const int32_t id = pending_.nextId++;
+        pending_.sockets[id] = incoming;
         if (onConnectionRequest) onConnectionRequest(id, PeerText(incoming->peerAddress()));
-        auto left = Pending().find(id);
-        if (left != Pending().end()) {
+        auto left = pending_.sockets.find(id);
+        if (left != pending_.sockets.end()) {
             // Nobody took it: refuse by closing it at once.
-            Pending().erase(left);
+            pending_.sockets.erase(left);
             incoming->abort();
             incoming->deleteLater();
         }
@@ -89,10 +82,10 @@ void QtSocket::newConnections() {
 }
 
 void QtSocket::accept(int32_t requestId) {
-    auto it = Pending().find(requestId);
-    if (it == Pending().end()) return;
+    auto it = pending_.sockets.find(requestId);
+    if (it == pending_.sockets.end()) return;
     QTcpSocket* socket = it->second;
-    Pending().erase(it);
+    pending_.sockets.erase(it);
     close();
     socket->setParent(this);
     adopt(socket);
@@ -220,7 +213,7 @@ bool QtSocket::connecting() const {
 bool QtSocket::listening() const { return server_ && server_->isListening(); }
 
 std::unique_ptr<net::Socket> QtSocketFactory::create() {
-    return std::make_unique<QtSocket>(afterEvent_);
+    return std::make_unique<QtSocket>(afterEvent_, pending_);
 }
 
 }  // namespace app

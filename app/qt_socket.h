@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "net/socket.h"
@@ -15,9 +16,17 @@ class QTcpSocket;
 
 namespace app {
 
+// Connections that a listener has raised as requests and no socket has accepted yet, by
+// request identifier. One belongs to each factory: the listener raises a request and a
+// socket of the same factory accepts it.
+struct PendingRequests {
+    std::map<int32_t, QTcpSocket*> sockets;
+    int32_t nextId = 1;
+};
+
 class QtSocket : public QObject, public net::Socket {
 public:
-    explicit QtSocket(std::function<void()> afterEvent);
+    QtSocket(std::function<void()> afterEvent, PendingRequests& pending);
     ~QtSocket() override;
 
     void listen(uint16_t port) override;
@@ -40,6 +49,7 @@ private:
     void retryOrReport(const std::function<void()>& report);
 
     std::function<void()> afterEvent_;
+    PendingRequests& pending_;
     QTcpServer* server_ = nullptr;
     QTcpSocket* socket_ = nullptr;
     bool reading_ = false;
@@ -64,6 +74,7 @@ public:
 
 private:
     std::function<void()> afterEvent_;
+    PendingRequests pending_;
 };
 
 }  // namespace app

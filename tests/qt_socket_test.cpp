@@ -18,7 +18,8 @@ using namespace testing_support;
 namespace {
 
 struct Pair : ::testing::Test {
-    app::QtSocket listener{nullptr}, server{nullptr}, client{nullptr};
+    app::PendingRequests pending;
+    app::QtSocket listener{nullptr, pending}, server{nullptr, pending}, client{nullptr, pending};
     uint16_t port = FreePort();
     void SetUp() override {
         listener.onConnectionRequest = [this](int32_t id, const std::string&) { server.accept(id); };
@@ -84,7 +85,7 @@ TEST_F(Pair, BothEndsHaveLowDelaySet) {
 TEST_F(Pair, SendsWhileNotConnectedAreDropped) {
     // A send made while the connection is still being made is dropped, not kept for
     // once it is open; one after the close goes nowhere.
-    app::QtSocket early(nullptr), earlyServer(nullptr);
+    app::QtSocket early(nullptr, pending), earlyServer(nullptr, pending);
     std::vector<std::string> got, earlyGot;
     server.onDataArrival = [&](const std::string& t) { got.push_back(t); };
     earlyServer.onDataArrival = [&](const std::string& t) { earlyGot.push_back(t); };
@@ -97,7 +98,7 @@ TEST_F(Pair, SendsWhileNotConnectedAreDropped) {
     ASSERT_TRUE(WaitUntil([&] { return !earlyGot.empty(); }));
     client.close();
     client.send("lost");
-    app::QtSocket never(nullptr);
+    app::QtSocket never(nullptr, pending);
     never.send("nowhere");
     EXPECT_FALSE(never.connected());
     ASSERT_TRUE(WaitUntil([&] { return !server.connected(); }));
@@ -107,7 +108,8 @@ TEST_F(Pair, SendsWhileNotConnectedAreDropped) {
 }
 
 TEST(QtSocket, ARequestNobodyAcceptsIsTurnedAway) {
-    app::QtSocket listener(nullptr);
+    app::PendingRequests pending;
+    app::QtSocket listener(nullptr, pending);
     int requests = 0;
     listener.onConnectionRequest = [&](int32_t, const std::string& peer) {
         ++requests;
@@ -115,7 +117,7 @@ TEST(QtSocket, ARequestNobodyAcceptsIsTurnedAway) {
     };
     const uint16_t port = FreePort();
     listener.listen(port);
-    app::QtSocket caller(nullptr);
+    app::QtSocket caller(nullptr, pending);
     caller.connect("127.0.0.1", port, 0);
     ASSERT_TRUE(WaitUntil([&] { return requests == 1; }));
     ASSERT_TRUE(WaitUntil([&] { return !caller.connected() && !caller.connecting(); }));
@@ -124,7 +126,8 @@ TEST(QtSocket, ARequestNobodyAcceptsIsTurnedAway) {
 
 // A listener that turns away the callers it does not want; `accepting` it takes.
 struct Doorman {
-    app::QtSocket listener{nullptr}, taken{nullptr};
+    app::PendingRequests pending;
+    app::QtSocket listener{nullptr, pending}, taken{nullptr, pending};
     uint16_t port = FreePort();
     int requests = 0;
     std::function<bool()> accepting = [] { return false; };
@@ -138,9 +141,10 @@ struct Doorman {
 };
 
 TEST(QtSocket, ACallerTurnedAwayTriesAgainWhileItMay) {
+    app::PendingRequests pending;
     Doorman door;
     door.accepting = [&] { return door.requests >= 3; };
-    app::QtSocket caller(nullptr);
+    app::QtSocket caller(nullptr, pending);
     int turnedAway = 0, errors = 0;
     caller.onTurnedAway = [&] { ++turnedAway; };
     caller.onError = [&](const std::string&) { ++errors; };
@@ -153,8 +157,9 @@ TEST(QtSocket, ACallerTurnedAwayTriesAgainWhileItMay) {
 }
 
 TEST(QtSocket, ACallerTurnedAwayPastItsRetryTimeIsTold) {
+    app::PendingRequests pending;
     Doorman door;
-    app::QtSocket caller(nullptr);
+    app::QtSocket caller(nullptr, pending);
     int turnedAway = 0, errors = 0;
     caller.onTurnedAway = [&] { ++turnedAway; };
     caller.onError = [&](const std::string&) { ++errors; };
@@ -184,7 +189,8 @@ TEST_F(Pair, AFarEndThatClosesAfterSpeakingIsNotATurningAway) {
 }
 
 TEST(QtSocket, ListeningOnATakenPortRaisesTheError) {
-    app::QtSocket first(nullptr), second(nullptr);
+    app::PendingRequests pending;
+    app::QtSocket first(nullptr, pending), second(nullptr, pending);
     std::string error;
     second.onError = [&](const std::string& d) { error = d; };
     const uint16_t port = FreePort();
