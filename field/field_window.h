@@ -60,6 +60,13 @@ public:
 
     PlayField play;
 
+    // Whether a game for two is on: the one question the rules ask of the network. The
+    // field owns the answer (MaxPlayers); a game for two starts on it when its channel
+    // opens or is being opened, and ends with EndHostGame.
+    bool networkGameOn() const { return play.MaxPlayers == 1; }
+    void StartNetworkGame() { play.MaxPlayers = 1; }
+    void EndNetworkGame() { play.MaxPlayers = 0; }
+
     // The network side of a game; null gives single play's, which drops everything.
     void setNetwork(FieldNetwork* network) { network_ = network ? network : &noNetwork_; }
     void setHostNetwork(HostNetwork* network) { hostNetwork_ = network ? network : &noNetwork_; }
@@ -107,7 +114,7 @@ public:
 private:
     void layOut();
     // The host field speaks only during a network game; the client field always.
-    bool sendsKeys() const { return !isHost() || play.MaxPlayers == 1; }
+    bool sendsKeys() const { return !isHost() || networkGameOn(); }
     void endProgram();
     void turnIntoBlast(int slot);
     void removePowerup(int badge);

@@ -22,7 +22,7 @@ void FieldWindow::MovePowerups() {
         ui::Label& badge = lblPowerup[p];
         if (!badge.visible) continue;
         badge.setTop(badge.top() + 15.0f);
-        const int lastShip = play.MaxPlayers >= 1 ? 1 : 0;
+        const int lastShip = networkGameOn() ? 1 : 0;
         for (int m = 0; m <= lastShip; ++m) {
             if (Overlaps(badge, lblShip[m])) {
                 TakePowerup(p, m);
@@ -51,7 +51,7 @@ void FieldWindow::SpawnPowerup(int badge) {
     b.visible = true;
     b.setTop(0);
     b.setLeft(column);
-    if (play.MaxPlayers == 1) hostNetwork_->SendPowerupDrop(static_cast<int16_t>(badge), column);
+    if (networkGameOn()) hostNetwork_->SendPowerupDrop(static_cast<int16_t>(badge), column);
 }
 
 void FieldWindow::PlacePowerup(int badge, int16_t column) {

@@ -59,7 +59,7 @@ void FieldWindow::MarchSaucers() {
                 endProgram();
                 return;
             }
-            if (play.MaxPlayers == 1) hostNetwork_->EndHostGame();
+            if (networkGameOn()) hostNetwork_->EndHostGame();
             play.level = 0;
             NewWave();
         }
@@ -79,7 +79,7 @@ void FieldWindow::CheckWaveClear() {
     if (play.level >= kLastLevel) {
         services_.boxes.show("wasn't that fun?", "enemies defeated", ui::BoxButtons::Ok);
         if (ended_) return;
-        if (isHost() && play.MaxPlayers == 1) hostNetwork_->EndHostGame();
+        if (isHost() && networkGameOn()) hostNetwork_->EndHostGame();
         play.level = 0;
     } else {
         ++play.level;

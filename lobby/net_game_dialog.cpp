@@ -41,11 +41,11 @@ void NetGameDialog::ConnectClick() {
     }
     if (txtAddress.text().empty()) {
         txtAddress.setText("127.0.0.1");
-        windows_.Form1().play.MaxPlayers = 1;
+        windows_.Form1().StartNetworkGame();
     }
     ChatLobby& client = windows_.frmChatC();
     client.Connect(txtAddress.text());
-    windows_.Form2().play.MaxPlayers = 1;
+    windows_.Form2().StartNetworkGame();
     field::FieldWindow& host = windows_.Form1();
     host.setShown(!host.shown());
     hide();

@@ -28,9 +28,9 @@ double DigitAt(const std::string& text, size_t position) {
 
 }  // namespace
 
-std::string SaucerPosMessage(const field::FieldWindow& field) {
-    std::string text = "z" + NumberText(field.play.level);
-    for (const ui::Label& saucer : field.lblSaucerz)
+std::string SaucerPosMessage(int16_t level, const std::array<ui::Label, 8>& saucers) {
+    std::string text = "z" + NumberText(level);
+    for (const ui::Label& saucer : saucers)
         text += NumberText(saucer.left()) + NumberText(saucer.top()) + saucer.caption;
     return text;
 }
@@ -60,85 +60,41 @@ GameMessage RecognizeAtClient(std::string_view text) {
     return GameMessage::None;
 }
 
-void ApplyHostUpdate(field::FieldWindow& field, std::string text, HostUpdateKind kind) {
-    if (!text.empty() && text[0] == 'z') {
-        field.play.level = RoundToInt16(text.size() >= 3 ? NumberValue(text.substr(2, 1)) : 0.0);
-        text.erase(0, 2);
-    }
-    text.erase(0, 2);
-    text += ' ';
-
-    if (kind == HostUpdateKind::DropPowerup) {
-        const double column = NumberValue(After(text, 2));
-        if (ToSingle(column) < field.FieldWidth())
-            field.PlacePowerup(RoundToInt16(NumberValue(text.substr(0, 1))), RoundToInt16(column));
-        return;
-    }
-
-    // The text is now sixteen values, each followed by a blank: "120 240a 2640 240a ...".
-    // Positions count from 1, as the host's reader always has; position 0 holds nothing
-    // and reads as a 0 digit, so the first Left only gains a leading zero. A value's
-    // digits run up to its blank, and every character that is not a digit counts as 0:
-    // a Top's glyph is read as one more 0 digit, so "240a" gives 2400, and the division
-    // by 10 below takes it off again. What is not a whole, positive number is misread
-    // in the same way ("." and "-" are 0 digits), and a value missing at the end is 0.
-    int16_t count = 0;
+SaucerPositions ReadSaucerPositions(std::string_view message) {
+    SaucerPositions read;
+    read.level = RoundToInt16(message.size() >= 3 ? NumberValue(message.substr(2, 1)) : 0.0);
+    // After "z", the level and their blanks: sixteen values, each followed by a blank,
+    // "120 240a 2640 240a ...". Positions count from 1, as the host's reader always has;
+    // position 0 holds nothing and reads as a 0 digit, so the first Left only gains a
+    // leading zero. A value's digits run up to its blank, and every character that is not
+    // a digit counts as 0: a Top's glyph is read as one more 0 digit, so "240a" gives
+    // 2400, and the division by 10 below takes it off again. What is not a whole,
+    // positive number is misread in the same way ("." and "-" are 0 digits), and a value
+    // missing at the end is 0.
+    const std::string text = std::string(After(message, 4)) + ' ';
     size_t p = 0;
-    int16_t k = 0;
-    bool isLeft = true;
-    for (int value = 0; value < 16; ++value) {
-        double a = 0.0;
-        while (p <= text.size() && !(p >= 1 && text[p - 1] == ' ')) {
-            a = a * 10.0 + DigitAt(text, p);
+    for (SaucerPlace& saucer : read.saucers) {
+        for (double* value : {&saucer.left, &saucer.top}) {
+            double a = 0.0;
+            while (p <= text.size() && !(p >= 1 && text[p - 1] == ' ')) {
+                a = a * 10.0 + DigitAt(text, p);
+                ++p;
+            }
             ++p;
+            *value = a;
         }
-        ++p;
-        ui::Label& saucer = field.lblSaucerz[k];
-        if (isLeft) {
-            saucer.setLeft(a);
-            isLeft = false;
-            continue;
-        }
-        const double t = a / 10.0;  // without the glyph's 0 digit
-        saucer.setTop(t);
-        if (t == 0.0) {  // the host's KillSaucer leaves Left and Top at 0
-            field.KillSaucer(k);
-            ++count;
-        } else {
-            const size_t glyph = p - 2;  // the last character before the blank
-            saucer.caption = (glyph >= 1 && glyph <= text.size()) ? text.substr(glyph - 1, 1) : "";
-            saucer.visible = true;
-            saucer.setWidth(495);
-            saucer.setHeight(375);
-        }
-        ++k;
-        isLeft = true;
+        saucer.top /= 10.0;  // without the glyph's 0 digit
+        const size_t glyph = p - 2;  // the last character before the blank
+        if (glyph >= 1 && glyph <= text.size()) saucer.glyph = text.substr(glyph - 1, 1);
     }
-    field.play.dead = count;
+    return read;
 }
 
-void ApplyShipMessage(field::FieldWindow& field, GameMessage message, std::string_view text) {
-    field::ShipState& other = field.play.ship[1];
-    switch (message) {
-    case GameMessage::ShipPlace:
-        field.lblShip[1].setLeft(NumberValue(After(text, 2)));
-        other.moveRight = field::kFalse;
-        other.moveLeft = field::kFalse;
-        break;
-    case GameMessage::MoveLeft:
-        other.moveLeft = field::kTrue;
-        other.moveRight = field::kFalse;
-        break;
-    case GameMessage::MoveRight:
-        other.moveRight = field::kTrue;
-        other.moveLeft = field::kFalse;
-        break;
-    case GameMessage::Shoot:
-        field.FireWeapon(1);
-        break;
-    default:
-        break;
-    }
+PowerupDrop ReadPowerupDrop(std::string_view message) {
+    const std::string text = std::string(After(message, 2)) + ' ';
+    return {RoundToInt16(NumberValue(text.substr(0, 1))), NumberValue(After(text, 2))};
 }
+
+double ReadShipPlace(std::string_view text) { return NumberValue(After(text, 2)); }
 
 }  // namespace net

@@ -11,10 +11,12 @@
 // Every number is written by NumberText, so each one starts with a blank or a "-".
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "field/field_window.h"
+#include "ui/window_model.h"
 
 namespace net {
 
@@ -23,7 +25,7 @@ inline constexpr std::string_view kMoveRightMessage = " MoveRightShipB";
 inline constexpr std::string_view kShootMessage = " ShootShipB";
 inline constexpr std::string_view kEndMessage = "e";
 
-std::string SaucerPosMessage(const field::FieldWindow& field);
+std::string SaucerPosMessage(int16_t level, const std::array<ui::Label, 8>& saucers);
 std::string PowerupDropMessage(int16_t badge, int16_t column);
 std::string ShipPlaceMessage(float left);
 
@@ -34,12 +36,24 @@ GameMessage RecognizeAtHost(std::string_view text);
 // The client tests "z ", "q ", "e", "w ", then the three whole texts.
 GameMessage RecognizeAtClient(std::string_view text);
 
-enum class HostUpdateKind { SaucerPos, DropPowerup };
+// What the readers make of a recognised text. They read as the host's messages have
+// always been read, misreadings included, and never fail.
+struct SaucerPlace {
+    double left = 0, top = 0;  // a Top of 0 is a destroyed saucer
+    std::string glyph;
+};
+struct SaucerPositions {
+    int16_t level = 0;
+    std::array<SaucerPlace, 8> saucers;
+};
+struct PowerupDrop {
+    int16_t badge = 0;
+    double column = 0;
+};
 
-// The client field's reader of the host's saucer positions and powerup drops.
-void ApplyHostUpdate(field::FieldWindow& field, std::string text, HostUpdateKind kind);
-
-// What both sides do with the other player's ship messages.
-void ApplyShipMessage(field::FieldWindow& field, GameMessage message, std::string_view text);
+SaucerPositions ReadSaucerPositions(std::string_view text);
+PowerupDrop ReadPowerupDrop(std::string_view text);
+// The Left of a ship-place message.
+double ReadShipPlace(std::string_view text);
 
 }  // namespace net

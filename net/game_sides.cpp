@@ -19,6 +19,31 @@ void GameSide::SendMoveRight() { channel_->send(std::string(kMoveRightMessage));
 void GameSide::SendShoot() { channel_->send(std::string(kShootMessage)); }
 void GameSide::SendShipPlace(float left) { channel_->send(ShipPlaceMessage(left)); }
 
+// What both sides do with the other player's ship messages.
+void GameSide::applyShipMessage(GameMessage message, std::string_view text) {
+    field::ShipState& other = form_.play.ship[1];
+    switch (message) {
+    case GameMessage::ShipPlace:
+        form_.lblShip[1].setLeft(ReadShipPlace(text));
+        other.moveRight = field::kFalse;
+        other.moveLeft = field::kFalse;
+        break;
+    case GameMessage::MoveLeft:
+        other.moveLeft = field::kTrue;
+        other.moveRight = field::kFalse;
+        break;
+    case GameMessage::MoveRight:
+        other.moveRight = field::kTrue;
+        other.moveLeft = field::kFalse;
+        break;
+    case GameMessage::Shoot:
+        form_.FireWeapon(1);
+        break;
+    default:
+        break;
+    }
+}
+
 void GameSide::showChannelError(const std::string& description, const char* title) {
     if (form_.ended()) return;
     boxes_.show(description, title, ui::BoxButtons::Ok, ui::BoxIcon::Information);
@@ -49,7 +74,7 @@ HostSide::HostSide(field::FieldWindow& Form1, SocketFactory& sockets, uint16_t g
     };
 }
 
-bool HostSide::gameOn() const { return form_.play.MaxPlayers == 1 && form_.Timer1.enabled(); }
+bool HostSide::gameOn() const { return form_.networkGameOn() && form_.Timer1.enabled(); }
 
 void HostSide::serverTick() {
     if (ticksSinceClose_ < 0 || ++ticksSinceClose_ < 3) return;
@@ -71,7 +96,7 @@ void HostSide::BeginHostGame() {
         form_.serverTimer.stop();
     }
     listen_->listen(gamePort_);
-    form_.play.MaxPlayers = 1;
+    form_.StartNetworkGame();
     form_.show();
 }
 
@@ -83,7 +108,7 @@ void HostSide::connectionRequest(int32_t requestId, const std::string& peer) {
     if (channel_->connected()) return;
     const std::string expected = expectedPeer ? expectedPeer() : std::string();
     if (!expected.empty() && expected != peer) return;
-    form_.play.MaxPlayers = 1;
+    form_.StartNetworkGame();
     form_.Timer1.start();
     form_.serverTimer.start();
     channel_->accept(requestId);
@@ -93,12 +118,12 @@ void HostSide::connectionRequest(int32_t requestId, const std::string& peer) {
 
 void HostSide::dataArrival(const std::string& text) {
     if (form_.ended()) return;
-    ApplyShipMessage(form_, RecognizeAtHost(text), text);
+    applyShipMessage(RecognizeAtHost(text), text);
 }
 
 void HostSide::SendSaucerPos() {
-    const std::string text = SaucerPosMessage(form_);
-    if (form_.play.MaxPlayers == 1) channel_->send(text);
+    const std::string text = SaucerPosMessage(form_.play.level, form_.lblSaucerz);
+    if (form_.networkGameOn()) channel_->send(text);
 }
 
 void HostSide::SendPowerupDrop(int16_t badge, int16_t column) {
@@ -108,7 +133,7 @@ void HostSide::SendPowerupDrop(int16_t badge, int16_t column) {
 void HostSide::EndHostGame() {
     takenSinceEnd_ = false;
     ticksSinceClose_ = -1;
-    form_.play.MaxPlayers = 0;
+    form_.EndNetworkGame();
     channel_->send(std::string(kEndMessage));
     form_.Timer1.stop();
     form_.serverTimer.stop();
@@ -117,6 +142,29 @@ void HostSide::EndHostGame() {
 }
 
 // ---- client side ----
+
+// The host's wave overwrites the client's: places, glyphs, the level and the count of
+// destroyed saucers.
+void ClientSide::applySaucerPositions(const SaucerPositions& read) {
+    form_.play.level = read.level;
+    int16_t dead = 0;
+    for (int16_t k = 0; k < 8; ++k) {
+        ui::Label& saucer = form_.lblSaucerz[k];
+        const SaucerPlace& place = read.saucers[k];
+        saucer.setLeft(place.left);
+        saucer.setTop(place.top);
+        if (place.top == 0.0) {  // the host's KillSaucer leaves Left and Top at 0
+            form_.KillSaucer(k);
+            ++dead;
+        } else {
+            saucer.caption = place.glyph;
+            saucer.visible = true;
+            saucer.setWidth(495);
+            saucer.setHeight(375);
+        }
+    }
+    form_.play.dead = dead;
+}
 
 void ClientSide::endGame() {
     playing_ = false;
@@ -142,7 +190,7 @@ void ClientSide::BeginClientGame(const std::string& address) {
     playing_ = true;
     channel_->close();
     channel_->connect(address, gamePort_, kRetryRefusedMs);
-    form_.play.MaxPlayers = 1;
+    form_.StartNetworkGame();
     form_.show();
     form_.Timer1.start();
 }
@@ -152,12 +200,15 @@ void ClientSide::dataArrival(const std::string& text) {
     const GameMessage message = RecognizeAtClient(text);
     switch (message) {
     case GameMessage::SaucerPos:
-        ApplyHostUpdate(form_, text, HostUpdateKind::SaucerPos);
+        applySaucerPositions(ReadSaucerPositions(text));
         form_.lblLevel.caption = NumberText(static_cast<int16_t>(form_.play.level + 1));
         break;
-    case GameMessage::DropPowerup:
-        ApplyHostUpdate(form_, text, HostUpdateKind::DropPowerup);
+    case GameMessage::DropPowerup: {
+        const PowerupDrop drop = ReadPowerupDrop(text);
+        if (number::ToSingle(drop.column) < form_.FieldWidth())
+            form_.PlacePowerup(drop.badge, number::RoundToInt16(drop.column));
         break;
+    }
     case GameMessage::End:
         playing_ = false;
         boxes_.show("client got the E", ui::kProgramTitle, ui::BoxButtons::Ok);
@@ -165,7 +216,7 @@ void ClientSide::dataArrival(const std::string& text) {
         endGame();
         break;
     default:
-        ApplyShipMessage(form_, message, text);
+        applyShipMessage(message, text);
         break;
     }
 }

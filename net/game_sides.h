@@ -29,6 +29,7 @@ public:
 
 protected:
     GameSide(field::FieldWindow& form, std::unique_ptr<Socket> channel, ui::MessageBoxes& boxes);
+    void applyShipMessage(GameMessage message, std::string_view text);
     void showChannelError(const std::string& description, const char* title);
 
     field::FieldWindow& form_;
@@ -97,6 +98,7 @@ public:
 
 private:
     void dataArrival(const std::string& text);
+    void applySaucerPositions(const SaucerPositions& read);
     void endGame();
 
     const uint16_t gamePort_;

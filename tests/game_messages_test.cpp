@@ -4,10 +4,12 @@
 
 #include "fixtures.h"
 #include "net/game_messages.h"
+#include "net/game_sides.h"
 
 using namespace net;
 using field::FieldWindow;
 using field::Role;
+using testing_support::FakeSockets;
 using testing_support::FieldFixture;
 
 namespace {
@@ -15,12 +17,24 @@ namespace {
 constexpr const char* kDesigned =
     "z 0 120 240a 2640 240a 1080 1320a 2040 1080a 840 240a 3120 1080a 1680 360a 480 840a";
 
-struct Client : FieldFixture {
-    Client() : form(Role::Client, services()) {
+// A field of either role whose game side reads what arrives over an in-memory socket:
+// the readers' plain values, as the side applies them.
+template <class Side>
+struct Reading : FieldFixture {
+    explicit Reading(Role role) : form(role, services()) {
         for (ui::Label& s : form.lblSaucerz) s.place(7, 7, 1, 1);
     }
     FieldWindow form;
+    FakeSockets sockets;
+    Side side{form, sockets, 1009, boxes};
+    void arrive(const std::string& text) { sockets.made[0]->arrive(text); }
     ui::Label& saucer(int k) { return form.lblSaucerz[k]; }
+};
+struct Client : Reading<ClientSide> {
+    Client() : Reading(Role::Client) {}
+};
+struct Host : Reading<HostSide> {
+    Host() : Reading(Role::Host) {}
 };
 
 }  // namespace
@@ -28,11 +42,11 @@ struct Client : FieldFixture {
 TEST(GameMessages, SaucerPositionsOfTheDesignedWave) {
     FieldFixture f;
     FieldWindow host(Role::Host, f.services());
-    const std::string text = SaucerPosMessage(host);
+    const std::string text = SaucerPosMessage(host.play.level, host.lblSaucerz);
     EXPECT_EQ(text, kDesigned);
     EXPECT_EQ(text.size(), 83u);
     host.KillSaucer(1);
-    EXPECT_NE(SaucerPosMessage(host).find(" 120 240a 0 0a 1080"), std::string::npos);
+    EXPECT_NE(SaucerPosMessage(host.play.level, host.lblSaucerz).find(" 120 240a 0 0a 1080"), std::string::npos);
     EXPECT_EQ(PowerupDropMessage(3, 1200), "q 3 1200");
     EXPECT_EQ(ShipPlaceMessage(2160), "w 2160");
     EXPECT_EQ(ShipPlaceMessage(-15), "w-15");
@@ -66,11 +80,11 @@ TEST(GameMessages, RecognitionOrders) {
     }
 }
 
-TEST(ApplyHostUpdate, ReadsTheDesignedWaveBack) {
+TEST(ReadHostUpdate, ReadsTheDesignedWaveBack) {
     Client c;
     c.form.play.level = 4;
     c.form.play.dead = 5;
-    ApplyHostUpdate(c.form, kDesigned, HostUpdateKind::SaucerPos);
+    c.arrive(kDesigned);
     const float places[8][2] = {{120, 240},  {2640, 240},  {1080, 1320}, {2040, 1080},
                                 {840, 240},  {3120, 1080}, {1680, 360},  {480, 840}};
     for (int k = 0; k < 8; ++k) {
@@ -85,7 +99,7 @@ TEST(ApplyHostUpdate, ReadsTheDesignedWaveBack) {
     EXPECT_EQ(c.form.play.dead, 0);
 }
 
-TEST(ApplyHostUpdate, SaucerTexts) {
+TEST(ReadHostUpdate, SaucerTexts) {
     struct Case {
         const char* what;
         std::string text;
@@ -103,7 +117,7 @@ TEST(ApplyHostUpdate, SaucerTexts) {
         SCOPED_TRACE(c.text);
         Client client;
         client.form.play.dead = 6;
-        ApplyHostUpdate(client.form, c.text, HostUpdateKind::SaucerPos);
+        client.arrive(c.text);
         EXPECT_EQ(client.form.play.level, c.level) << c.what;
         EXPECT_EQ(client.form.play.dead, c.dead) << c.what;
         for (int k = 0; k < 8; ++k) {
@@ -115,23 +129,23 @@ TEST(ApplyHostUpdate, SaucerTexts) {
     }
 }
 
-TEST(ApplyHostUpdate, SaucerTextLimits) {
+TEST(ReadHostUpdate, SaucerTextLimits) {
     Client c;
     // A negative Left joins the Top before it: "240a-15" reads as one value.
-    ApplyHostUpdate(c.form, "z 0 120 240a-15 240a 1080 1320a", HostUpdateKind::SaucerPos);
+    c.arrive("z 0 120 240a-15 240a 1080 1320a");
     EXPECT_EQ(c.saucer(0).left(), 120);
     EXPECT_EQ(c.saucer(0).top(), 240002);  // 2400015 / 10, stored whole
     EXPECT_EQ(c.saucer(0).caption, "5");
     Client fraction;
-    ApplyHostUpdate(fraction.form, "z 0 1234.5 1234.5a", HostUpdateKind::SaucerPos);
+    fraction.arrive("z 0 1234.5 1234.5a");
     EXPECT_EQ(fraction.saucer(0).left(), 123405);
     EXPECT_EQ(fraction.saucer(0).top(), 123405);
     Client runaway;
-    ApplyHostUpdate(runaway.form, "z 0 " + std::string(500, '9') + " 99a", HostUpdateKind::SaucerPos);
+    runaway.arrive("z 0 " + std::string(500, '9') + " 99a");
     EXPECT_EQ(runaway.saucer(0).left(), 1e9f);
 }
 
-TEST(ApplyHostUpdate, PowerupDrops) {
+TEST(ReadHostUpdate, PowerupDrops) {
     struct Case {
         const char* text;
         int badge;
@@ -143,7 +157,7 @@ TEST(ApplyHostUpdate, PowerupDrops) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "badge " << c.badge << " at " << c.column);
         Client client;
-        ApplyHostUpdate(client.form, c.text, HostUpdateKind::DropPowerup);
+        client.arrive(c.text);
         for (int p = 0; p < 5; ++p) {
             EXPECT_EQ(client.form.lblPowerup[p].visible, p == c.badge) << c.text << " badge " << p;
             if (p == c.badge) {
@@ -153,19 +167,33 @@ TEST(ApplyHostUpdate, PowerupDrops) {
     }
 }
 
-TEST(ApplyShipMessage, MovesShipOne) {
-    Client c;
+TEST(ReadShipMessage, MovesShipOne) {
+    Host c;
     c.form.play.ship[1].moveRight = field::kTrue;
-    ApplyShipMessage(c.form, GameMessage::MoveLeft, "");
+    c.arrive(" MoveLeftShipB");
     EXPECT_EQ(c.form.play.ship[1].moveLeft, field::kTrue);
     EXPECT_EQ(c.form.play.ship[1].moveRight, 0);
-    ApplyShipMessage(c.form, GameMessage::ShipPlace, "w-15");
+    c.arrive("w-15");
     EXPECT_EQ(c.form.lblShip[1].left(), 15);
     EXPECT_EQ(c.form.play.ship[1].moveLeft, 0);
-    ApplyShipMessage(c.form, GameMessage::ShipPlace, "w");
+    c.arrive("w");
     EXPECT_EQ(c.form.lblShip[1].left(), 0);
     c.form.play.ship[1].shotLive = field::kTrue;
-    ApplyShipMessage(c.form, GameMessage::Shoot, "");
+    c.arrive(" ShootShipB");
     EXPECT_TRUE(c.form.lblLasers[1].visible);
     EXPECT_EQ(c.form.lblLasers[1].top(), 2880 - 255);
+}
+
+TEST(ReadHostUpdate, TheReadersGivePlainValues) {
+    const SaucerPositions read = ReadSaucerPositions("z 3 120 240( 0 0(");
+    EXPECT_EQ(read.level, 3);
+    EXPECT_EQ(read.saucers[0].left, 120);
+    EXPECT_EQ(read.saucers[0].top, 240);
+    EXPECT_EQ(read.saucers[0].glyph, "(");
+    EXPECT_EQ(read.saucers[1].top, 0);
+    EXPECT_EQ(read.saucers[7].top, 0);
+    const PowerupDrop drop = ReadPowerupDrop("q 3 1200");
+    EXPECT_EQ(drop.badge, 3);
+    EXPECT_EQ(drop.column, 1200);
+    EXPECT_EQ(ReadShipPlace("w-15"), 15);
 }

@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QThread>
 #include <functional>
+#include <unistd.h>
 #include <memory>
 
 #include "app/program.h"
@@ -13,8 +14,19 @@
 
 namespace testing_support {
 
-// A port that nothing listens on right now.
+// A port that nothing listens on right now, which stays free until the test listens on
+// it: below the range from which the kernel hands out ports on its own (to outgoing
+// connections and to listeners on port 0), in a block of this process's own, so that test
+// processes running side by side never pick the same one.
 inline uint16_t FreePort() {
+    constexpr int kBlock = 40;
+    static int next = 0;
+    const int base = 10000 + static_cast<int>(::getpid() % 500) * kBlock;
+    for (int tries = 0; tries < kBlock; ++tries) {
+        const auto port = static_cast<uint16_t>(base + next++ % kBlock);
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::Any, port)) return port;
+    }
     QTcpServer probe;
     probe.listen(QHostAddress::Any, 0);
     return probe.serverPort();
