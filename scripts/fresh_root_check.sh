@@ -133,11 +133,18 @@ pids+=($!)
 window_up "Zorbex - Player 1" 300 || { cat "$root/tmp/zorbex.log"; fail "no window \"Zorbex - Player 1\""; }
 echo "   its window \"Zorbex - Player 1\" is up"
 # "net" on the field, then Host! in the dialog, where the window system put them.
-field=$(xdotool search --sync --name '^Zorbex - Player 1$' | head -1)
-xdotool mousemove --window "$field" 292 200 click 1
+# Without a window manager the windows open one over the other at the screen's corner:
+# each is raised before it is clicked.
+click() {  # title x y
+  local w
+  w=$(xdotool search --sync --onlyvisible --name "^$1\$" | head -1)
+  xdotool windowraise "$w"
+  sleep 0.3
+  xdotool mousemove --window "$w" "$2" "$3" click 1
+}
+click "Zorbex - Player 1" 292 200
 window_up "Zorbex - net game" 50 || fail "no net game dialog after a click on \"net\""
-dialog=$(xdotool search --name '^Zorbex - net game$' | head -1)
-xdotool mousemove --window "$dialog" 152 112 click 1
+click "Zorbex - net game" 152 112
 window_up "The Barracks Server" 50 || fail "no window \"The Barracks Server\" after Host!"
 for _ in $(seq 50); do ss -ltnH 'sport = :1008' | grep -q . && break; sleep 0.1; done
 ss -ltnH 'sport = :1008' | grep -q . || fail "nothing listens on port 1008"
