@@ -32,7 +32,7 @@ lobby::Services QtAdapters::services(const ProgramOptions& options) {
 }
 
 Program::Program(ProgramOptions options)
-    : QtAdapters(options), lobby::Windows(services(options), [this](ui::Window& w) { adopt(w); }) {}
+    : QtAdapters(options), lobby::ProgramWiring(services(options), [this](ui::Window& w) { adopt(w); }) {}
 
 void Program::start() {
     Form1().show();

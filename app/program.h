@@ -9,7 +9,7 @@
 #include "app/qt_services.h"
 #include "app/qt_socket.h"
 #include "app/qt_view.h"
-#include "lobby/windows.h"
+#include "lobby/program_wiring.h"
 
 namespace app {
 
@@ -41,7 +41,7 @@ protected:
     QtSocketFactory sockets_;
 };
 
-class Program : private QtAdapters, public lobby::Windows {
+class Program : private QtAdapters, public lobby::ProgramWiring {
 public:
     explicit Program(ProgramOptions options = {});
 

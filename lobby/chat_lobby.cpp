@@ -1,22 +1,20 @@
 #include "lobby/chat_lobby.h"
 
 #include "lobby/chat_messages.h"
-#include "lobby/net_game_dialog.h"
-#include "lobby/windows.h"
 #include "net/troubles.h"
 
 namespace lobby {
 
-ChatLobby::ChatLobby(LobbyRole role_, Windows& windows, net::SocketFactory& sockets, uint16_t chatPort,
-                     ui::MessageBoxes& boxes, std::string program)
+ChatLobby::ChatLobby(LobbyRole role_, ProgramActions& program, net::SocketFactory& sockets, uint16_t chatPort,
+                     ui::MessageBoxes& boxes, std::string programFile)
     : ui::Window(role_ == LobbyRole::Server ? "The Barracks Server" : "The Barracks Client",
                  ui::FrameKind::FixedSingle, 7305, role_ == LobbyRole::Server ? 3045 : 2985),
       role(role_),
-      windows_(windows),
+      program_(program),
       boxes_(boxes),
       chatPort_(chatPort),
       player_(sockets.create()),
-      program_(std::move(program)) {
+      programFile_(std::move(programFile)) {
     add(txtChats).place(240, 120, 6855, 1815);
     txtChats.multiLine = true;
     txtChats.readOnly = true;
@@ -54,7 +52,7 @@ ChatLobby::ChatLobby(LobbyRole role_, Windows& windows, net::SocketFactory& sock
         };
         listenPlayer_->onError = [this](const std::string& description) {
             boxes_.show(net::ListenTroubleText("The Barracks cannot take players", chatPort_,
-                                               listenPlayer_->trouble(), description, program_),
+                                               listenPlayer_->trouble(), description, programFile_),
                         ui::kProgramTitle, ui::BoxButtons::Ok, ui::BoxIcon::Information);
         };
     } else {
@@ -101,8 +99,8 @@ void ChatLobby::connectFailed(const std::string& text) {
 // the address as typed, before the field that Connect! hid (unless a game is on).
 void ChatLobby::backToTheDialog() {
     hide();
-    if (!windows_.Form2().shown()) windows_.Form1().show();
-    windows_.frmNetgame().show();
+    if (!program_.Form2().shown()) program_.Form1().show();
+    program_.ShowNetGameDialog();
 }
 
 void ChatLobby::Listen() {
@@ -164,17 +162,17 @@ void ChatLobby::readySteps() {
 // What a Ready click and an arriving "b" share: this machine's side of the game starts.
 void ChatLobby::startGame() {
     if (isServer()) {
-        windows_.Form1Game().BeginHostGame();
+        program_.BeginHostGame();
         hideBothChallenges();
     } else {
         hideBothChallenges();
-        windows_.Form2Game().BeginClientGame(windows_.frmNetgame().txtAddress.text());
+        program_.BeginClientGame(program_.TypedAddress());
     }
 }
 
 void ChatLobby::hideBothChallenges() {
-    windows_.frmChatS().cmdChallenge.visible = false;
-    windows_.frmChatC().cmdChallenge.visible = false;
+    program_.frmChatS().cmdChallenge.visible = false;
+    program_.frmChatC().cmdChallenge.visible = false;
 }
 
 void ChatLobby::Leave() {

@@ -7,11 +7,11 @@
 
 #include "net/socket.h"
 #include "ui/services.h"
+#include "lobby/program_actions.h"
 #include "ui/window_model.h"
 
 namespace lobby {
 
-class Windows;
 
 enum class LobbyRole { Server, Client };
 
@@ -23,8 +23,8 @@ public:
     // The lobby's label once the other player has left.
     static constexpr const char* kNobodyHere = "nobody is here";
 
-    ChatLobby(LobbyRole role, Windows& windows, net::SocketFactory& sockets, uint16_t chatPort,
-              ui::MessageBoxes& boxes, std::string program);
+    ChatLobby(LobbyRole role, ProgramActions& program, net::SocketFactory& sockets, uint16_t chatPort,
+              ui::MessageBoxes& boxes, std::string programFile);
 
     const LobbyRole role;
     bool isServer() const { return role == LobbyRole::Server; }
@@ -68,14 +68,14 @@ private:
     void connectFailed(const std::string& text);
     void backToTheDialog();
 
-    Windows& windows_;
+    ProgramActions& program_;
     ui::MessageBoxes& boxes_;
     const uint16_t chatPort_;
     std::unique_ptr<net::Socket> player_;
     std::unique_ptr<net::Socket> listenPlayer_;
     std::string peer_;
     std::string address_;        // frmChatC: where Connect! went
-    const std::string program_;  // the program's own file, for the set-up hint
+    const std::string programFile_;  // the program's own file, for the set-up hint
 };
 
 }  // namespace lobby

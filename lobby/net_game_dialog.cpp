@@ -1,12 +1,11 @@
 #include "lobby/net_game_dialog.h"
 
 #include "lobby/chat_lobby.h"
-#include "lobby/windows.h"
 
 namespace lobby {
 
-NetGameDialog::NetGameDialog(Windows& windows)
-    : ui::Window("Zorbex - net game", ui::FrameKind::Sizable, 4680, 3195), windows_(windows) {
+NetGameDialog::NetGameDialog(ProgramActions& program)
+    : ui::Window("Zorbex - net game", ui::FrameKind::Sizable, 4680, 3195), program_(program) {
     add(Label1).place(360, 240, 855, 255);
     Label1.caption = "IP Address:";
     add(txtAddress).place(1320, 120, 2055, 405);
@@ -26,27 +25,27 @@ NetGameDialog::NetGameDialog(Windows& windows)
 
 void NetGameDialog::HostClick() {
     hide();
-    windows_.Form1().lblShip[1].visible = true;
-    ChatLobby& server = windows_.frmChatS();
+    program_.Form1().lblShip[1].visible = true;
+    ChatLobby& server = program_.frmChatS();
     server.Listen();
     server.show();
 }
 
 void NetGameDialog::ConnectClick() {
     // While the chat connection is open or under way, Connect! only shows the lobby again.
-    if (windows_.frmChatC().chatBusy()) {
+    if (program_.frmChatC().chatBusy()) {
         hide();
-        windows_.frmChatC().show();
+        program_.frmChatC().show();
         return;
     }
     if (txtAddress.text().empty()) {
         txtAddress.setText("127.0.0.1");
-        windows_.Form1().StartNetworkGame();
+        program_.Form1().StartNetworkGame();
     }
-    ChatLobby& client = windows_.frmChatC();
+    ChatLobby& client = program_.frmChatC();
     client.Connect(txtAddress.text());
-    windows_.Form2().StartNetworkGame();
-    field::FieldWindow& host = windows_.Form1();
+    program_.Form2().StartNetworkGame();
+    field::FieldWindow& host = program_.Form1();
     host.setShown(!host.shown());
     hide();
     client.show();

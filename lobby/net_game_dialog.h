@@ -1,15 +1,15 @@
 // The net game dialog, frmNetgame: the player hosts a network game or joins one.
 #pragma once
 
+#include "lobby/program_actions.h"
 #include "ui/window_model.h"
 
 namespace lobby {
 
-class Windows;
 
 class NetGameDialog : public ui::Window {
 public:
-    explicit NetGameDialog(Windows& windows);
+    explicit NetGameDialog(ProgramActions& program);
 
     ui::Label Label1;
     ui::TextBox txtAddress;
@@ -22,7 +22,7 @@ public:
     void ConnectClick();
 
 private:
-    Windows& windows_;
+    ProgramActions& program_;
 };
 
 }  // namespace lobby

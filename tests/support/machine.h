@@ -3,7 +3,7 @@
 #pragma once
 
 #include "fixtures.h"
-#include "lobby/windows.h"
+#include "lobby/program_wiring.h"
 
 namespace testing_support {
 
@@ -13,8 +13,8 @@ struct MachineSockets {
     FakeSockets sockets;
 };
 
-struct Machine : FieldFixture, MachineSockets, Windows {
-    Machine() : Windows({boxes, random, processEnd, sockets}) {}
+struct Machine : FieldFixture, MachineSockets, ProgramWiring {
+    Machine() : ProgramWiring({boxes, random, processEnd, sockets}) {}
     FakeSocket& chatSocket(ChatLobby& l) { return static_cast<FakeSocket&>(l.wskPlayer()); }
 };
 

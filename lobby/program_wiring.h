@@ -12,6 +12,7 @@
 #include "field/field_window.h"
 #include "lobby/chat_lobby.h"
 #include "lobby/net_game_dialog.h"
+#include "lobby/program_actions.h"
 #include "net/game_sides.h"
 #include "net/socket.h"
 #include "ui/services.h"
@@ -28,22 +29,26 @@ struct Services {
     std::string program = "zorbex";  // the program's own file, named in set-up hints
 };
 
-class Windows {
+class ProgramWiring : public ProgramActions {
 public:
     // `created` is told of each window as it comes into being, for the platform layer
     // to drive its timers and draw it.
-    explicit Windows(Services services, std::function<void(ui::Window&)> created = {});
-    virtual ~Windows();
-    Windows(const Windows&) = delete;
-    Windows& operator=(const Windows&) = delete;
+    explicit ProgramWiring(Services services, std::function<void(ui::Window&)> created = {});
+    virtual ~ProgramWiring();
+    ProgramWiring(const ProgramWiring&) = delete;
+    ProgramWiring& operator=(const ProgramWiring&) = delete;
 
-    field::FieldWindow& Form1();
-    field::FieldWindow& Form2();
+    field::FieldWindow& Form1() override;
+    field::FieldWindow& Form2() override;
     net::HostSide& Form1Game();
     net::ClientSide& Form2Game();
     NetGameDialog& frmNetgame();
-    ChatLobby& frmChatS();
-    ChatLobby& frmChatC();
+    ChatLobby& frmChatS() override;
+    ChatLobby& frmChatC() override;
+    void ShowNetGameDialog() override { frmNetgame().show(); }
+    std::string TypedAddress() override { return frmNetgame().txtAddress.text(); }
+    void BeginHostGame() override { Form1Game().BeginHostGame(); }
+    void BeginClientGame(const std::string& address) override { Form2Game().BeginClientGame(address); }
 
 private:
     field::FieldServices fieldServices() const;

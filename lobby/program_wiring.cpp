@@ -1,11 +1,11 @@
-#include "lobby/windows.h"
+#include "lobby/program_wiring.h"
 
 namespace lobby {
 
-Windows::Windows(Services services, std::function<void(ui::Window&)> created)
+ProgramWiring::ProgramWiring(Services services, std::function<void(ui::Window&)> created)
     : services_(services), created_(std::move(created)) {}
 
-Windows::~Windows() {
+ProgramWiring::~ProgramWiring() {
     // The sides hold the fields' network links and the lobbies hold sockets; they go
     // before the windows they refer to.
     chatS_.reset();
@@ -14,11 +14,11 @@ Windows::~Windows() {
     form2Game_.reset();
 }
 
-field::FieldServices Windows::fieldServices() const {
+field::FieldServices ProgramWiring::fieldServices() const {
     return {services_.boxes, services_.random, services_.processEnd};
 }
 
-field::FieldWindow& Windows::Form1() {
+field::FieldWindow& ProgramWiring::Form1() {
     if (!form1_) {
         form1_ = std::make_unique<field::FieldWindow>(field::Role::Host, fieldServices());
         form1Game_ = std::make_unique<net::HostSide>(*form1_, services_.sockets, services_.gamePort,
@@ -32,7 +32,7 @@ field::FieldWindow& Windows::Form1() {
     return *form1_;
 }
 
-field::FieldWindow& Windows::Form2() {
+field::FieldWindow& ProgramWiring::Form2() {
     if (!form2_) {
         form2_ = std::make_unique<field::FieldWindow>(field::Role::Client, fieldServices());
         form2Game_ = std::make_unique<net::ClientSide>(*form2_, services_.sockets, services_.gamePort,
@@ -43,17 +43,17 @@ field::FieldWindow& Windows::Form2() {
     return *form2_;
 }
 
-net::HostSide& Windows::Form1Game() {
+net::HostSide& ProgramWiring::Form1Game() {
     Form1();
     return *form1Game_;
 }
 
-net::ClientSide& Windows::Form2Game() {
+net::ClientSide& ProgramWiring::Form2Game() {
     Form2();
     return *form2Game_;
 }
 
-NetGameDialog& Windows::frmNetgame() {
+NetGameDialog& ProgramWiring::frmNetgame() {
     if (!netgame_) {
         netgame_ = std::make_unique<NetGameDialog>(*this);
         if (created_) created_(*netgame_);
@@ -61,10 +61,10 @@ NetGameDialog& Windows::frmNetgame() {
     return *netgame_;
 }
 
-ChatLobby& Windows::frmChatS() { return chatLobby(chatS_, LobbyRole::Server); }
-ChatLobby& Windows::frmChatC() { return chatLobby(chatC_, LobbyRole::Client); }
+ChatLobby& ProgramWiring::frmChatS() { return chatLobby(chatS_, LobbyRole::Server); }
+ChatLobby& ProgramWiring::frmChatC() { return chatLobby(chatC_, LobbyRole::Client); }
 
-ChatLobby& Windows::chatLobby(std::unique_ptr<ChatLobby>& lobby, LobbyRole role) {
+ChatLobby& ProgramWiring::chatLobby(std::unique_ptr<ChatLobby>& lobby, LobbyRole role) {
     if (!lobby) {
         lobby = std::make_unique<ChatLobby>(role, *this, services_.sockets, services_.chatPort, services_.boxes,
                                             services_.program);
