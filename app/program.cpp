@@ -6,22 +6,23 @@
 
 namespace app {
 
-QtAdapters::QtAdapters(const ProgramOptions& options)
-    : view_(options.withView ? std::make_unique<QtView>([this] { syncView(); }) : nullptr),
-      qtBoxes_([this] { syncView(); }, [this] { return view_ ? view_->boxOwner() : nullptr; }),
-      timers_([this] { syncView(); }),
-      sockets_([this] { syncView(); }) {}
+Program::Program(ProgramOptions options)
+    : view_(options.withView ? std::make_unique<QtView>([this] { sync(); }) : nullptr),
+      qtBoxes_([this] { sync(); }, [this] { return view_ ? view_->boxOwner() : nullptr; }),
+      timers_([this] { sync(); }),
+      sockets_([this] { sync(); }),
+      windows_(services(options), [this](ui::Window& w) { adopt(w); }) {}
 
-void QtAdapters::syncView() {
+void Program::sync() {
     if (view_) view_->sync();
 }
 
-void QtAdapters::adopt(ui::Window& window) {
+void Program::adopt(ui::Window& window) {
     for (ui::Timer* t : window.timers()) timers_.attach(*t);
     if (view_) view_->add(window);
 }
 
-lobby::Services QtAdapters::services(const ProgramOptions& options) {
+lobby::Services Program::services(const ProgramOptions& options) {
     return {options.boxes ? *options.boxes : qtBoxes_,
             options.random ? *options.random : clockRandom_,
             options.processEnd ? *options.processEnd : immediateEnd_,
@@ -31,11 +32,8 @@ lobby::Services QtAdapters::services(const ProgramOptions& options) {
             ModelText(QCoreApplication::applicationFilePath())};
 }
 
-Program::Program(ProgramOptions options)
-    : QtAdapters(options), lobby::ProgramWiring(services(options), [this](ui::Window& w) { adopt(w); }) {}
-
 void Program::start() {
-    Form1().show();
+    windows_.Form1().show();
     sync();
 }
 

@@ -23,12 +23,20 @@ struct ProgramOptions {
     ui::Random* random = nullptr;
 };
 
-// The platform's side of the program, made before the windows that use it.
-class QtAdapters {
-protected:
-    explicit QtAdapters(const ProgramOptions& options);
+// The program: the platform's side first, then the windows that use it, each member
+// built in the order it is declared.
+class Program {
+public:
+    explicit Program(ProgramOptions options = {});
+
+    // Start-up: the host field opens and its game runs at once.
+    void start();
     // Brings the drawing in step with the model; runs after every event.
-    void syncView();
+    void sync();
+    QtView* view() { return view_.get(); }
+    lobby::ProgramWiring& windows() { return windows_; }
+
+private:
     // A window has come into being: its timers run on Qt's, and it is drawn.
     void adopt(ui::Window& window);
     lobby::Services services(const ProgramOptions& options);
@@ -39,16 +47,7 @@ protected:
     ClockRandom clockRandom_;
     QtTimers timers_;
     QtSocketFactory sockets_;
-};
-
-class Program : private QtAdapters, public lobby::ProgramWiring {
-public:
-    explicit Program(ProgramOptions options = {});
-
-    // Start-up: the host field opens and its game runs at once.
-    void start();
-    void sync() { syncView(); }
-    QtView* view() { return view_.get(); }
+    lobby::ProgramWiring windows_;
 };
 
 }  // namespace app

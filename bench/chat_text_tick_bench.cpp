@@ -29,9 +29,9 @@ double TicksPerSecond(size_t bytesPerSecond, int seconds) {
     options.processEnd = &end;
     app::Program program(options);
     program.start();
-    program.Form1().NetCommand();
-    program.frmNetgame().HostClick();
-    field::FieldWindow& form = program.Form1();
+    program.windows().Form1().NetCommand();
+    program.windows().frmNetgame().HostClick();
+    field::FieldWindow& form = program.windows().Form1();
     form.Timer1.start();
     // Saucers that come down would raise the lose box; restart the wave now and then.
     QTimer restart;

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     clock.start();
     QApplication application(argc, argv);
     app::Program program;
-    FirstPaint filter(clock, program.view()->widgetOf(program.Form1()));
+    FirstPaint filter(clock, program.view()->widgetOf(program.windows().Form1()));
     application.installEventFilter(&filter);
     program.start();
     QTimer::singleShot(5000, [] { QCoreApplication::quit(); });

@@ -16,10 +16,10 @@ int main(int argc, char** argv) {
     app::Program program(options);
     if (host) {
         program.start();
-        program.Form1().lblShip[1].visible = true;
-        program.Form1Game().BeginHostGame();
+        program.windows().Form1().lblShip[1].visible = true;
+        program.windows().Form1Game().BeginHostGame();
     } else {
-        program.Form2Game().BeginClientGame("127.0.0.1");
+        program.windows().Form2Game().BeginClientGame("127.0.0.1");
     }
     program.sync();
     return application.exec();

@@ -40,25 +40,25 @@ int main(int argc, char** argv) {
     options.processEnd = &end;
     app::Program hosting(options), joining(options);
     hosting.start();
-    hosting.Form1().NetCommand();
-    hosting.Form1Game().BeginHostGame();
-    joining.Form2Game().BeginClientGame("127.0.0.1");
-    if (!Spin([&] { return joining.Form2Game().WinsockPlayB().connected() &&
-                           hosting.Form1Game().WinsockPlayA().connected(); })) {
+    hosting.windows().Form1().NetCommand();
+    hosting.windows().Form1Game().BeginHostGame();
+    joining.windows().Form2Game().BeginClientGame("127.0.0.1");
+    if (!Spin([&] { return joining.windows().Form2Game().WinsockPlayB().connected() &&
+                           hosting.windows().Form1Game().WinsockPlayA().connected(); })) {
         std::printf("no game connection\n");
         return 1;
     }
     // The ticks would move the ships; the flags are what is measured.
-    hosting.Form1().Timer1.stop();
-    hosting.Form1().serverTimer.stop();
-    joining.Form2().Timer1.stop();
+    hosting.windows().Form1().Timer1.stop();
+    hosting.windows().Form1().serverTimer.stop();
+    joining.windows().Form2().Timer1.stop();
 
     std::vector<double> micros;
     QElapsedTimer clock;
     for (int i = 0; i < 400; ++i) {
         const bool hostPresses = i % 2 == 0;
-        field::FieldWindow& from = hostPresses ? hosting.Form1() : joining.Form2();
-        field::FieldWindow& to = hostPresses ? joining.Form2() : hosting.Form1();
+        field::FieldWindow& from = hostPresses ? hosting.windows().Form1() : joining.windows().Form2();
+        field::FieldWindow& to = hostPresses ? joining.windows().Form2() : hosting.windows().Form1();
         clock.start();
         from.KeyDown(field::kKeyLeft);
         if (!Spin([&] { return to.play.ship[1].moveLeft != 0; })) break;

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
     app::Program program;
     program.start();
-    field::FieldWindow& form = program.Form1();
+    field::FieldWindow& form = program.windows().Form1();
     long ticks = 0;
     auto rules = form.Timer1.onTick;
     form.Timer1.onTick = [&] {

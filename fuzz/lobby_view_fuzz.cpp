@@ -24,8 +24,8 @@ struct ProgramWithView {
         options.random = &random;
         program = std::make_unique<app::Program>(options);
         program->start();
-        program->Form1().NetCommand();
-        program->frmNetgame().HostClick();
+        program->windows().Form1().NetCommand();
+        program->windows().frmNetgame().HostClick();
     }
 };
 
@@ -46,13 +46,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     app::Program& program = *machine->program;
-    lobby::ChatLobby& lobby = program.frmChatS();
+    lobby::ChatLobby& lobby = program.windows().frmChatS();
     lobby.txtChats.setText("");
     for (const std::string& text : Arrivals(data, size)) {
         lobby.DataArrival(text);
         program.sync();
         program.view()->redrawNow();
-        program.Form1().GameTick();
+        program.windows().Form1().GameTick();
     }
     return 0;
 }

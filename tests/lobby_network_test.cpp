@@ -218,7 +218,7 @@ TEST_F(SlowLink, EveryGameStartAndRematchHolds) {
 
 TEST(LobbyOnOneMachine, HostThenConnectWithAnEmptyAddress) {
     TestMachine m(FreePort(), OtherFreePort(0));
-    app::Program& p = *m;
+    lobby::ProgramWiring& p = *m;
     p.Form1().lblNetgame.onClick();
     p.frmNetgame().HostClick();
     p.Form1().lblNetgame.onClick();

@@ -526,7 +526,7 @@ TEST(Floods, AChatTextWithNoLineEndCostsLittleToShow) {
     const std::string& kept = server.txtChats.text();
     EXPECT_LE(kept.size(), lobby::ChatLobby::kTranscriptLimit);
     EXPECT_EQ(kept.substr(kept.size() - 98), pieces.back().substr(2));
-    auto* transcript = m->view()->widgetOf(server)->findChild<QPlainTextEdit*>();
+    auto* transcript = m.view()->widgetOf(server)->findChild<QPlainTextEdit*>();
     ASSERT_NE(transcript, nullptr);
     size_t longest = 0;
     for (QTextBlock b = transcript->document()->begin(); b.isValid(); b = b.next())

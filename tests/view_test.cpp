@@ -27,12 +27,12 @@ namespace {
 struct View : ::testing::Test {
     TestMachine machine{OtherFreePort(1008), OtherFreePort(1009), true};
     field::FieldWindow& form() { return machine->Form1(); }
-    QWidget* widget(const ui::Window& w) { return machine->view()->widgetOf(w); }
+    QWidget* widget(const ui::Window& w) { return machine.view()->widgetOf(w); }
     const app::LabelCanvas::Drawn& drawn(const ui::Window& w, const ui::Label& l) {
-        return *machine->view()->canvasOf(w)->drawnOf(l);
+        return *machine.view()->canvasOf(w)->drawnOf(l);
     }
     QColor pixel(const ui::Window& w, int x, int y) {
-        machine->sync();
+        machine.sync();
         return widget(w)->grab().toImage().pixelColor(x, y);
     }
     void key(QWidget* w, QEvent::Type type, int qtKey, bool repeat = false) {
@@ -132,7 +132,7 @@ TEST_F(View, AShipsStepIsPaintedAtOnceAndTheSaucersWithTheNextFrame) {
         }
     } paints;
     form().Timer1.stop();
-    auto* canvas = const_cast<app::LabelCanvas*>(machine->view()->canvasOf(form()));
+    auto* canvas = const_cast<app::LabelCanvas*>(machine.view()->canvasOf(form()));
     canvas->installEventFilter(&paints);
     RunFor(60);  // whatever was due has been painted
     paints.count = 0;
@@ -140,13 +140,13 @@ TEST_F(View, AShipsStepIsPaintedAtOnceAndTheSaucersWithTheNextFrame) {
     const QRect saucer = drawn(form(), form().lblSaucerz[0]).rect;
 
     form().lblShip[0].setLeft(form().lblShip[0].left() - 20);  // a frame now
-    machine->sync();
+    machine.sync();
     QElapsedTimer sinceFrame;
     sinceFrame.start();
     EXPECT_EQ(paints.count, 1);
     EXPECT_TRUE(paints.covered.contains(drawn(form(), form().lblShip[0]).rect));
     form().lblSaucerz[0].setLeft(form().lblSaucerz[0].left() - 15);  // within 20 ms: waits
-    machine->sync();
+    machine.sync();
     if (sinceFrame.elapsed() < 15) {  // unless this process was held up meanwhile
         EXPECT_EQ(paints.count, 1);
         EXPECT_FALSE(paints.covered.intersects(saucer));
@@ -154,12 +154,12 @@ TEST_F(View, AShipsStepIsPaintedAtOnceAndTheSaucersWithTheNextFrame) {
     ASSERT_TRUE(WaitUntil([&] { return paints.count == 2; }, 1000));  // the next frame
     EXPECT_TRUE(paints.covered.contains(saucer));
     form().lblShip[0].setLeft(form().lblShip[0].left() + 20);  // it starts again: at once
-    machine->sync();
+    machine.sync();
     sinceFrame.restart();
     EXPECT_EQ(paints.count, 3);
     // While it keeps moving, its steps go with the capped frames.
     form().lblShip[0].setLeft(form().lblShip[0].left() + 20);
-    machine->sync();
+    machine.sync();
     if (sinceFrame.elapsed() < 15) {
         EXPECT_EQ(paints.count, 3);
     }
@@ -175,7 +175,7 @@ TEST_F(View, DrawingFollowsTheModel) {
     form().lblSaucerz[1].visible = false;
     form().lblLasers[0].visible = true;
     form().lblLasers[0].font.size = 48;
-    machine->sync();
+    machine.sync();
     EXPECT_EQ(drawn(form(), form().lblShip[0]).rect.x(), 200);
     EXPECT_EQ(drawn(form(), form().lblSaucerz[0]).text, QString(QChar(0x264C)));
     EXPECT_FALSE(drawn(form(), form().lblSaucerz[1]).visible);
@@ -187,7 +187,7 @@ TEST_F(View, DrawingFollowsTheModel) {
         for (int x = 0; x < image.width(); ++x)
             ASSERT_EQ(image.pixelColor(x, y), w->palette().color(QPalette::Window));
     form().hide();
-    machine->sync();
+    machine.sync();
     EXPECT_FALSE(w->isVisible());
 }
 
@@ -284,14 +284,14 @@ TEST_F(View, ClosingAFieldThroughItsFrameIsExit) {
             machine.boxes.shown.clear();
             machine.processEnd.calls = 0;
             f->show();
-            machine->sync();
+            machine.sync();
             machine.boxes.answers = {answer};
             widget(*f)->close();
             ASSERT_EQ(machine.boxes.shown.size(), 1u);
             EXPECT_EQ(machine.boxes.shown[0].title, "cheesy performance!");
             EXPECT_EQ(machine.processEnd.calls, answer == ui::BoxAnswer::Yes ? 1 : 0);
             if (answer == ui::BoxAnswer::No) {
-                machine->sync();
+                machine.sync();
                 EXPECT_TRUE(widget(*f)->isVisible());
             }
         }
@@ -299,15 +299,15 @@ TEST_F(View, ClosingAFieldThroughItsFrameIsExit) {
 }
 
 TEST_F(View, ClosingTheDialogOrALobbyThroughItsFrame) {
-    app::Program& p = *machine;
+    lobby::ProgramWiring& p = *machine;
     p.Form1().NetCommand();
     p.frmNetgame().show();
-    machine->sync();
+    machine.sync();
     widget(p.frmNetgame())->close();  // the dialog only goes; the field stays
     EXPECT_FALSE(p.frmNetgame().shown());
     EXPECT_TRUE(p.Form1().shown());
     p.frmNetgame().HostClick();
-    machine->sync();
+    machine.sync();
     ASSERT_TRUE(p.frmChatS().wskListenPlayer()->listening());
     widget(p.frmChatS())->close();  // the hosting side stops taking players
     EXPECT_FALSE(p.frmChatS().shown());
@@ -316,7 +316,7 @@ TEST_F(View, ClosingTheDialogOrALobbyThroughItsFrame) {
     p.frmNetgame().HostClick();  // until Host! again
     EXPECT_TRUE(p.frmChatS().wskListenPlayer()->listening());
     p.frmNetgame().ConnectClick();
-    machine->sync();
+    machine.sync();
     ASSERT_TRUE(WaitUntil([&] { return p.frmChatC().wskPlayer().connected(); }));
     widget(p.frmChatC())->close();  // the joining side leaves, back to the dialog
     EXPECT_FALSE(p.frmChatC().shown());
@@ -329,7 +329,7 @@ TEST_F(View, ClosingTheDialogOrALobbyThroughItsFrame) {
 TEST_F(View, LobbyTypingSendsWithEnter) {
     lobby::ChatLobby& lobby = machine->frmChatC();
     lobby.show();
-    machine->sync();
+    machine.sync();
     QWidget* w = widget(lobby);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "The Barracks Client");
@@ -360,13 +360,13 @@ TEST_F(View, LobbyTypingSendsWithEnter) {
 TEST_F(View, ACharacterOutsideLatin1LeavesTheTextBoxAsTyped) {
     lobby::ChatLobby& lobby = machine->frmChatC();
     lobby.show();
-    machine->sync();
+    machine.sync();
     QLineEdit* name = widget(lobby)->findChildren<QLineEdit*>()[1];
     name->setFocus();
     auto type = [&](const QString& text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
         QApplication::sendEvent(name, &press);
-        machine->sync();
+        machine.sync();
     };
     type("ab\u00e9");
     name->setCursorPosition(1);
@@ -375,7 +375,7 @@ TEST_F(View, ACharacterOutsideLatin1LeavesTheTextBoxAsTyped) {
     EXPECT_EQ(name->cursorPosition(), 2);
     EXPECT_EQ(lobby.txtName.text(), "a?b\xe9");
     lobby.txtName.setText("bo");  // a change by the program still shows
-    machine->sync();
+    machine.sync();
     EXPECT_EQ(name->text(), "bo");
 }
 
@@ -510,8 +510,8 @@ TEST(MessageBoxes, TheLoseBoxIsSafeWhileSteering) {
 
 TEST_F(View, ABoxOpensOverItsWindowWhichHasTheKeysBackAfter) {
     QWidget* field = widget(form());
-    app::QtMessageBoxes boxes([] {}, [&] { return machine->view()->boxOwner(); });
-    ASSERT_EQ(machine->view()->boxOwner(), field);
+    app::QtMessageBoxes boxes([] {}, [&] { return machine.view()->boxOwner(); });
+    ASSERT_EQ(machine.view()->boxOwner(), field);
     QWidget* parent = nullptr;
     QTimer::singleShot(50, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

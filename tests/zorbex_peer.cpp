@@ -37,27 +37,27 @@ int RunSide(bool host, uint16_t gamePort) {
     bool moved = false;
     QTimer poll;
     if (host) {
-        program.Form1().NetCommand();
-        program.Form1Game().BeginHostGame();
+        program.windows().Form1().NetCommand();
+        program.windows().Form1Game().BeginHostGame();
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!done && program.Form1().play.ship[1].moveLeft) {
+            if (!done && program.windows().Form1().play.ship[1].moveLeft) {
                 done = true;
                 Say("host: ship 1 moves left");
-                program.Form1Game().EndHostGame();
+                program.windows().Form1Game().EndHostGame();
                 Say("host: game ended");
                 QTimer::singleShot(500, [] { QCoreApplication::exit(0); });
             }
         });
     } else {
-        program.Form2Game().BeginClientGame("127.0.0.1");
+        program.windows().Form2Game().BeginClientGame("127.0.0.1");
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!moved && program.Form2().lblLevel.caption == " 1") {
+            if (!moved && program.windows().Form2().lblLevel.caption == " 1") {
                 moved = true;
                 Say("client: saucers synced");
-                program.Form2().KeyDown(field::kKeyLeft);
+                program.windows().Form2().KeyDown(field::kKeyLeft);
             }
             if (!done && !boxes.shown.empty() && boxes.shown.back().text == "client got the E" &&
-                !program.Form2().shown()) {
+                !program.windows().Form2().shown()) {
                 done = true;
                 Say("client: got the end");
                 QCoreApplication::exit(0);

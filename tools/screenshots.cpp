@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(out);
     TestMachine m(OtherFreePort(1008), OtherFreePort(1009), true);
     field::FieldWindow& form = m->Form1();
-    QWidget* field = m->view()->widgetOf(form);
+    QWidget* field = m.view()->widgetOf(form);
     form.Timer1.stop();
 
     // A wave in flight: the third wave, ship moved, a spread shot climbing.
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     form.lblShip[0].setLeft(1500);
     form.FireWeapon(0);
     for (int i = 0; i < 25; ++i) form.GameTick();
-    m->sync();
+    m.sync();
     RunFor(50);
     Save(field, out + "/wave-in-flight.png");
 
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     form.FireWeapon(0);
     for (int i = 0; i < 200 && form.lblLasers[0].caption != "<#>"; ++i) form.GameTick();
     for (int i = 0; i < 5; ++i) form.GameTick();
-    m->sync();
+    m.sync();
     RunFor(50);
     Save(field, out + "/blast.png");
 
@@ -59,16 +59,16 @@ int main(int argc, char** argv) {
     form.lblPowerup[2].visible = true;
     form.play.powerupFalling = field::kTrue;
     form.lblShip[0].setLeft(1900);
-    m->sync();
+    m.sync();
     RunFor(50);
     Save(field, out + "/falling-badge.png");
 
     // The net game dialog, and both lobbies in a chat.
     form.NetCommand();
     m->frmNetgame().txtAddress.setText("192.168.1.20");
-    m->sync();
+    m.sync();
     RunFor(50);
-    Save(m->view()->widgetOf(m->frmNetgame()), out + "/net-game-dialog.png");
+    Save(m.view()->widgetOf(m->frmNetgame()), out + "/net-game-dialog.png");
     lobby::ChatLobby& server = m->frmChatS();
     lobby::ChatLobby& client = m->frmChatC();
     for (lobby::ChatLobby* l : {&server, &client}) l->show();
@@ -79,9 +79,9 @@ int main(int argc, char** argv) {
     client.txtInput.setText("challenge coming");
     server.lblChallengeState.caption = "Are you ready?";
     server.cmdChallenge.caption = "Ready";
-    m->sync();
+    m.sync();
     RunFor(200);
-    Save(m->view()->widgetOf(server), out + "/lobby-server.png");
-    Save(m->view()->widgetOf(client), out + "/lobby-client.png");
+    Save(m.view()->widgetOf(server), out + "/lobby-server.png");
+    Save(m.view()->widgetOf(client), out + "/lobby-client.png");
     return 0;
 }

@@ -75,8 +75,11 @@ struct TestMachine {
         program = std::make_unique<app::Program>(options);
         program->start();
     }
-    app::Program& operator*() { return *program; }
-    app::Program* operator->() { return program.get(); }
+    // The machine's windows, as its player meets them.
+    lobby::ProgramWiring& operator*() { return program->windows(); }
+    lobby::ProgramWiring* operator->() { return &program->windows(); }
+    app::QtView* view() { return program->view(); }
+    void sync() { program->sync(); }
     bool sawBox(const std::string& text) const {
         for (const ShownBox& b : boxes.shown)
             if (b.text == text) return true;
