@@ -88,7 +88,7 @@ void FieldWindow::layOut() {
         ui::Label& s = add(lblSaucerz[i]);
         dress(s, "a", kSaucerPlaces[i].left, kSaucerPlaces[i].top, 495, 375, true, Alignment::Center,
               BackStyle::Transparent);
-        s.font = ui::Font{"Wingdings", 18, true};
+        s.font = ui::Font{"Wingdings", 18};
     }
     for (int p = 0; p < 5; ++p) {
         const At at = isHost() ? kBadges[p].host : kBadges[p].client;

@@ -17,7 +17,7 @@ NetGameDialog::NetGameDialog(ProgramActions& program)
     cmdListen.onClick = [this] { HostClick(); };
     add(Label2).place(840, 2160, 2775, 375);
     Label2.caption = "abdhiltu^(";
-    Label2.font = ui::Font{"Wingdings", 14.25f, true};
+    Label2.font = ui::Font{"Wingdings", 14.25f};
     add(Label3).place(840, 2760, 3015, 255);
     Label3.caption = "<[ l   l ]>  <[ O ]>  <[*V*]>  <[-@-]>  <[{#}]>";
     setFocusOrder({&txtAddress, &cmdConnect, &cmdListen});

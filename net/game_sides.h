@@ -13,7 +13,9 @@
 
 namespace net {
 
-// What both ends send from their own keys, on their one game connection.
+// What both ends send from their own keys, on their one game connection. Everything
+// here runs on the one event loop; a box opened inside an arrival lets other events run
+// (ticks, keys, further arrivals), so each handler leaves its state whole before a box.
 class GameSide : public field::FieldNetwork {
 public:
     ~GameSide() override;

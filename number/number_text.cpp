@@ -51,15 +51,13 @@ double NumberValue(std::string_view text) {
     const bool negative = *first == '-';
     if (*first == '+' || *first == '-') ++first;
     double value = 0.0;
-    const auto [end, error] = std::from_chars(first, last, value);
-    if (error == std::errc::result_out_of_range) {
+    if (std::from_chars(first, last, value).ec == std::errc::result_out_of_range) {
         // Too large, or a fraction too small to tell from zero.
         const std::string_view whole(first, static_cast<size_t>(last - first));
         value = whole.substr(0, whole.find('.')).find_first_not_of('0') != std::string_view::npos
                     ? HUGE_VAL
                     : 0.0;
     }
-    (void)end;
     return negative ? -value : value;
 }
 

@@ -92,7 +92,7 @@ TEST(FieldLayout, BothRolesAsDesigned) {
     }
     for (FieldUnderTest* f : {&host, &client}) {
         const FieldWindow& w = f->form;
-        for (const ui::Label& saucer : w.lblSaucerz) EXPECT_EQ(saucer.font, (ui::Font{"Wingdings", 18, true}));
+        for (const ui::Label& saucer : w.lblSaucerz) EXPECT_EQ(saucer.font, (ui::Font{"Wingdings", 18}));
         EXPECT_TRUE(w.lblLevel.border);
         EXPECT_EQ(w.lblExit.backColor, Color::Rgb(128, 64, 64));
         EXPECT_EQ(w.clientWidth, 4680);

@@ -23,7 +23,6 @@ struct Color {
 struct Font {
     std::string face;          // empty: the toolkit's default face
     float size = 0;            // points; 0: the toolkit's default size
-    bool symbolCharset = false;
     bool operator==(const Font&) const = default;
 };
 
