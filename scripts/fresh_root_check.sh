@@ -63,8 +63,9 @@ make_root() {
 in_root() {
   local user=root home=/root
   if [ "$1" = as ]; then user=$2; home=/home/$2; shift 2; fi
+  # As a desktop session has it: a UTF-8 locale (Qt 6.8 says so at start without one).
   chroot --userspec="$user:$user" "$root" env -i PATH=/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:/usr/games \
-    HOME="$home" DEBIAN_FRONTEND=noninteractive DISPLAY="${display:-}" "$@"
+    HOME="$home" LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive DISPLAY="${display:-}" "$@"
 }
 # Waits up to `tenths` tenths of a second for a window of that title on the display.
 window_up() {
