@@ -3,23 +3,19 @@
 //   bench_chat_text_ticks [seconds per rate]
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/program.h"
-#include "fixtures.h"
+#include "qt_harness.h"
 #include "raw_peer.h"
 
 namespace {
 
 double TicksPerSecond(size_t bytesPerSecond, int seconds) {
-    QTcpServer probe;
-    probe.listen(QHostAddress::Any, 0);
-    const uint16_t chatPort = probe.serverPort();
-    probe.close();
+    const uint16_t chatPort = testing_support::FreePort();
     testing_support::RecordedBoxes boxes;
     testing_support::RecordingProcessEnd end;
     app::ProgramOptions options;

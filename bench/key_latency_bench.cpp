@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/program.h"
-#include "fixtures.h"
+#include "qt_harness.h"
 
 namespace {
 
@@ -27,10 +27,7 @@ bool Spin(Condition done, int timeoutMs = 2000) {
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    QTcpServer probe;
-    probe.listen(QHostAddress::Any, 0);
-    const uint16_t port = probe.serverPort();
-    probe.close();
+    const uint16_t port = testing_support::FreePort();
     testing_support::RecordedBoxes boxes;
     testing_support::RecordingProcessEnd end;
     app::ProgramOptions options;

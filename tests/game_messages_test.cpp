@@ -9,7 +9,7 @@
 using namespace net;
 using field::FieldWindow;
 using field::Role;
-using testing_support::FakeSockets;
+using testing_support::SideUnderTest;
 using testing_support::FieldFixture;
 
 namespace {
@@ -17,24 +17,15 @@ namespace {
 constexpr const char* kDesigned =
     "z 0 120 240a 2640 240a 1080 1320a 2040 1080a 840 240a 3120 1080a 1680 360a 480 840a";
 
-// A field of either role whose game side reads what arrives over an in-memory socket:
-// the readers' plain values, as the side applies them.
-template <class Side>
-struct Reading : FieldFixture {
-    explicit Reading(Role role) : form(role, services()) {
+// The readers' plain values, as the game side applies them to its field.
+struct Client : SideUnderTest<ClientSide> {
+    Client() : SideUnderTest(Role::Client) {
         for (ui::Label& s : form.lblSaucerz) s.place(7, 7, 1, 1);
     }
-    FieldWindow form;
-    FakeSockets sockets;
-    Side side{form, sockets, 1009, boxes};
-    void arrive(const std::string& text) { sockets.made[0]->arrive(text); }
     ui::Label& saucer(int k) { return form.lblSaucerz[k]; }
 };
-struct Client : Reading<ClientSide> {
-    Client() : Reading(Role::Client) {}
-};
-struct Host : Reading<HostSide> {
-    Host() : Reading(Role::Host) {}
+struct Host : SideUnderTest<HostSide> {
+    Host() : SideUnderTest(Role::Host) {}
 };
 
 }  // namespace

@@ -10,35 +10,30 @@ using field::Role;
 using testing_support::FakeSocket;
 using testing_support::FakeSockets;
 using testing_support::FieldFixture;
+using testing_support::SideUnderTest;
 
 namespace {
 
-struct Host : FieldFixture {
-    Host() : form(Role::Host, services()), side(form, sockets, 1009, boxes) {
-        random.fallback = 0.9;
-        side.onGameEnded = [this] { ++gamesEnded; };
-    }
-    FieldWindow form;
-    FakeSockets sockets;
-    HostSide side;
-    int gamesEnded = 0;
-    FakeSocket& playA() { return *sockets.made[0]; }
+struct Host : SideUnderTest<HostSide> {
+    Host() : SideUnderTest(Role::Host) {}
+    FakeSocket& playA() { return channel(); }
     FakeSocket& listener() { return *sockets.made[1]; }
     void request(int32_t id, const std::string& peer = "10.0.0.2") {
         listener().onConnectionRequest(id, peer);
     }
+    // A first game, played over request 1 and ended on this side.
+    void playAGame() {
+        form.NetCommand();
+        side.BeginHostGame();
+        request(1);
+        form.show();
+        side.EndHostGame();
+    }
 };
 
-struct Client : FieldFixture {
-    Client() : form(Role::Client, services()), side(form, sockets, 1009, boxes) {
-        random.fallback = 0.9;
-        side.onGameEnded = [this] { ++gamesEnded; };
-    }
-    FieldWindow form;
-    FakeSockets sockets;
-    ClientSide side;
-    int gamesEnded = 0;
-    FakeSocket& playB() { return *sockets.made[0]; }
+struct Client : SideUnderTest<ClientSide> {
+    Client() : SideUnderTest(Role::Client) {}
+    FakeSocket& playB() { return channel(); }
 };
 
 }  // namespace
@@ -81,11 +76,7 @@ TEST(HostSide, AConnectionTakenSinceTheLastGameIsKeptAtTheGameStart) {
     // A rematch: the client's connect reaches the listener left open by the last game,
     // and the host's first message crosses it, before the lobby's "b" arrives.
     Host h;
-    h.form.NetCommand();
-    h.side.BeginHostGame();
-    h.request(1);
-    h.form.show();
-    h.side.EndHostGame();
+    h.playAGame();
     h.playA().isConnected = false;  // the client left on "e"
     h.request(2);
     h.form.serverTimer.fire();
@@ -104,11 +95,7 @@ TEST(HostSide, AConnectionTakenSinceTheLastGameIsKeptAtTheGameStart) {
 
 TEST(HostSide, AConnectionLeftFromTheLastGameIsClosedAtTheNextStart) {
     Host h;
-    h.form.NetCommand();
-    h.side.BeginHostGame();
-    h.request(1);
-    h.form.show();
-    h.side.EndHostGame();  // the client has not closed its end yet
+    h.playAGame();  // the client has not closed its end yet
     h.side.BeginHostGame();
     EXPECT_FALSE(h.playA().isConnected);
     EXPECT_TRUE(h.listener().isListening);

@@ -7,6 +7,7 @@
 
 #include "field/field_window.h"
 #include "net/game_messages.h"
+#include "net/game_sides.h"
 #include "net/socket.h"
 #include "ui/services.h"
 
@@ -172,6 +173,22 @@ struct FieldUnderTest : FieldFixture {
     }
     void press(int16_t key) { form.KeyDown(key); }
     void release(int16_t key) { form.KeyUp(key); }
+};
+
+// A field of either role with its game side over in-memory sockets; the side's first
+// socket is the game connection.
+template <class Side>
+struct SideUnderTest : FieldFixture {
+    explicit SideUnderTest(field::Role role) : form(role, services()) {
+        random.fallback = 0.9;
+        side.onGameEnded = [this] { ++gamesEnded; };
+    }
+    field::FieldWindow form;
+    FakeSockets sockets;
+    Side side{form, sockets, 1009, boxes};
+    int gamesEnded = 0;
+    FakeSocket& channel() { return *sockets.made[0]; }
+    void arrive(const std::string& text) { channel().arrive(text); }
 };
 
 }  // namespace testing_support
