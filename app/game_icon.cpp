@@ -6,13 +6,12 @@
 #include <QPixmap>
 
 namespace app {
-namespace {
 
-// On a 64-unit square, as the SVG has it.
-QPixmap DrawIcon(int size) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+// On a 64-unit square. Shapes only, no text: it draws without a display.
+QImage DrawGameIcon(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 64.0, size / 64.0);
     p.setPen(Qt::NoPen);
@@ -29,14 +28,12 @@ QPixmap DrawIcon(int size) {
     p.fillRect(QRectF(30, 33, 4, 10), QColor("#ffff00"));
     p.setBrush(QColor("#e03030"));
     p.drawPolygon(QPolygonF({QPointF(18, 56), QPointF(32, 44), QPointF(46, 56)}));
-    return pixmap;
+    return image;
 }
-
-}  // namespace
 
 QIcon GameIcon() {
     QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) icon.addPixmap(DrawIcon(size));
+    for (int size : kIconSizes) icon.addPixmap(QPixmap::fromImage(DrawGameIcon(size)));
     return icon;
 }
 

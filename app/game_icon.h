@@ -3,12 +3,17 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
+#include <array>
 
 namespace app {
 
 inline constexpr const char* kDesktopEntry = "io.github.zorbex.zorbex";
 
-// The picture of data/io.github.zorbex.zorbex.svg, drawn at the usual icon sizes.
+// The one source of the icon: a saucer over the ship, with a shot on its way up. The
+// windows carry it, and the build draws the files that the desktop's menu shows from it.
+inline constexpr std::array<int, 8> kIconSizes = {16, 22, 24, 32, 48, 64, 128, 256};
+QImage DrawGameIcon(int size);
 QIcon GameIcon();
 
 // Names the application after its desktop entry and gives every window the icon.

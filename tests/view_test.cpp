@@ -104,7 +104,7 @@ TEST_F(View, WindowsCarryTheIconAndTheDesktopEntrysName) {
         EXPECT_TRUE(icon.availableSizes().contains(QSize(48, 48)));
         EXPECT_EQ(widget(*w)->windowTitle(), app::Latin1(w->caption));  // titles as they were
     }
-    // The icon's background is the dark square of the SVG.
+    // The icon's background is its dark square.
     const QImage drawn = app::GameIcon().pixmap(64, 64).toImage();
     EXPECT_EQ(drawn.pixelColor(8, 32), QColor("#1c1c3a"));
     EXPECT_EQ(drawn.pixelColor(32, 38).name(), QColor("#ffff00").name());
