@@ -80,36 +80,38 @@ public:
     // Once the process has been told to end, nothing more of the rules runs.
     bool ended() const { return ended_; }
 
-    // The tick and its phases.
+    // The 10 ms tick: its four phases in their order.
     void GameTick();
-    void MarchSaucers();
-    void MoveShips();
-    void MoveShots();
-    void MovePowerups();
 
     // Keyboard.
     void KeyDown(int16_t key) override;
     void KeyUp(int16_t key) override;
     bool takesKeys() const override { return true; }
 
-    // Waves.
+    // What the network side applies: a new wave, a saucer the host destroyed, the other
+    // player's shot, the host's powerup drop.
     void NewWave();
     void KillSaucer(int16_t saucer);
-    void CheckWaveClear();
-
-    // Shots.
     void FireWeapon(int ship);
-    void ShakeBlast(int slot);
-
-    // Powerups.
-    void SpawnPowerup(int badge);
     void PlacePowerup(int badge, int16_t column);
-    void TakePowerup(int badge, int ship);
+    // A drop of the host's own, as a successful roll makes it.
+    void SpawnPowerup(int badge);
 
     // Commands.
     void ExitCommand();
     void HelpCommand();
     void NetCommand();
+
+protected:
+    // The tick's phases and their steps: the rules' own. A rule test drives them one at a
+    // time through a class of its own (testing_support::RulesUnderTest).
+    void MarchSaucers();
+    void MoveShips();
+    void MoveShots();
+    void MovePowerups();
+    void CheckWaveClear();
+    void ShakeBlast(int slot);
+    void TakePowerup(int badge, int ship);
 
 private:
     void layOut();

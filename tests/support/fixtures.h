@@ -140,6 +140,19 @@ public:
     }
 };
 
+// A field window whose rule phases a test may drive one at a time.
+class RulesUnderTest : public field::FieldWindow {
+public:
+    using FieldWindow::FieldWindow;
+    using FieldWindow::CheckWaveClear;
+    using FieldWindow::MarchSaucers;
+    using FieldWindow::MovePowerups;
+    using FieldWindow::MoveShips;
+    using FieldWindow::MoveShots;
+    using FieldWindow::ShakeBlast;
+    using FieldWindow::TakePowerup;
+};
+
 struct FieldFixture {
     ScriptedRandom random;
     RecordedBoxes boxes;
@@ -154,7 +167,7 @@ struct FieldUnderTest : FieldFixture {
     explicit FieldUnderTest(field::Role role = field::Role::Host) : form(role, services()), network(form) {
         random.fallback = 0.9;
     }
-    field::FieldWindow form;
+    RulesUnderTest form;
     RecordingNetwork network;
 
     ui::Label& shot(int slot) { return form.lblLasers[slot]; }
@@ -183,7 +196,7 @@ struct SideUnderTest : FieldFixture {
         random.fallback = 0.9;
         side.onGameEnded = [this] { ++gamesEnded; };
     }
-    field::FieldWindow form;
+    RulesUnderTest form;
     FakeSockets sockets;
     Side side{form, sockets, 1009, boxes};
     int gamesEnded = 0;
