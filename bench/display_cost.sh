@@ -16,30 +16,36 @@ trap cleanup EXIT
 cpu_ns() { awk '{s += $1} END {print s}' /proc/"$1"/task/*/schedstat; }
 switches() { cat /proc/"$1"/task/*/status | awk '/^(non)?voluntary_ctxt_switches/ {s += $2} END {print s}'; }
 
-start_x() {  # display; sets xpid
-  Xvfb "$1" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+start_x() {  # sets xpid and display: a server on a display number it chose free itself
+  local chosen
+  chosen=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$chosen" >/dev/null 2>&1 &
   xpid=$!
   pids+=("$xpid")
-  for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X${1#:}" ] && break; sleep 0.1; done
+  for _ in $(seq 50); do [ -s "$chosen" ] && break; sleep 0.1; done
+  display=:$(tr -dc 0-9 <"$chosen")
+  rm -f "$chosen"
 }
 start_app() {  # display program; sets apid
-  DISPLAY=$1 QT_QPA_PLATFORM=xcb "$2" >/dev/null 2>&1 &
+  DISPLAY=$1 QT_QPA_PLATFORM=xcb "$2" >"$log" 2>&1 &
   apid=$!
   pids+=("$apid")
 }
+log=$(mktemp)
+trap 'cleanup; rm -f "$log"' EXIT
 
-base=$(( 300 + RANDOM % 300 ))
 results=()
 for round in $(seq "$rounds"); do
   # Alternate which one starts first, so that neither always meets a warmer machine.
-  start_x ":$base"; gx=$xpid
-  start_x ":$((base + 1))"; px=$xpid
+  start_x; gx=$xpid; gd=$display
+  start_x; px=$xpid; pd=$display
   if (( round % 2 )); then
-    start_app ":$base" "$game"; ga=$apid; start_app ":$((base + 1))" "$probe"; pa=$apid
+    start_app "$gd" "$game"; ga=$apid; start_app "$pd" "$probe"; pa=$apid
   else
-    start_app ":$((base + 1))" "$probe"; pa=$apid; start_app ":$base" "$game"; ga=$apid
+    start_app "$pd" "$probe"; pa=$apid; start_app "$gd" "$game"; ga=$apid
   fi
   sleep 2
+  for p in $ga $pa; do kill -0 "$p" 2>/dev/null || { echo "a program ended at its start:"; cat "$log"; exit 1; }; done
   declare -A c0 w0
   for p in $ga $gx $pa $px; do c0[$p]=$(cpu_ns "$p"); w0[$p]=$(switches "$p"); done
   sleep "$seconds"
@@ -66,8 +72,8 @@ printf "whole cost of showing the game (game and its X server against the floor 
 if command -v strace >/dev/null; then
   for who in game probe; do
     prog=$game; [ $who = probe ] && prog=$probe
-    start_x ":$base"
-    start_app ":$base" "$prog"
+    start_x
+    start_app "$display" "$prog"
     sleep 2
     timeout -s INT "$seconds" strace -c -f -p "$apid" -o /tmp/zorbex-strace.$$ >/dev/null 2>&1 || true
     awk -v who="$who" -v s="$seconds" '

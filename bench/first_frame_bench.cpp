@@ -19,7 +19,7 @@ public:
             seen_ = true;
             std::printf("start to first drawn frame: %lld ms (target < 300 ms)\n",
                         static_cast<long long>(clock_.elapsed()));
-            QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
         }
         return false;
     }
@@ -40,6 +40,6 @@ int main(int argc, char** argv) {
     FirstPaint filter(clock, program.view()->widgetOf(program.windows().Form1()));
     application.installEventFilter(&filter);
     program.start();
-    QTimer::singleShot(5000, [] { QCoreApplication::quit(); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(0); });
     return application.exec();
 }

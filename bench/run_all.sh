@@ -7,12 +7,13 @@ bash scripts/setup.sh
 bash scripts/build.sh build >/dev/null
 b=build/bench
 
-display=:$(( 90 + RANDOM % 400 ))
-Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
+# A display number the server chose free itself.
+chosen=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 3>"$chosen" >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-sleep 1
-export DISPLAY=$display
+trap 'kill $xvfb 2>/dev/null || true; rm -f "$chosen"' EXIT
+for _ in $(seq 50); do [ -s "$chosen" ] && break; sleep 0.1; done
+export DISPLAY=:$(tr -dc 0-9 <"$chosen")
 unset QT_QPA_PLATFORM
 
 echo "Zorbex performance figures, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
@@ -38,4 +39,4 @@ echo "peak resident memory of zorbex: $(( hwm / 1024 )) MB (target < 60 MB)"
 
 "$b/bench_key_latency" 2>/dev/null
 "$b/bench_key_to_pixel" build/zorbex "$b/bench_game_peer" 120 2>/dev/null
-bash bench/display_cost.sh build/zorbex "$b/bench_floor_probe" 5 10
+bash bench/display_cost.sh build/zorbex "$b/bench_floor_probe" 7 15

@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     restart.start(3000);
     QElapsedTimer clock;
     clock.start();
-    QTimer::singleShot(seconds * 1000, [] { QCoreApplication::quit(); });
+    // exit, not quit: quit asks the windows to close, and closing a field asks to Exit.
+    QTimer::singleShot(seconds * 1000, [] { QCoreApplication::exit(0); });
     application.exec();
     const double elapsedMs = static_cast<double>(clock.elapsed());
     rusage usage{};
