@@ -25,6 +25,8 @@ start_x() {  # sets xpid and display: a server on a display number it chose free
   for _ in $(seq 50); do [ -s "$chosen" ] && break; sleep 0.1; done
   display=:$(tr -dc 0-9 <"$chosen")
   rm -f "$chosen"
+  # Until it answers a client.
+  for _ in $(seq 50); do xwininfo -display "$display" -root >/dev/null 2>&1 && break; sleep 0.1; done
 }
 start_app() {  # display program; sets apid
   DISPLAY=$1 QT_QPA_PLATFORM=xcb "$2" >"$log" 2>&1 &
