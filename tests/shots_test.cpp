@@ -92,20 +92,6 @@ TEST(MoveShots, PlainShotClimbsAndEndsAtTheTop) {
     EXPECT_EQ(s.ship(0).shotLive, kFalse);
 }
 
-TEST(MoveShots, PlainShotKillsTwoSaucersInOneTick) {
-    FieldUnderTest s;
-    s.saucersAside();
-    s.form.FireWeapon(0);  // shot at 2325, 2625 climbing to 2600
-    s.form.lblSaucerz[1].place(2200, 2400, 495, 375);
-    s.form.lblSaucerz[6].place(2300, 2500, 495, 375);
-    s.form.MoveShots();
-    EXPECT_FALSE(s.form.lblSaucerz[1].visible);
-    EXPECT_FALSE(s.form.lblSaucerz[6].visible);
-    EXPECT_EQ(s.form.play.dead, 2);
-    EXPECT_FALSE(s.shot(0).visible);
-    EXPECT_EQ(s.ship(0).shotLive, kFalse);
-}
-
 TEST(MoveShots, PiercingShotFliesOn) {
     FieldUnderTest s;
     s.saucersAside();
@@ -282,20 +268,45 @@ ui::Label& BlastInFlight(FieldUnderTest& s, float left, int16_t frames) {
 
 }  // namespace
 
-TEST(MoveShots, EveryHitShakesABlastOnceMore) {
-    FieldUnderTest s;
-    s.saucersAside();
-    ui::Label& blast = BlastInFlight(s, 2000, 30);
-    s.form.lblSaucerz[0].place(2100, 900, 495, 375);
-    s.form.lblSaucerz[4].place(1700, 950, 495, 375);
-    s.form.MoveShots();
-    EXPECT_FALSE(s.form.lblSaucerz[0].visible);
-    EXPECT_FALSE(s.form.lblSaucerz[4].visible);
-    // One shake of the step, one for each of the two hits; r = 0.9 leaves it in place.
-    EXPECT_EQ(s.form.play.blastFrames, 27);
-    EXPECT_EQ(s.random.reseeds, 3);
-    EXPECT_EQ(blast.left(), 2000);
-    EXPECT_TRUE(blast.visible);
+TEST(MoveShots, TwoSaucersHitInOneTick) {
+    // A plain shot ends, but takes every saucer it overlaps in that tick; a blast stays and
+    // shakes once more for every hit (r = 0.9 leaves it in place).
+    struct Case {
+        const char* what;
+        bool blast;
+        int first, second;  // the saucers in the shot's way, and where they are
+        float firstLeft, firstTop, secondLeft, secondTop;
+        bool shotStays;
+        int16_t blastFramesAfter;
+        int reseeds;
+    };
+    const Case cases[] = {
+        // The plain shot at 2325, 2625 climbs to 2600.
+        {"plain shot", false, 1, 6, 2200, 2400, 2300, 2500, false, 0, 0},
+        {"blast", true, 0, 4, 2100, 900, 1700, 950, true, 27, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FieldUnderTest s;
+        s.saucersAside();
+        if (c.blast)
+            BlastInFlight(s, 2000, 30);
+        else
+            s.form.FireWeapon(0);
+        s.form.lblSaucerz[c.first].place(c.firstLeft, c.firstTop, 495, 375);
+        s.form.lblSaucerz[c.second].place(c.secondLeft, c.secondTop, 495, 375);
+        s.form.MoveShots();
+        EXPECT_FALSE(s.form.lblSaucerz[c.first].visible);
+        EXPECT_FALSE(s.form.lblSaucerz[c.second].visible);
+        EXPECT_EQ(s.form.play.dead, 2);
+        EXPECT_EQ(s.shot(0).visible, c.shotStays);
+        EXPECT_EQ(s.ship(0).shotLive, c.shotStays ? kTrue : kFalse);
+        EXPECT_EQ(s.form.play.blastFrames, c.blastFramesAfter);
+        EXPECT_EQ(s.random.reseeds, c.reseeds);
+        if (c.blast) {
+            EXPECT_EQ(s.shot(0).left(), 2000);
+        }
+    }
 }
 
 TEST(MoveShots, ASecondBlastResetsTheSharedCount) {
