@@ -30,7 +30,7 @@ public:
     }
 
 protected:
-    // Keys that reach a button first: an arrow would move the focus, a repeat answer.
+    // Keys that reach a button first: an arrow would move the focus, a repeat would answer.
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
             auto* key = static_cast<QKeyEvent*>(e);
