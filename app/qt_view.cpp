@@ -62,8 +62,8 @@ void SetColors(QWidget* w, const ui::Color& fore, const ui::Color& back, QPalett
 
 class WindowView : public QWidget {
 public:
-    WindowView(ui::Window& model, std::function<void()> afterEvent)
-        : model_(model), afterEvent_(std::move(afterEvent)) {
+    WindowView(ui::Window& model, std::function<void()> afterEvent, uint64_t& shownCount)
+        : model_(model), afterEvent_(std::move(afterEvent)), shownCount_(shownCount) {
         const QSize client(Pixels(static_cast<float>(model.clientWidth)),
                            Pixels(static_cast<float>(model.clientHeight)));
         if (model.frame == ui::FrameKind::FixedSingle) {
@@ -258,15 +258,15 @@ private:
     LabelCanvas* canvas_ = nullptr;
     std::vector<TextView> texts_;
     std::vector<ButtonView> buttons_;
-    uint64_t shownAt_ = 0;  // the order in which the windows were last shown
-    static inline uint64_t shownCount_ = 0;
+    uint64_t& shownCount_;  // the view's count of windows shown, for their order
+    uint64_t shownAt_ = 0;
 };
 
 QtView::QtView(std::function<void()> afterEvent) : afterEvent_(std::move(afterEvent)) {}
 QtView::~QtView() = default;
 
 void QtView::add(ui::Window& window) {
-    windows_.push_back(std::make_unique<WindowView>(window, afterEvent_));
+    windows_.push_back(std::make_unique<WindowView>(window, afterEvent_, shownCount_));
 }
 
 QWidget* QtView::boxOwner() const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -41,6 +42,7 @@ public:
 private:
     std::function<void()> afterEvent_;
     std::vector<std::unique_ptr<WindowView>> windows_;
+    uint64_t shownCount_ = 0;
 };
 
 }  // namespace app

@@ -44,20 +44,13 @@ double TicksPerSecond(size_t bytesPerSecond, int seconds) {
     std::vector<std::string> pieces(static_cast<size_t>(seconds) * 100, "t " + std::string(pieceBytes - 2, 'x'));
     peer.trickle(std::move(pieces), std::chrono::milliseconds(10));
 
-    long ticks = 0;
-    auto rules = form.Timer1.onTick;
-    form.Timer1.onTick = [&] {
-        ++ticks;
-        rules();
-    };
+    testing_support::TickCounter counter(form);
     QElapsedTimer clock;
     clock.start();
     QEventLoop loop;
     QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
     loop.exec();
-    const double rate = ticks * 1000.0 / static_cast<double>(clock.elapsed());
-    form.Timer1.onTick = rules;
-    return rate;
+    return counter.ticks * 1000.0 / static_cast<double>(clock.elapsed());
 }
 
 }  // namespace

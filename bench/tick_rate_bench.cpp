@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include "app/program.h"
+#include "qt_harness.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -15,12 +16,7 @@ int main(int argc, char** argv) {
     app::Program program;
     program.start();
     field::FieldWindow& form = program.windows().Form1();
-    long ticks = 0;
-    auto rules = form.Timer1.onTick;
-    form.Timer1.onTick = [&] {
-        ++ticks;
-        rules();
-    };
+    testing_support::TickCounter counter(form);
     // Saucers that come down would raise the lose box; restart the wave now and then.
     QTimer restart;
     QObject::connect(&restart, &QTimer::timeout, [&] {
@@ -39,6 +35,6 @@ int main(int argc, char** argv) {
     const double cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
                          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
     std::printf("ticks per second over %d s: %.2f (target 100 +- 1); CPU %.1f %% of one core\n",
-                seconds, ticks * 1000.0 / elapsedMs, 100.0 * cpuMs / elapsedMs);
+                seconds, counter.ticks * 1000.0 / elapsedMs, 100.0 * cpuMs / elapsedMs);
     return 0;
 }

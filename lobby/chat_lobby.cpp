@@ -70,7 +70,11 @@ ChatLobby::ChatLobby(LobbyRole role_, ProgramActions& program, net::SocketFactor
 // each box, since other events run while it is open.
 
 void ChatLobby::peerTaken() {
-    if (lblChallengeState.caption != kNobodyHere) return;
+    if (lblChallengeState.caption == kNobodyHere) freshHandshake();
+}
+
+// As the lobby opens: nobody ready, Challenge offered.
+void ChatLobby::freshHandshake() {
     lblChallengeState.caption = "noone is ready";
     cmdChallenge.caption = "Challenge";
     cmdChallenge.visible = true;
@@ -110,9 +114,7 @@ void ChatLobby::Listen() {
 
 void ChatLobby::Connect(const std::string& address) {
     address_ = address;
-    lblChallengeState.caption = "noone is ready";
-    cmdChallenge.caption = "Challenge";
-    cmdChallenge.visible = true;
+    freshHandshake();
     player_->connect(address, chatPort_);
 }
 
@@ -179,9 +181,7 @@ void ChatLobby::Leave() {
     player_->close();
     if (isServer()) {
         listenPlayer_->close();
-        lblChallengeState.caption = "noone is ready";
-        cmdChallenge.caption = "Challenge";
-        cmdChallenge.visible = true;
+        freshHandshake();
         hide();
     } else {
         backToTheDialog();

@@ -64,6 +64,7 @@ private:
     void startGame();
     void hideBothChallenges();
     void peerTaken();
+    void freshHandshake();
     void peerLeft();
     void connectFailed(const std::string& text);
     void backToTheDialog();

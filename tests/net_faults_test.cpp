@@ -26,27 +26,6 @@ long ResidentKb() {
     return kb;
 }
 
-// Counts a field's ticks, to show that it keeps running, and the longest time it went
-// without one: a stall shows there, whatever the machine's speed.
-struct TickCounter {
-    explicit TickCounter(field::FieldWindow& form) : form_(form), rules_(form.Timer1.onTick) {
-        sinceLast_.start();
-        form.Timer1.onTick = [this] {
-            ++ticks;
-            longestGapMs = std::max(longestGapMs, sinceLast_.restart());
-            rules_();
-        };
-    }
-    ~TickCounter() { form_.Timer1.onTick = rules_; }
-    long ticks = 0;
-    qint64 longestGapMs = 0;
-
-private:
-    field::FieldWindow& form_;
-    std::function<void()> rules_;
-    QElapsedTimer sinceLast_;
-};
-
 bool StillTicks(field::FieldWindow& form) {
     TickCounter counter(form);
     return WaitUntil([&] { return counter.ticks >= 10; });

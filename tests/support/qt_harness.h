@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <unistd.h>
 #include <memory>
@@ -47,6 +48,27 @@ inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 50
 inline void RunFor(int ms) {
     WaitUntil([] { return false; }, ms);
 }
+
+// Counts a field's ticks, to show that it keeps running, and the longest time it went
+// without one: a stall shows there, whatever the machine's speed.
+struct TickCounter {
+    explicit TickCounter(field::FieldWindow& form) : form_(form), rules_(form.Timer1.onTick) {
+        sinceLast_.start();
+        form.Timer1.onTick = [this] {
+            ++ticks;
+            longestGapMs = std::max(longestGapMs, sinceLast_.restart());
+            rules_();
+        };
+    }
+    ~TickCounter() { form_.Timer1.onTick = rules_; }
+    long ticks = 0;
+    qint64 longestGapMs = 0;
+
+private:
+    field::FieldWindow& form_;
+    std::function<void()> rules_;
+    QElapsedTimer sinceLast_;
+};
 
 // One "machine": a program without its view, with recorded boxes and process end.
 struct TestMachine {
