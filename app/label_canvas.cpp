@@ -57,12 +57,14 @@ void LabelCanvas::scheduleFrame() {
 void LabelCanvas::paintFrame() {
     frame_.stop();
     anyDirty_ = urgent_ = false;
-    QRegion changed;
+    // One rectangle around every change: the painter and the X server handle one rectangle
+    // for far less than the many pieces of a region, the space between included.
+    QRect changed;
     for (Sprite& s : sprites_) {
         s.inLastFrame = s.dirty;
         if (!s.dirty) continue;
         const QRect now = s.drawn.visible ? s.drawn.rect : QRect();
-        changed += s.painted.united(now);
+        changed |= s.painted.united(now);
         s.painted = now;
         s.dirty = false;
     }
@@ -75,8 +77,26 @@ LabelCanvas::Look LabelCanvas::lookOf(const ui::Label& l) {
     return {l.caption, l.visible, l.font, l.foreColor, l.backColor, l.backStyle, l.alignment, l.border};
 }
 
+bool LabelCanvas::Look::matches(const ui::Label& l) const {
+    return caption == l.caption && visible == l.visible && font == l.font && fore == l.foreColor &&
+           back == l.backColor && backStyle == l.backStyle && alignment == l.alignment && border == l.border;
+}
+
+namespace {
+
+bool SamePlace(const ui::Placed& a, const ui::Placed& b) {
+    return a.left() == b.left() && a.top() == b.top() && a.width() == b.width() && a.height() == b.height();
+}
+
+}  // namespace
+
+void LabelCanvas::forgetImages(Sprite& s) {
+    s.image = QImage();
+    s.overWindow = QImage();
+}
+
 void LabelCanvas::add(ui::Label& label) {
-    sprites_.push_back({&label, lookOf(label), draw(label), QStaticText(), QRect(), false, false});
+    sprites_.push_back({&label, lookOf(label), label, draw(label), QStaticText(), QImage(), QImage(), QRect(), false, false});
     Sprite& s = sprites_.back();
     s.text.setTextFormat(Qt::PlainText);
     s.text.setPerformanceHint(QStaticText::AggressiveCaching);
@@ -109,19 +129,23 @@ LabelCanvas::Drawn LabelCanvas::draw(const ui::Label& m) const {
 void LabelCanvas::sync() {
     for (Sprite& s : sprites_) {
         const ui::Label& m = *s.model;
-        Look look = lookOf(m);
-        if (look == s.look) {
+        if (s.look.matches(m)) {
             // The common case: nothing changed, or only the place (a moving sprite).
+            if (SamePlace(s.place, m)) continue;
+            s.place = m;
             const QRect rect = PixelRect(m);
             if (rect == s.drawn.rect) continue;
+            if (rect.size() != s.drawn.rect.size()) forgetImages(s);
             s.drawn.rect = rect;
             if (s.drawn.visible) markDirty(s);
             continue;
         }
-        s.look = std::move(look);
+        s.look = lookOf(m);
+        s.place = m;
         Drawn now = draw(m);
         if (now == s.drawn) continue;
         markDirty(s);
+        forgetImages(s);
         if (now.text != s.drawn.text) s.text.setText(now.text);
         if (now.text != s.drawn.text || now.font != s.drawn.font) s.text.prepare(QTransform(), now.font);
         s.drawn = std::move(now);
@@ -135,31 +159,63 @@ const LabelCanvas::Drawn* LabelCanvas::drawnOf(const ui::Label& label) const {
     return nullptr;
 }
 
-void LabelCanvas::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
+QImage LabelCanvas::render(const Sprite& s, bool overWindow) const {
+    const Drawn& d = s.drawn;
+    const qreal ratio = devicePixelRatioF();
+    const bool opaque = d.backStyle == ui::BackStyle::Opaque;
+    QImage image((QSizeF(d.rect.size()) * ratio).toSize(),
+                 opaque || overWindow ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    // A font's points take as many pixels in the image as on the screen.
+    constexpr double kInchesPerMeter = 0.0254;
+    image.setDotsPerMeterX(qRound(logicalDpiX() / kInchesPerMeter));
+    image.setDotsPerMeterY(qRound(logicalDpiY() / kInchesPerMeter));
     const QPalette& colors = palette();
-    const QRegion& dirty = event->region();
-    painter.setClipRegion(dirty);
-    for (const QRect& r : dirty) painter.fillRect(r, colors.color(QPalette::Window));
-    for (Sprite& s : sprites_) {
-        const Drawn& d = s.drawn;
-        if (!d.visible || d.rect.isEmpty() || !dirty.intersects(d.rect)) continue;
-        painter.save();
-        painter.setClipRect(d.rect, Qt::IntersectClip);
-        if (d.backStyle == ui::BackStyle::Opaque)
-            painter.fillRect(d.rect, ColorOr(d.back, colors.color(QPalette::Window)));
-        painter.setFont(d.font);
-        painter.setPen(ColorOr(d.fore, colors.color(QPalette::WindowText)));
-        const QSizeF size = s.text.size();
-        const qreal x = d.alignment == ui::Alignment::Center ? d.rect.left() + (d.rect.width() - size.width()) / 2
-                                                             : d.rect.left() + (d.border ? 2 : 0);
-        painter.drawStaticText(QPointF(x, d.rect.top() + (d.border ? 1 : 0)), s.text);
-        if (d.border) {
-            painter.setPen(colors.color(QPalette::WindowText));
-            painter.drawRect(d.rect.adjusted(0, 0, -1, -1));
-        }
-        painter.restore();
+    const QColor window = colors.color(QPalette::Window);
+    image.fill(opaque ? ColorOr(d.back, window) : overWindow ? window : QColor(Qt::transparent));
+    QPainter painter(&image);
+    painter.setFont(d.font);
+    painter.setPen(ColorOr(d.fore, colors.color(QPalette::WindowText)));
+    const qreal x = d.alignment == ui::Alignment::Center ? (d.rect.width() - s.text.size().width()) / 2
+                                                         : (d.border ? 2 : 0);
+    painter.drawStaticText(QPointF(x, d.border ? 1 : 0), s.text);
+    if (d.border) {
+        painter.setPen(colors.color(QPalette::WindowText));
+        painter.drawRect(QRect(QPoint(), d.rect.size()).adjusted(0, 0, -1, -1));
     }
+    return image;
+}
+
+const QImage& LabelCanvas::imageToPaint(size_t index, qreal ratio) {
+    Sprite& s = sprites_[index];
+    const bool opaque = s.drawn.backStyle == ui::BackStyle::Opaque;
+    bool bare = !opaque;
+    for (size_t k = 0; bare && k < index; ++k)
+        bare = !sprites_[k].drawn.visible || !sprites_[k].drawn.rect.intersects(s.drawn.rect);
+    QImage& image = bare ? s.overWindow : s.image;
+    if (image.isNull() || image.devicePixelRatio() != ratio) image = render(s, bare);
+    return image;
+}
+
+void LabelCanvas::paintEvent(QPaintEvent* event) {
+    // The painter is clipped to the changed places already; labels clip to their images.
+    QPainter painter(this);
+    const QRegion& dirty = event->region();
+    const QColor window = palette().color(QPalette::Window);
+    for (const QRect& r : dirty) painter.fillRect(r, window);
+    const qreal ratio = devicePixelRatioF();
+    for (size_t i = 0; i < sprites_.size(); ++i) {
+        const Drawn& d = sprites_[i].drawn;
+        if (!d.visible || d.rect.isEmpty() || !dirty.intersects(d.rect)) continue;
+        painter.drawImage(d.rect.topLeft(), imageToPaint(i, ratio));
+    }
+}
+
+void LabelCanvas::changeEvent(QEvent* event) {
+    // Colours and fonts the labels take from the window are drawn into their images.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
+        for (Sprite& s : sprites_) forgetImages(s);
+    QWidget::changeEvent(event);
 }
 
 const ui::Label* LabelCanvas::labelAt(const QPoint& point) const {

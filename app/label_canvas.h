@@ -4,11 +4,13 @@
 // back style, alignment and border of every label, in creation order (later on top).
 // The model may change every 10 ms; the canvas paints at most every 20 ms, but for the
 // first step of a sprite that a player moves, which is painted right after the event
-// that made it, with whatever else has changed.
+// that made it, with whatever else has changed. Each label is drawn once into an image
+// of its look; a frame only copies the images of what changed to their places.
 #pragma once
 
-#include <QFont>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QImage>
 #include <QStaticText>
 #include <QTimer>
 #include <QWidget>
@@ -42,6 +44,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -56,19 +59,32 @@ private:
         ui::BackStyle backStyle;
         ui::Alignment alignment;
         bool border;
-        bool operator==(const Look&) const = default;
+        bool matches(const ui::Label& l) const;
     };
     static Look lookOf(const ui::Label& l);
     struct Sprite {
         ui::Label* model;
         Look look;
+        ui::Placed place;  // in the model's units, as last seen
         Drawn drawn;
         QStaticText text;
+        // The label as drawn, at its size: a frame copies it to its place, so a sprite that
+        // only moves costs no text drawing. Null until needed and when its look changed.
+        QImage image;
+        // A transparent label drawn over the bare window, copied where nothing lies under it.
+        QImage overWindow;
         QRect painted;  // where the last frame drew it; empty while hidden
         bool dirty;
         bool inLastFrame;  // it had changed when the last frame was painted
     };
     Drawn draw(const ui::Label& label) const;
+    // The label's look drawn into an image, for the screen's pixel ratio and dots per inch:
+    // over its own back colour, over the window's, or over nothing.
+    QImage render(const Sprite& sprite, bool overWindow) const;
+    // What a frame copies for a sprite: a transparent label that covers no other sprite is
+    // copied with the window's colour behind it, which costs no blending.
+    const QImage& imageToPaint(size_t index, qreal ratio);
+    void forgetImages(Sprite& sprite);
     // The topmost visible label under a point, as it covers the others.
     const ui::Label* labelAt(const QPoint& point) const;
 

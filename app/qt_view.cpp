@@ -87,7 +87,7 @@ public:
             if (previous) setTabOrder(previous, w);
             previous = w;
         }
-        sync();
+        bringUpToDate();
     }
 
     const ui::Window& model() const { return model_; }
@@ -103,18 +103,8 @@ public:
     const LabelCanvas& canvas() const { return *canvas_; }
 
     void sync() {
-        const QString caption = Latin1(model_.caption);
-        if (windowTitle() != caption) setWindowTitle(caption);
-        canvas_->sync();
-        for (TextView& t : texts_) syncText(t);
-        for (ButtonView& b : buttons_) syncButton(b);
-        if (model_.shown() != isVisible()) {
-            setVisible(model_.shown());
-            if (model_.shown()) {
-                shownAt_ = ++shownCount_;
-                focusFirst();
-            }
-        }
+        // A window that stays hidden is brought up to date when it is shown.
+        if (model_.shown() || isVisible()) bringUpToDate();
     }
 
 protected:
@@ -155,6 +145,21 @@ private:
         ui::Button* model;
         QPushButton* widget;
     };
+
+    void bringUpToDate() {
+        const QString caption = Latin1(model_.caption);
+        if (windowTitle() != caption) setWindowTitle(caption);
+        canvas_->sync();
+        for (TextView& t : texts_) syncText(t);
+        for (ButtonView& b : buttons_) syncButton(b);
+        if (model_.shown() != isVisible()) {
+            setVisible(model_.shown());
+            if (model_.shown()) {
+                shownAt_ = ++shownCount_;
+                focusFirst();
+            }
+        }
+    }
 
     void build(const ui::Control& c) {
         if (ui::Label* l = c.label()) {

@@ -19,22 +19,23 @@ switches() { cat /proc/"$1"/task/*/status | awk '/^(non)?voluntary_ctxt_switches
 start_x() {  # sets xpid and display: a server on a display number it chose free itself
   local chosen
   chosen=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$chosen" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$chosen" >/dev/null 2>&1 &
   xpid=$!
   pids+=("$xpid")
   for _ in $(seq 50); do [ -s "$chosen" ] && break; sleep 0.1; done
   display=:$(tr -dc 0-9 <"$chosen")
   rm -f "$chosen"
-  # Until it answers a client.
+  # Until it answers a client. (Without -noreset the server would start afresh when that
+  # client leaves, and turn away a program that connects meanwhile.)
   for _ in $(seq 50); do xwininfo -display "$display" -root >/dev/null 2>&1 && break; sleep 0.1; done
 }
+logs=$(mktemp -d)
 start_app() {  # display program; sets apid
-  DISPLAY=$1 QT_QPA_PLATFORM=xcb "$2" >"$log" 2>&1 &
+  DISPLAY=$1 QT_QPA_PLATFORM=xcb "$2" >"$logs/$(basename "$2")" 2>&1 &
   apid=$!
   pids+=("$apid")
 }
-log=$(mktemp)
-trap 'cleanup; rm -f "$log"' EXIT
+trap 'cleanup; rm -rf "$logs"' EXIT
 
 results=()
 for round in $(seq "$rounds"); do
@@ -46,8 +47,16 @@ for round in $(seq "$rounds"); do
   else
     start_app "$pd" "$probe"; pa=$apid; start_app "$gd" "$game"; ga=$apid
   fi
+  if [ -n "${PIN_CPUS:-}" ]; then
+    read -r c1 c2 <<<"$PIN_CPUS"
+    (( round % 2 )) || { t=$c1; c1=$c2; c2=$t; }
+    for p in $ga $gx; do taskset -a -p -c "$c1" "$p" >/dev/null; done
+    for p in $pa $px; do taskset -a -p -c "$c2" "$p" >/dev/null; done
+  fi
   sleep 2
-  for p in $ga $pa; do kill -0 "$p" 2>/dev/null || { echo "a program ended at its start:"; cat "$log"; exit 1; }; done
+  for p in $ga $pa; do
+    kill -0 "$p" 2>/dev/null || { echo "a program ended at its start (game on $gd, probe on $pd):"; tail -n +1 "$logs"/*; exit 1; }
+  done
   declare -A c0 w0
   for p in $ga $gx $pa $px; do c0[$p]=$(cpu_ns "$p"); w0[$p]=$(switches "$p"); done
   sleep "$seconds"

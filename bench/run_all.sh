@@ -9,7 +9,7 @@ b=build/bench
 
 # A display number the server chose free itself.
 chosen=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 3>"$chosen" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset 3>"$chosen" >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true; rm -f "$chosen"' EXIT
 for _ in $(seq 50); do [ -s "$chosen" ] && break; sleep 0.1; done

@@ -191,6 +191,46 @@ TEST_F(View, DrawingFollowsTheModel) {
     EXPECT_FALSE(w->isVisible());
 }
 
+TEST_F(View, ALabelIsDrawnAnewForItsLookAndSizeAndOverWhatLiesUnderIt) {
+    QWidget* w = widget(form());
+    form().Timer1.stop();
+    // The ink of a place as drawn now: dark pixels.
+    auto inkAt = [&](const QRect& r) {
+        machine.sync();
+        const QImage image = w->grab(r).toImage();
+        std::vector<bool> ink;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) ink.push_back(image.pixelColor(x, y).lightness() < 100);
+        return ink;
+    };
+    ui::Label& under = form().lblSaucerz[0];
+    ui::Label& over = form().lblSaucerz[1];
+    const QRect place = drawn(form(), under).rect;
+    const std::vector<bool> alone = inkAt(place);
+    under.caption = "b";
+    EXPECT_NE(inkAt(place), alone) << "a new caption is drawn, not the old one";
+    under.caption = "a";
+    ASSERT_EQ(inkAt(place), alone);
+
+    // A transparent label on top of another leaves the one under it showing.
+    over.setLeft(under.left());
+    over.setTop(under.top());
+    over.caption = "b";
+    const std::vector<bool> both = inkAt(place);
+    for (size_t i = 0; i < alone.size(); ++i) ASSERT_TRUE(!alone[i] || both[i]) << "pixel " << i;
+    EXPECT_NE(both, alone);
+
+    // A label made wider is drawn over its whole new width.
+    ui::Label& exit = form().lblExit;
+    const QRect narrow = drawn(form(), exit).rect;
+    ASSERT_EQ(pixel(form(), narrow.left() + 1, narrow.bottom() - 1), QColor(128, 64, 64));
+    exit.setLeft(exit.left() - 1500);
+    exit.setWidth(exit.width() + 1500);
+    const QRect wide = (machine.sync(), drawn(form(), exit).rect);
+    EXPECT_EQ(pixel(form(), wide.right() - 1, wide.bottom() - 1), QColor(128, 64, 64));
+    EXPECT_EQ(pixel(form(), wide.left() + 1, wide.bottom() - 1), QColor(128, 64, 64));
+}
+
 TEST_F(View, EveryArrowReachesTheRulesThroughTheWidget) {
     struct Case {
         const char* what;
