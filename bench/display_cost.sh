@@ -16,26 +16,30 @@ trap cleanup EXIT
 cpu_ns() { awk '{s += $1} END {print s}' /proc/"$1"/task/*/schedstat; }
 switches() { cat /proc/"$1"/task/*/status | awk '/^(non)?voluntary_ctxt_switches/ {s += $2} END {print s}'; }
 
-start_x() {  # sets xpid and display: a server on a display number it chose free itself
+start_x() {  # [wrapper...]; sets xpid and display: a server on a display number it chose free itself
   local chosen
   chosen=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$chosen" >/dev/null 2>&1 &
+  "$@" Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$chosen" >/dev/null 2>&1 &
   xpid=$!
   pids+=("$xpid")
-  for _ in $(seq 50); do [ -s "$chosen" ] && break; sleep 0.1; done
+  for _ in $(seq 300); do [ -s "$chosen" ] && break; sleep 0.1; done
   display=:$(tr -dc 0-9 <"$chosen")
   rm -f "$chosen"
   # Until it answers a client. (Without -noreset the server would start afresh when that
   # client leaves, and turn away a program that connects meanwhile.)
-  for _ in $(seq 50); do xwininfo -display "$display" -root >/dev/null 2>&1 && break; sleep 0.1; done
+  for _ in $(seq 300); do xwininfo -display "$display" -root >/dev/null 2>&1 && break; sleep 0.1; done
 }
 logs=$(mktemp -d)
-start_app() {  # display program; sets apid
-  DISPLAY=$1 QT_QPA_PLATFORM=xcb "$2" >"$logs/$(basename "$2")" 2>&1 &
+start_app() {  # display program [wrapper...]; sets apid
+  local display=$1 program=$2
+  shift 2
+  DISPLAY=$display QT_QPA_PLATFORM=xcb "$@" "$program" >"$logs/$(basename "$program")" 2>&1 &
   apid=$!
   pids+=("$apid")
 }
 trap 'cleanup; rm -rf "$logs"' EXIT
+# PIN_CPUS="A B" puts the game and its X server on core A and the probe and its X server on
+# core B, the other way round every second round.
 
 results=()
 for round in $(seq "$rounds"); do
@@ -97,4 +101,37 @@ if command -v strace >/dev/null; then
     wait "$apid" "$xpid" 2>/dev/null || true
     pids=()
   done
+fi
+
+# Instructions per second in user space, counted by callgrind: the same for the same build
+# however busy the machine is, where the CPU above spreads from round to round.
+if command -v valgrind >/dev/null && command -v callgrind_control >/dev/null; then
+  counted=$(mktemp -d)
+  line=""
+  for who in game probe; do
+    prog=$game; [ $who = probe ] && prog=$probe
+    start_x valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$counted/$who-x.%p"
+    start_app "$display" "$prog" valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$counted/$who.%p"
+    sleep 8
+    callgrind_control -i on "$apid" >/dev/null 2>&1
+    callgrind_control -i on "$xpid" >/dev/null 2>&1
+    sleep "$seconds"
+    callgrind_control -d "$apid" >/dev/null 2>&1
+    callgrind_control -d "$xpid" >/dev/null 2>&1
+    # The dumps are written once both have answered.
+    for _ in $(seq 100); do
+      [ -s "$counted/$who.$apid.1" ] && [ -s "$counted/$who-x.$xpid.1" ] && break
+      sleep 0.1
+    done
+    for f in "$counted/$who.$apid.1" "$counted/$who-x.$xpid.1"; do
+      line+=" $(awk '/^summary:/ {print $2}' "$f")"
+    done
+    kill "$apid" "$xpid" 2>/dev/null || true
+    wait "$apid" "$xpid" 2>/dev/null || true
+    pids=()
+  done
+  rm -rf "$counted"
+  echo "$line" | awk -v s="$seconds" '{
+    printf "instructions per second in user space (callgrind): game %.2f M + its X %.2f M = %.2f M; probe %.2f M + its X %.2f M = %.2f M; ratio %.2f\n",
+      $1/s/1e6, $2/s/1e6, ($1+$2)/s/1e6, $3/s/1e6, $4/s/1e6, ($3+$4)/s/1e6, ($1+$2)/($3+$4) }'
 fi
