@@ -144,11 +144,14 @@ private:
     struct ButtonView {
         ui::Button* model;
         QPushButton* widget;
+        std::string caption;  // as shown, compared with the model's without building a QString
     };
 
     void bringUpToDate() {
-        const QString caption = Latin1(model_.caption);
-        if (windowTitle() != caption) setWindowTitle(caption);
+        if (model_.caption != title_) {
+            title_ = model_.caption;
+            setWindowTitle(Latin1(title_));
+        }
         canvas_->sync();
         for (TextView& t : texts_) syncText(t);
         for (ButtonView& b : buttons_) syncButton(b);
@@ -202,7 +205,8 @@ private:
                 b->click();
                 afterEvent_();
             });
-            buttons_.push_back({b, w});
+            w->setText(Latin1(b->caption));
+            buttons_.push_back({b, w, b->caption});
         }
     }
 
@@ -252,8 +256,10 @@ private:
     }
 
     static void syncButton(ButtonView& v) {
-        const QString caption = Latin1(v.model->caption);
-        if (v.widget->text() != caption) v.widget->setText(caption);
+        if (v.model->caption != v.caption) {
+            v.caption = v.model->caption;
+            v.widget->setText(Latin1(v.caption));
+        }
         if (v.widget->isVisibleTo(v.widget->parentWidget()) != v.model->visible)
             v.widget->setVisible(v.model->visible);
     }
@@ -265,6 +271,7 @@ private:
     std::vector<ButtonView> buttons_;
     uint64_t& shownCount_;  // the view's count of windows shown, for their order
     uint64_t shownAt_ = 0;
+    std::string title_;  // as shown
 };
 
 QtView::QtView(std::function<void()> afterEvent) : afterEvent_(std::move(afterEvent)) {}
