@@ -19,6 +19,10 @@ constexpr qint64 kFrameSlackMs = 3;
 // The game's tick: while it runs, the next chance to paint comes with it.
 constexpr qint64 kTickMs = 10;
 
+bool SamePlace(const ui::Placed& a, const ui::Placed& b) {
+    return a.left() == b.left() && a.top() == b.top() && a.width() == b.width() && a.height() == b.height();
+}
+
 }  // namespace
 
 LabelCanvas::LabelCanvas(QWidget* window, std::function<void()> afterEvent)
@@ -81,14 +85,6 @@ bool LabelCanvas::Look::matches(const ui::Label& l) const {
     return caption == l.caption && visible == l.visible && font == l.font && fore == l.foreColor &&
            back == l.backColor && backStyle == l.backStyle && alignment == l.alignment && border == l.border;
 }
-
-namespace {
-
-bool SamePlace(const ui::Placed& a, const ui::Placed& b) {
-    return a.left() == b.left() && a.top() == b.top() && a.width() == b.width() && a.height() == b.height();
-}
-
-}  // namespace
 
 void LabelCanvas::forgetImages(Sprite& s) {
     s.image = QImage();

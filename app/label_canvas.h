@@ -69,7 +69,8 @@ private:
         Drawn drawn;
         QStaticText text;
         // The label as drawn, at its size: a frame copies it to its place, so a sprite that
-        // only moves costs no text drawing. Null until needed and when its look changed.
+        // only moves costs no text drawing. Null until needed, and again when its look or
+        // size changes.
         QImage image;
         // A transparent label drawn over the bare window, copied where nothing lies under it.
         QImage overWindow;

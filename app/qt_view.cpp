@@ -159,6 +159,7 @@ private:
             setVisible(model_.shown());
             if (model_.shown()) {
                 shownAt_ = ++shownCount_;
+                redrawNow();  // what came in while it was hidden
                 focusFirst();
             }
         }

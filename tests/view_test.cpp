@@ -226,7 +226,8 @@ TEST_F(View, ALabelIsDrawnAnewForItsLookAndSizeAndOverWhatLiesUnderIt) {
     ASSERT_EQ(pixel(form(), narrow.left() + 1, narrow.bottom() - 1), QColor(128, 64, 64));
     exit.setLeft(exit.left() - 1500);
     exit.setWidth(exit.width() + 1500);
-    const QRect wide = (machine.sync(), drawn(form(), exit).rect);
+    machine.sync();
+    const QRect wide = drawn(form(), exit).rect;
     EXPECT_EQ(pixel(form(), wide.right() - 1, wide.bottom() - 1), QColor(128, 64, 64));
     EXPECT_EQ(pixel(form(), wide.left() + 1, wide.bottom() - 1), QColor(128, 64, 64));
 }
@@ -395,6 +396,24 @@ TEST_F(View, LobbyTypingSendsWithEnter) {
     EXPECT_TRUE(transcript->isReadOnly());
     // Shown as typed, never as markup.
     EXPECT_TRUE(WaitUntil([&] { return transcript->toPlainText().contains("<b>hi</b>"); }));
+}
+
+TEST_F(View, AWindowShowsAtOnceWhatChangedWhileItWasHidden) {
+    lobby::ChatLobby& lobby = machine->frmChatC();
+    lobby.show();
+    machine.sync();
+    QWidget* w = widget(lobby);
+    lobby.hide();
+    machine.sync();
+    ASSERT_FALSE(w->isVisible());
+    lobby.txtChats.append("bo: back soon\r\n");
+    lobby.txtName.setText("ace");
+    machine.sync();
+    lobby.show();
+    machine.sync();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->findChild<QPlainTextEdit*>()->toPlainText().contains("bo: back soon"));
+    EXPECT_EQ(w->findChildren<QLineEdit*>()[1]->text(), "ace");
 }
 
 TEST_F(View, ACharacterOutsideLatin1LeavesTheTextBoxAsTyped) {
