@@ -2,8 +2,9 @@
 # The whole cost of showing the game: the game in single play and the floor probe (a bare
 # Qt widget repainting one glyph at 50 frames a second), each with its own Xvfb, run side
 # by side. Prints the CPU of each process and of its X server, the ratio of the totals,
-# and the system calls and wake-ups per second of each. Target: the game's total at most
-# 1.2 times the probe's, as a median over the rounds.
+# and the system calls and wake-ups per second of each, and, where valgrind is at hand,
+# the instructions each runs in user space. Target: the game's total at most 1.2 times the
+# probe's, as a median over the rounds.
 #   bash bench/display_cost.sh GAME PROBE [rounds] [seconds]
 set -euo pipefail
 game=${1:?the game} probe=${2:?the floor probe}
@@ -124,6 +125,7 @@ if command -v valgrind >/dev/null && command -v callgrind_control >/dev/null; th
       sleep 0.1
     done
     for f in "$counted/$who.$apid.1" "$counted/$who-x.$xpid.1"; do
+      [ -s "$f" ] || { echo "callgrind gave no count for the $who"; exit 1; }
       line+=" $(awk '/^summary:/ {print $2}' "$f")"
     done
     kill "$apid" "$xpid" 2>/dev/null || true
