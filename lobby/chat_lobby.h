@@ -5,13 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "lobby/program_actions.h"
 #include "net/socket.h"
 #include "ui/services.h"
-#include "lobby/program_actions.h"
 #include "ui/window_model.h"
 
 namespace lobby {
-
 
 enum class LobbyRole { Server, Client };
 
