@@ -47,6 +47,7 @@ ChatLobby::ChatLobby(LobbyRole role_, ProgramActions& program, net::SocketFactor
             // One chat peer at a time: a further request is turned away.
             if (player_->connected()) return;
             peer_ = peer;
+            reader_.reset();
             player_->accept(id);
             peerTaken();
         };
@@ -114,6 +115,7 @@ void ChatLobby::Listen() {
 
 void ChatLobby::Connect(const std::string& address) {
     address_ = address;
+    reader_.reset();
     freshHandshake();
     player_->connect(address, chatPort_);
 }
@@ -129,9 +131,13 @@ void ChatLobby::SendClick() {
 }
 
 void ChatLobby::DataArrival(const std::string& text) {
-    switch (RecognizeChat(text)) {
+    for (const ChatStreamReader::Piece& message : reader_.read(text)) apply(message);
+}
+
+void ChatLobby::apply(const ChatStreamReader::Piece& message) {
+    switch (message.message) {
     case ChatMessage::ChatLine:
-        txtChats.append(std::string(ChatLineText(text)));
+        txtChats.append(message.text);
         break;
     case ChatMessage::Challenge:
         lblChallengeState.caption = "Are you ready?";

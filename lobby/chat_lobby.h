@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "lobby/chat_messages.h"
 #include "lobby/program_actions.h"
 #include "net/socket.h"
 #include "ui/services.h"
@@ -51,6 +52,7 @@ public:
 
     void SendClick();
     void ChallengeClick();
+    // Every message of the arrival, in order.
     void DataArrival(const std::string& text);
     // The network game of this machine has ended.
     void GameEnded();
@@ -59,6 +61,7 @@ public:
     void Leave();
 
 private:
+    void apply(const ChatStreamReader::Piece& message);
     void readySteps();
     void startGame();
     void hideBothChallenges();
@@ -73,6 +76,7 @@ private:
     const uint16_t chatPort_;
     std::unique_ptr<net::Socket> player_;
     std::unique_ptr<net::Socket> listenPlayer_;
+    ChatStreamReader reader_;
     std::string peer_;
     std::string address_;        // frmChatC: where Connect! went
     const std::string programFile_;  // the program's own file, for the set-up hint

@@ -1,18 +1,19 @@
 // The chat channel between the two lobby windows, TCP port 1008.
 //
-// Grammar. No framing: one send is one message, one arrival is taken as one text.
+// Grammar. One send is one message; TCP may join messages into one arrival or cut one
+// into several, so a receiver splits the stream (ChatStreamReader below):
 //   chat line   "t " handle ": " line CR LF   handle and line as typed, blanks included
 //   challenge   "r"                           are you ready?
 //   begin       "b"                           the sender has started its side of the game
 //
-// A receiver holds an arrival against each form on its own, exactly and case-sensitively:
-// it begins with "t" (its transcript part is all after the first two characters), it is
-// "r", it is "b". Two messages that arrive together are one text: "r" or "b" joined to
-// anything is not recognised, and two chat lines are one line to the transcript.
+// A message is held against each form on its own, exactly and case-sensitively: it
+// begins with "t" (its transcript part is all after the first two characters, up to and
+// including its CR LF), it is "r", it is "b".
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lobby {
 
@@ -27,6 +28,28 @@ std::string ChatLineMessage(const std::string& handle, const std::string& line);
 enum class ChatMessage { ChatLine, Challenge, Begin, Other };
 
 ChatMessage RecognizeChat(std::string_view text);
+
+// Splits the bytes of each arrival into chat messages, in order. A chat line whose CR LF
+// has not come yet is handed out as far as it came, and the next arrival goes on with it,
+// so that nothing of a line waits and a long line in pieces reads as one line. Nothing is
+// kept between arrivals but where the stream stands. Text that begins no message is
+// handed on as it came, up to where the next one begins.
+class ChatStreamReader {
+public:
+    struct Piece {
+        ChatMessage message;
+        // ChatLine: what the transcript gains. Other: the text as it came.
+        std::string text;
+        bool operator==(const Piece&) const = default;
+    };
+    std::vector<Piece> read(std::string_view arrival);
+    // A new connection: nothing of the last one is kept.
+    void reset();
+
+private:
+    enum class Place { Between, AfterT, InLine, InLineAfterCr };
+    Place place_ = Place::Between;
+};
 // What a received chat line adds to the transcript: all after its first two characters.
 std::string_view ChatLineText(std::string_view text);
 

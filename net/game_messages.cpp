@@ -26,7 +26,143 @@ double DigitAt(const std::string& text, size_t position) {
     return (c >= '0' && c <= '9') ? c - '0' : 0.0;
 }
 
+bool IsNumberChar(char c) { return (c >= '0' && c <= '9') || c == '.'; }
+
+// Where the message that starts at a position ends, by its grammar.
+class MessageScanner {
+public:
+    enum class End { Complete, OpenNumber, Incomplete, Malformed };
+    explicit MessageScanner(std::string_view text) : text_(text) {}
+
+    // Scans the message at `from`; `end` is one past its last character. Complete: its
+    // grammar is whole, or the next message begins right after it. OpenNumber: complete,
+    // but its last number runs to the end of the text. Incomplete: the text ends before
+    // the grammar does. Malformed: the grammar breaks off where something else begins.
+    End scan(size_t from, size_t& end) const {
+        size_t p = from;
+        End result = End::Complete;
+        switch (text_[from]) {
+        case 'e':
+            p = from + 1;
+            break;
+        case 'w':
+            p = from + 1;
+            result = number(p);
+            break;
+        case 'q':
+            p = from + 1;
+            result = number(p);
+            if (result == End::OpenNumber) result = End::Incomplete;
+            if (result == End::Complete) result = number(p);
+            break;
+        case 'z':
+            p = from + 1;
+            result = number(p);
+            for (int value = 0; value < 16 && result == End::Complete; ++value) {
+                result = number(p);
+                if (result == End::OpenNumber) result = End::Incomplete;
+                if (result != End::Complete || value % 2 == 0) continue;
+                if (p == text_.size()) result = End::Incomplete;
+                else ++p;  // the saucer's glyph
+            }
+            if (result == End::OpenNumber) result = End::Incomplete;
+            break;
+        default:
+            result = fixedText(from, p);
+            break;
+        }
+        end = p;
+        return result;
+    }
+
+    // Where a message can begin: its letter, or a blank and a capital.
+    bool beginsMessage(size_t p) const {
+        const char c = text_[p];
+        if (c == 'z' || c == 'q' || c == 'e' || c == 'w') return true;
+        return c == ' ' && (p + 1 == text_.size() || (text_[p + 1] >= 'A' && text_[p + 1] <= 'Z'));
+    }
+
+private:
+    // A blank or "-", then digits.
+    End number(size_t& p) const {
+        if (p == text_.size()) return End::Incomplete;
+        if (text_[p] != ' ' && text_[p] != '-') return End::Malformed;
+        if (p + 1 == text_.size()) return End::Incomplete;
+        p += 1;
+        if (!IsNumberChar(text_[p])) return End::Malformed;  // the sign goes with the text before
+        while (p < text_.size() && IsNumberChar(text_[p])) ++p;
+        return p == text_.size() ? End::OpenNumber : End::Complete;
+    }
+
+    End fixedText(size_t from, size_t& p) const {
+        const std::string_view rest = text_.substr(from);
+        for (std::string_view fixed : {kMoveLeftMessage, kMoveRightMessage, kShootMessage}) {
+            if (StartsWith(rest, fixed)) {
+                p = from + fixed.size();
+                return End::Complete;
+            }
+            if (rest.size() < fixed.size() && StartsWith(fixed, rest)) {
+                p = text_.size();
+                return End::Incomplete;
+            }
+        }
+        p = from;
+        return End::Malformed;
+    }
+
+    std::string_view text_;
+};
+
 }  // namespace
+
+void GameStreamReader::reset() {
+    tail_.clear();
+    open_.clear();
+}
+
+std::vector<GameStreamReader::Message> GameStreamReader::read(std::string_view arrival) {
+    std::vector<Message> messages;
+    std::string text = std::move(tail_);
+    tail_.clear();
+    size_t p = 0;
+    if (text.empty() && !open_.empty()) {
+        // More digits of the last number of the message handed out last.
+        while (p < arrival.size() && IsNumberChar(arrival[p])) ++p;
+        if (open_.size() + p > kLongestMessage) p = 0;  // no message is that long
+        if (p > 0) {
+            open_.append(arrival.substr(0, p));
+            messages.push_back({open_, true});
+        }
+        if (p < arrival.size()) open_.clear();
+        arrival.remove_prefix(p);
+        p = 0;
+    } else {
+        open_.clear();
+    }
+    text.append(arrival);
+
+    const MessageScanner scanner(text);
+    while (p < text.size()) {
+        size_t end = p;
+        const MessageScanner::End kind = scanner.beginsMessage(p) ? scanner.scan(p, end) : MessageScanner::End::Malformed;
+        if (kind == MessageScanner::End::Incomplete) {
+            if (text.size() - p <= kLongestMessage) {
+                tail_ = text.substr(p);
+                break;
+            }
+            end = text.size();  // longer than any message: read as it came
+        }
+        if (end == p) {
+            // Nothing of a message here: hand on everything up to where one begins.
+            do ++end;
+            while (end < text.size() && !scanner.beginsMessage(end));
+        }
+        messages.push_back({text.substr(p, end - p), false});
+        if (kind == MessageScanner::End::OpenNumber) open_ = messages.back().text;
+        p = end;
+    }
+    return messages;
+}
 
 std::string SaucerPosMessage(int16_t level, const std::array<ui::Label, 8>& saucers) {
     std::string text = "z" + NumberText(level);

@@ -1,6 +1,8 @@
 // The game channel between the host field and the client field.
 //
-// Wire grammar (no framing: one send is one message, one arrival is read as one text):
+// Wire grammar. One send is one message, but TCP hands over bytes: the network may join
+// messages into one arrival or cut one into two, so a receiver splits the stream by this
+// grammar (GameStreamReader below):
 //   saucer positions  "z" level { left top glyph } x 8   host, every 2 s and after a new wave
 //   powerup drop      "q" badge column                   host, when it drops a badge
 //   end               "e"                                host, when the game ends
@@ -8,13 +10,16 @@
 //   move left         " MoveLeftShipB"                   both, on every Left key-down
 //   move right        " MoveRightShipB"                  both, on every Right key-down
 //   shoot             " ShootShipB"                      both, on Up while no own shot flies
-// Every number is written by NumberText, so each one starts with a blank or a "-".
+// Every number is written by NumberText, so each one starts with a blank or a "-". A
+// message ends where the next one begins (the fixed texts begin with a blank and a
+// capital, the others with their letter) or where its grammar is complete.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/window_model.h"
 
@@ -28,6 +33,33 @@ inline constexpr std::string_view kEndMessage = "e";
 std::string SaucerPosMessage(int16_t level, const std::array<ui::Label, 8>& saucers);
 std::string PowerupDropMessage(int16_t badge, int16_t column);
 std::string ShipPlaceMessage(float left);
+
+// Splits the bytes of each arrival into the channel's messages, in order, and keeps an
+// incomplete tail for the next arrival: a saucer-position message is held until its
+// eighth glyph has come. A ship-place or powerup-drop message whose last number runs to
+// the end of an arrival is handed out at once (a lone message reads as it always has);
+// should the next arrival go on with more digits of that number, the whole message is
+// handed out again, marked as amending the one before. Text that can begin no message is
+// handed on as it came, up to where the next message begins, and holds nothing back.
+class GameStreamReader {
+public:
+    struct Message {
+        std::string text;
+        bool amends = false;  // the message before it, with more of its last number
+        bool operator==(const Message&) const = default;
+    };
+    // No tail is ever longer than the longest message the senders write.
+    static constexpr size_t kLongestMessage = 1 + 6 + 8 * (2 * 13 + 1);
+
+    std::vector<Message> read(std::string_view arrival);
+    // A new connection: nothing of the last one is kept.
+    void reset();
+    const std::string& tail() const { return tail_; }
+
+private:
+    std::string tail_;  // an incomplete message at the end of the last arrival
+    std::string open_;  // the last message handed out, if its last number reached the end
+};
 
 enum class GameMessage { None, SaucerPos, DropPowerup, End, ShipPlace, MoveLeft, MoveRight, Shoot };
 

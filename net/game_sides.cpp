@@ -111,14 +111,17 @@ void HostSide::connectionRequest(int32_t requestId, const std::string& peer) {
     form_.StartNetworkGame();
     form_.Timer1.start();
     form_.serverTimer.start();
+    reader_.reset();
     channel_->accept(requestId);
     takenSinceEnd_ = true;
     ticksSinceClose_ = -1;
 }
 
 void HostSide::dataArrival(const std::string& text) {
-    if (form_.ended()) return;
-    applyShipMessage(RecognizeAtHost(text), text);
+    for (const GameStreamReader::Message& message : reader_.read(text)) {
+        if (form_.ended()) return;
+        applyShipMessage(RecognizeAtHost(message.text), message.text);
+    }
 }
 
 void HostSide::SendSaucerPos() {
@@ -189,6 +192,7 @@ ClientSide::ClientSide(field::FieldWindow& Form2, SocketFactory& sockets, uint16
 void ClientSide::BeginClientGame(const std::string& address) {
     playing_ = true;
     channel_->close();
+    reader_.reset();
     channel_->connect(address, gamePort_, kRetryRefusedMs);
     form_.StartNetworkGame();
     form_.show();
@@ -196,7 +200,11 @@ void ClientSide::BeginClientGame(const std::string& address) {
 }
 
 void ClientSide::dataArrival(const std::string& text) {
-    if (form_.ended()) return;
+    for (const GameStreamReader::Message& message : reader_.read(text))
+        if (form_.ended() || !apply(message.text)) return;
+}
+
+bool ClientSide::apply(const std::string& text) {
     const GameMessage message = RecognizeAtClient(text);
     switch (message) {
     case GameMessage::SaucerPos:
@@ -212,13 +220,13 @@ void ClientSide::dataArrival(const std::string& text) {
     case GameMessage::End:
         playing_ = false;
         boxes_.show("client got the E", ui::kProgramTitle, ui::BoxButtons::Ok);
-        if (form_.ended()) return;
-        endGame();
-        break;
+        if (!form_.ended()) endGame();
+        return false;  // the last message of the game
     default:
         applyShipMessage(message, text);
         break;
     }
+    return true;
 }
 
 }  // namespace net

@@ -36,6 +36,7 @@ protected:
 
     field::FieldWindow& form_;
     std::unique_ptr<Socket> channel_;
+    GameStreamReader reader_;  // of the game connection in channel_
     ui::MessageBoxes& boxes_;
 };
 
@@ -100,6 +101,8 @@ public:
 
 private:
     void dataArrival(const std::string& text);
+    // False once the message has ended the game.
+    bool apply(const std::string& message);
     void applySaucerPositions(const SaucerPositions& read);
     void endGame();
 

@@ -17,7 +17,9 @@ namespace {
 constexpr const char* kDesigned =
     "z 0 120 240a 2640 240a 1080 1320a 2040 1080a 840 240a 3120 1080a 1680 360a 480 840a";
 
-// The readers' plain values, as the game side applies them to its field.
+// The readers' plain values, as the game side applies them to its field. A reader test
+// follows its text with a byte that begins no message: a text that the senders would
+// have gone on with is then read as it came, not held for the rest.
 struct Client : SideUnderTest<ClientSide> {
     Client() : SideUnderTest(Role::Client) {
         for (ui::Label& s : form.lblSaucerz) s.place(7, 7, 1, 1);
@@ -96,19 +98,20 @@ TEST(ReadHostUpdate, SaucerTexts) {
         std::string text;
         int16_t level, dead;
         std::vector<int> destroyed;
+        int16_t moveLeft = 0;
     };
     const Case cases[] = {
         {"2 and 5 destroyed", "z 3 120 240( 2640 240( 0 0( 2040 1080( 840 240( 0 0( 1680 360( 480 840(",
          3, 2, {2, 5}},
         {"cut after the fifth", "z 0 120 240a 2640 240a 1080 1320a 2040 1080a 840 240a", 0, 3, {5, 6, 7}},
-        {"joined with a move", std::string(kDesigned) + " MoveLeftShipB", 0, 0, {}},
+        {"joined with a move", std::string(kDesigned) + " MoveLeftShipB", 0, 0, {}, field::kTrue},
         {"nothing after the prefix", "z ", 0, 8, {0, 1, 2, 3, 4, 5, 6, 7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         Client client;
         client.form.play.dead = 6;
-        client.arrive(c.text);
+        client.arriveEnded(c.text);
         EXPECT_EQ(client.form.play.level, c.level) << c.what;
         EXPECT_EQ(client.form.play.dead, c.dead) << c.what;
         for (int k = 0; k < 8; ++k) {
@@ -116,23 +119,23 @@ TEST(ReadHostUpdate, SaucerTexts) {
                 std::find(c.destroyed.begin(), c.destroyed.end(), k) != c.destroyed.end();
             EXPECT_EQ(client.saucer(k).visible, !destroyed) << c.what << " saucer " << k;
         }
-        EXPECT_EQ(client.form.play.ship[1].moveLeft, 0) << c.what;
+        EXPECT_EQ(client.form.play.ship[1].moveLeft, c.moveLeft) << c.what;
     }
 }
 
 TEST(ReadHostUpdate, SaucerTextLimits) {
     Client c;
     // A negative Left joins the Top before it: "240a-15" reads as one value.
-    c.arrive("z 0 120 240a-15 240a 1080 1320a");
+    c.arriveEnded("z 0 120 240a-15 240a 1080 1320a");
     EXPECT_EQ(c.saucer(0).left(), 120);
     EXPECT_EQ(c.saucer(0).top(), 240002);  // 2400015 / 10, stored whole
     EXPECT_EQ(c.saucer(0).caption, "5");
     Client fraction;
-    fraction.arrive("z 0 1234.5 1234.5a");
+    fraction.arriveEnded("z 0 1234.5 1234.5a");
     EXPECT_EQ(fraction.saucer(0).left(), 123405);
     EXPECT_EQ(fraction.saucer(0).top(), 123405);
     Client runaway;
-    runaway.arrive("z 0 " + std::string(500, '9') + " 99a");
+    runaway.arriveEnded("z 0 " + std::string(500, '9') + " 99a");
     EXPECT_EQ(runaway.saucer(0).left(), 1e9f);
 }
 
@@ -148,7 +151,7 @@ TEST(ReadHostUpdate, PowerupDrops) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "badge " << c.badge << " at " << c.column);
         Client client;
-        client.arrive(c.text);
+        client.arriveEnded(c.text);
         for (int p = 0; p < 5; ++p) {
             EXPECT_EQ(client.form.lblPowerup[p].visible, p == c.badge) << c.text << " badge " << p;
             if (p == c.badge) {
@@ -167,7 +170,7 @@ TEST(ReadShipMessage, MovesShipOne) {
     c.arrive("w-15");
     EXPECT_EQ(c.form.lblShip[1].left(), 15);
     EXPECT_EQ(c.form.play.ship[1].moveLeft, 0);
-    c.arrive("w");
+    c.arriveEnded("w");
     EXPECT_EQ(c.form.lblShip[1].left(), 0);
     c.form.play.ship[1].shotLive = field::kTrue;
     c.arrive(" ShootShipB");

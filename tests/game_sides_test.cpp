@@ -150,8 +150,8 @@ TEST(HostSide, ArrivalsMoveShipOne) {
     EXPECT_EQ(h.form.play.ship[1].moveRight, 0);
     h.playA().arrive(" ShootShipB");
     EXPECT_TRUE(h.form.lblLasers[1].visible);
-    h.playA().arrive(" MoveLeftShipB MoveLeftShipB");
-    EXPECT_EQ(h.form.play.ship[1].moveLeft, 0);
+    h.playA().arrive(" MoveLeftShipB MoveLeftShipB");  // a held key's two presses, joined
+    EXPECT_EQ(h.form.play.ship[1].moveLeft, field::kTrue);
 }
 
 TEST(HostSide, EndHostGameSendsEStopsAndHides) {
@@ -207,7 +207,7 @@ TEST(ClientSide, EndMessageLeavesTheGame) {
     Client c;
     c.side.BeginClientGame("10.0.0.1");
     c.playB().isConnected = true;
-    c.playB().arrive("e MoveLeftShipB");
+    c.playB().arrive("E");
     EXPECT_TRUE(c.form.shown());
     c.playB().arrive("e");
     ASSERT_EQ(c.boxes.shown.size(), 1u);

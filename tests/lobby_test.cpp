@@ -132,12 +132,14 @@ TEST(ChatLobby, ReceivedTexts) {
     };
     const Case cases[] = {
         {{"t bo: hi\r\n"}, "bo: hi\r\n", "noone is ready", "Challenge"},
-        {{"t bo: a\r\nt bo: b\r\n"}, "bo: a\r\nt bo: b\r\n", "noone is ready", "Challenge"},
-        {{"t bo: hel", "lo\r\n"}, "bo: hel", "noone is ready", "Challenge"},
-        {{"t bo: hel", "t lo\r\n"}, "bo: hello\r\n", "noone is ready", "Challenge"},
+        {{"t bo: a\r\nt bo: b\r\n"}, "bo: a\r\nbo: b\r\n", "noone is ready", "Challenge"},
+        {{"t bo: hel", "lo\r\n"}, "bo: hello\r\n", "noone is ready", "Challenge"},
+        {{"t bo: hel", "t lo\r\n"}, "bo: helt lo\r\n", "noone is ready", "Challenge"},
+        {{"t bo: x\r", "\nr"}, "bo: x\r\n", "Are you ready?", "Ready"},
         {{"r"}, "", "Are you ready?", "Ready"},
-        {{"rt bo: x\r\n"}, "", "noone is ready", "Challenge"},
-        {{"t bo: x\r\nr"}, "bo: x\r\nr", "noone is ready", "Challenge"},
+        {{"rt bo: x\r\n"}, "bo: x\r\n", "Are you ready?", "Ready"},
+        {{"t bo: x\r\nr"}, "bo: x\r\n", "Are you ready?", "Ready"},
+        {{"t bo: r b\r\n"}, "bo: r b\r\n", "noone is ready", "Challenge"},
         {{"t"}, "", "noone is ready", "Challenge"},
         {{"R"}, "", "noone is ready", "Challenge"},
     };
@@ -251,25 +253,43 @@ TEST(ChatLobby, TranscriptKeepsTheNewestWholeLines) {
     const size_t limit = ChatLobby::kTranscriptLimit;
     struct Case {
         const char* what;
-        std::vector<std::string> arrivals;  // repeated until well past the limit
+        std::vector<std::string> arrivals;  // the last one repeated until well past the limit
     };
     const std::string crlf = "\r\n";
     const Case cases[] = {
-        {"short lines", {"t ace: hello there\r\n", "t bo: hi\r\n"}},
+        {"short lines", {"t ace: hello there\r\n", "t bo: hi\r\n", "t ace: hello there\r\nt bo: hi\r\n"}},
         {"lines longer than half the limit", {"t " + std::string(limit / 2 + 5000, 'x') + crlf}},
         {"a cut that would fall between CR and LF",
-         {"t " + std::string(limit / 2, 'x') + crlf + std::string(limit / 2 - 1, 'y')}},
-        {"one endless line", {"t " + std::string(10000, 'z')}},
+         {"t " + std::string(limit / 2, 'x') + crlf + "t " + std::string(limit / 2 - 1, 'y'),
+          std::string(limit / 2, 'x') + crlf + "t " + std::string(limit / 2 - 1, 'y')}},
+        {"one endless line", {"t " + std::string(10000, 'z'), std::string(10000, 'z')}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Machine m;
         ChatLobby& lobby = m.frmChatC();
         std::string all;
+        // What the transcript gains: every line without its "t ", up to and with its
+        // CR LF; an arrival may go on with the line the last one left open.
+        bool inLine = false;
+        const auto gain = [&](const std::string& arrival) {
+            for (size_t p = 0; p < arrival.size();) {
+                if (!inLine) {
+                    p += 2;
+                    inLine = true;
+                    continue;
+                }
+                const size_t end = arrival.find(crlf, p);
+                inLine = end == std::string::npos;
+                const size_t stop = inLine ? arrival.size() : end + 2;
+                all += arrival.substr(p, stop - p);
+                p = stop;
+            }
+        };
         for (int i = 0; all.size() < 4 * limit; ++i) {
-            const std::string& arrival = c.arrivals[i % c.arrivals.size()];
+            const std::string& arrival = c.arrivals[std::min<size_t>(i, c.arrivals.size() - 1)];
             m.chatSocket(lobby).arrive(arrival);
-            all += arrival.substr(2);
+            gain(arrival);
             const std::string& kept = lobby.txtChats.text();
             ASSERT_LE(kept.size(), limit);
             ASSERT_LE(kept.size(), all.size());
@@ -277,8 +297,13 @@ TEST(ChatLobby, TranscriptKeepsTheNewestWholeLines) {
             ASSERT_EQ(all.compare(all.size() - kept.size(), kept.size(), kept), 0);
             const bool endless = all.find('\n') == std::string::npos;
             if (kept.size() < all.size() && !endless) {
-                const char before = all[all.size() - kept.size() - 1];
-                EXPECT_TRUE(before == '\n' || kept.size() == limit) << "cut inside a line";
+                // Only a line longer than the limit is cut inside.
+                const size_t cut = all.size() - kept.size();
+                const size_t lineStart = all.rfind('\n', cut - 1);
+                const size_t lineEnd = all.find('\n', cut);
+                const size_t lineLength = (lineEnd == std::string::npos ? all.size() : lineEnd + 1) -
+                                          (lineStart == std::string::npos ? 0 : lineStart + 1);
+                EXPECT_TRUE(all[cut - 1] == '\n' || lineLength > limit) << "cut inside a line";
                 ASSERT_NE(kept.front(), '\n') << "cut between CR and LF";
             }
             if (kept.size() < all.size()) {

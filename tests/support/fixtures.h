@@ -202,6 +202,12 @@ struct SideUnderTest : FieldFixture {
     int gamesEnded = 0;
     FakeSocket& channel() { return *sockets.made[0]; }
     void arrive(const std::string& text) { channel().arrive(text); }
+    // The text, then a byte that begins no message: what the text leaves incomplete is
+    // read as it came instead of waiting for the rest.
+    void arriveEnded(const std::string& text) {
+        arrive(text);
+        arrive("#");
+    }
 };
 
 }  // namespace testing_support
