@@ -1,5 +1,7 @@
 #include "net/game_messages.h"
 
+#include <algorithm>
+
 #include "number/number_text.h"
 
 namespace net {
@@ -87,6 +89,7 @@ private:
     End number(size_t& p) const {
         if (p == text_.size()) return End::Incomplete;
         if (text_[p] != ' ' && text_[p] != '-') return End::Malformed;
+        if (p + 1 < text_.size() && beginsMessage(p)) return End::Malformed;  // a fixed text
         if (p + 1 == text_.size()) return End::Incomplete;
         p += 1;
         if (!IsNumberChar(text_[p])) return End::Malformed;  // the sign goes with the text before
@@ -94,8 +97,10 @@ private:
         return p == text_.size() ? End::OpenNumber : End::Complete;
     }
 
+    // A broken fixed text ends where it leaves the text it began as.
     End fixedText(size_t from, size_t& p) const {
         const std::string_view rest = text_.substr(from);
+        size_t matched = 0;
         for (std::string_view fixed : {kMoveLeftMessage, kMoveRightMessage, kShootMessage}) {
             if (StartsWith(rest, fixed)) {
                 p = from + fixed.size();
@@ -105,8 +110,11 @@ private:
                 p = text_.size();
                 return End::Incomplete;
             }
+            size_t same = 0;
+            while (same < rest.size() && rest[same] == fixed[same]) ++same;
+            matched = std::max(matched, same);
         }
-        p = from;
+        p = from + matched;
         return End::Malformed;
     }
 

@@ -191,3 +191,138 @@ TEST(ReadHostUpdate, TheReadersGivePlainValues) {
     EXPECT_EQ(drop.column, 1200);
     EXPECT_EQ(ReadShipPlace("w-15"), 15);
 }
+
+// ---- the stream: what TCP joins or cuts reads as the messages that were sent ----
+
+namespace {
+
+// One of each of the channel's seven messages, as the senders write them.
+const std::vector<std::string>& EveryMessage() {
+    static const std::vector<std::string> messages = {
+        kDesigned, "q 3 1200", "e", "w 2160", "w-15", std::string(kMoveLeftMessage),
+        std::string(kMoveRightMessage), std::string(kShootMessage)};
+    return messages;
+}
+
+// Reads the arrivals in order; a message that amends the one before takes its place.
+std::vector<std::string> ReadStream(const std::vector<std::string>& arrivals) {
+    GameStreamReader reader;
+    std::vector<std::string> read;
+    for (const std::string& arrival : arrivals)
+        for (const GameStreamReader::Message& m : reader.read(arrival)) {
+            if (m.amends && !read.empty()) read.pop_back();
+            read.push_back(m.text);
+        }
+    return read;
+}
+
+}  // namespace
+
+TEST(GameStreamReader, EveryPairJoinedInOneArrival) {
+    for (const std::string& first : EveryMessage())
+        for (const std::string& second : EveryMessage()) {
+            EXPECT_EQ(ReadStream({first + second}), (std::vector<std::string>{first, second}))
+                << '"' << first << "\" + \"" << second << '"';
+        }
+}
+
+TEST(GameStreamReader, EachMessageCutAtEveryByte) {
+    for (const std::string& message : EveryMessage())
+        for (size_t cut = 1; cut < message.size(); ++cut) {
+            const std::vector<std::string> read = ReadStream({message.substr(0, cut), message.substr(cut)});
+            EXPECT_EQ(read, std::vector<std::string>{message}) << '"' << message << "\" cut after " << cut;
+        }
+}
+
+TEST(GameStreamReader, ManyInOneArrivalAndCutsAcrossThem) {
+    std::string all;
+    for (const std::string& m : EveryMessage()) all += m;
+    EXPECT_EQ(ReadStream({all}), EveryMessage());
+    EXPECT_EQ(ReadStream({all + all}).size(), 2 * EveryMessage().size());
+    // Three pieces cut inside three messages.
+    const std::string three = std::string(kDesigned) + "w 2160" + std::string(kShootMessage);
+    EXPECT_EQ(ReadStream({three.substr(0, 40), three.substr(40, 46), three.substr(86)}),
+              (std::vector<std::string>{kDesigned, "w 2160", std::string(kShootMessage)}));
+}
+
+TEST(GameStreamReader, WhatLeftAloneReadsAsItCame) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> arrivals;
+        std::vector<std::string> read;
+        std::string tail;  // kept for the next arrival
+    };
+    const Case cases[] = {
+        {"a ship place is whole at the end of its arrival", {"w 2160"}, {"w 2160"}, ""},
+        {"a powerup drop too", {"q 3 1200"}, {"q 3 1200"}, ""},
+        {"a saucer text waits for its eighth glyph", {"z 0 120 240a"}, {}, "z 0 120 240a"},
+        {"a fixed text waits for its end", {" MoveLe"}, {}, " MoveLe"},
+        {"a lone ship-place letter waits for its number", {"w"}, {}, "w"},
+        {"what begins no message goes on as it came", {"hello!"}, {"h", "e", "llo!"}, ""},
+        {"a blank and a small letter begins nothing", {" moveleftshipb e"}, {" mov", "e", "l", "e", "ftshipb ", "e"}, ""},
+        {"a text that breaks its grammar ends there", {"z 0 120 240a" + std::string(kShootMessage)},
+         {"z 0 120 240a", std::string(kShootMessage)}, ""},
+        {"a held fixed text that goes on otherwise is handed on", {" Move", "e"}, {" Move", "e"}, ""},
+        {"a negative Left after a Top belongs to the saucer text", {"z 0 120 240a-15 240a"}, {}, "z 0 120 240a-15 240a"},
+    };
+    for (const Case& c : cases) {
+        GameStreamReader reader;
+        std::vector<std::string> read;
+        for (const std::string& arrival : c.arrivals)
+            for (const GameStreamReader::Message& m : reader.read(arrival)) read.push_back(m.text);
+        EXPECT_EQ(read, c.read) << c.what;
+        EXPECT_EQ(reader.tail(), c.tail) << c.what;
+    }
+}
+
+TEST(GameStreamReader, NeverKeepsMoreThanTheLongestMessage) {
+    GameStreamReader reader;
+    const std::string endless = "z 0 " + std::string(1000, '9');
+    size_t handedOn = 0;
+    for (size_t p = 0; p < endless.size(); p += 100) {
+        for (const GameStreamReader::Message& m : reader.read(endless.substr(p, 100))) handedOn += m.text.size();
+        EXPECT_LE(reader.tail().size(), GameStreamReader::kLongestMessage);
+    }
+    EXPECT_EQ(handedOn + reader.tail().size(), endless.size());
+    // Nor does a number that an arrival goes on with grow without end.
+    GameStreamReader digits;
+    digits.read("w 1");
+    size_t longest = 0;
+    for (int i = 0; i < 100; ++i)
+        for (const GameStreamReader::Message& m : digits.read(std::string(50, '7')))
+            longest = std::max(longest, m.text.size());
+    EXPECT_LE(longest, GameStreamReader::kLongestMessage);
+    // A new connection keeps nothing of the last one.
+    GameStreamReader fresh;
+    fresh.read("z 0 120");
+    fresh.reset();
+    EXPECT_EQ(ReadStream({"e"}), std::vector<std::string>{"e"});
+    EXPECT_TRUE(fresh.read("e").front().text == "e");
+}
+
+TEST(GameStreamReader, JoinedAndCutArrivalsAreAllApplied) {
+    // The cases that went lost when one arrival was read as one text.
+    Host host;
+    host.arrive(std::string(kMoveLeftMessage) + "w 1234");
+    EXPECT_EQ(host.form.lblShip[1].left(), 1234);
+    EXPECT_EQ(host.form.play.ship[1].moveLeft, 0);
+    host.arrive("w 12");
+    host.arrive("34" + std::string(kShootMessage) + std::string(kMoveRightMessage));
+    EXPECT_EQ(host.form.lblShip[1].left(), 1234);
+    EXPECT_TRUE(host.form.lblLasers[1].visible);
+    EXPECT_EQ(host.form.play.ship[1].moveRight, field::kTrue);
+
+    Client client;
+    client.side.BeginClientGame("10.0.0.1");
+    client.channel().isConnected = true;
+    client.arrive(std::string(kDesigned) + "q 2 1000");
+    EXPECT_EQ(client.saucer(7).top(), 840);
+    EXPECT_EQ(client.saucer(7).caption, "a");
+    EXPECT_TRUE(client.form.lblPowerup[2].visible);
+    client.arrive(std::string(kShootMessage) + std::string(kDesigned).substr(0, 30));
+    EXPECT_TRUE(client.form.lblLasers[1].visible);
+    client.arrive(std::string(kDesigned).substr(30) + "e");
+    EXPECT_FALSE(client.form.shown());
+    ASSERT_EQ(client.boxes.shown.size(), 1u);
+    EXPECT_EQ(client.boxes.shown[0].text, "client got the E");
+}

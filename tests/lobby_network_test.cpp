@@ -45,15 +45,9 @@ struct Lobby : ::testing::Test {
                joining->Form2().lblLevel.caption == " 1";
     }
     // Both ships' messages cross the game channel: each side is connected to the other.
-    // The channel has no framing, so a key's message that a slow link hands over joined
-    // to the host's saucer positions is lost, as it would be between two machines: a
-    // press is tried again, a few times.
+    // A slow link may hand a key's message over joined to the host's saucer positions;
+    // one press is enough all the same.
     bool channelCarriesKeys() {
-        for (int attempt = 0; attempt < 3; ++attempt)
-            if (pressBothKeys()) return true;
-        return false;
-    }
-    bool pressBothKeys() {
         joining->Form2().KeyDown(field::kKeyLeft);
         hosting->Form1().KeyDown(field::kKeyRight);
         const bool carried = WaitUntil([&] {
@@ -62,8 +56,7 @@ struct Lobby : ::testing::Test {
         });
         joining->Form2().KeyUp(field::kKeyLeft);
         hosting->Form1().KeyUp(field::kKeyRight);
-        // Let the ship-place messages land apart from whatever comes next (the channel
-        // has no framing).
+        // The ship-place messages stop both ships.
         const bool settled = WaitUntil([&] {
             return hosting->Form1().play.ship[1].moveLeft == 0 && joining->Form2().play.ship[1].moveRight == 0;
         });

@@ -386,10 +386,10 @@ std::vector<std::string> Dribble(RawPeer& peer, net::Socket& socket, field::Fiel
 
 TEST(Dribbles, OneByteAtATimeOnTheGameChannel) {
     // A byte every 2 ms: mostly an arrival each, but a busy receiver may take a few at
-    // once. Whatever the pieces were, the field must end as its rules make of them:
-    // the same pieces, given to a field of the same role over in-memory sockets, tell
-    // what that is. Only what the ticks do not change is compared, and the real fields
-    // draw the model's numbers, so no powerup drops while they tick.
+    // once. Whatever the pieces were, the stream reads as the messages that were sent,
+    // and the field ends as the same pieces given to a field of the same role over
+    // in-memory sockets. Only what the ticks do not change is compared, and the real
+    // fields draw the model's numbers, so no powerup drops while they tick.
     ScriptedRandom draws;
     draws.fallback = FieldUnderTest().random.fallback;
     const std::string toClient = "z 0 120 240a 2640 240a w 300 ShootShipB";
@@ -407,18 +407,13 @@ TEST(Dribbles, OneByteAtATimeOnTheGameChannel) {
         EXPECT_TRUE(form2.shown());
         EXPECT_EQ(form2.lblLevel.caption, model.form.lblLevel.caption);
         for (int k = 0; k < 8; ++k) EXPECT_EQ(form2.lblSaucerz[k].caption, model.form.lblSaucerz[k].caption) << k;
-        // A shoot message that came whole launched ship 1's shot, which may have hit since.
-        if (model.form.play.ship[1].shotsLeft == 0) {
-            EXPECT_EQ(form2.play.dead, model.form.play.dead);
-            for (int k = 0; k < 8; ++k) EXPECT_EQ(form2.lblSaucerz[k].visible, model.form.lblSaucerz[k].visible) << k;
-        }
+        // However the bytes came, the stream reads as "z" with two saucers, "w 300" and
+        // " ShootShipB".
+        EXPECT_EQ(form2.lblLevel.caption, " 1");
+        EXPECT_EQ(form2.lblShip[1].left(), 300);
         EXPECT_EQ(form2.lblShip[1].left(), model.form.lblShip[1].left());
         EXPECT_EQ(form2.play.ship[1].shotsLeft, model.form.play.ship[1].shotsLeft);  // one less per launch
-        if (clientPieces.size() == toClient.size()) {  // a byte at a time: no piece is a message
-            EXPECT_EQ(form2.lblLevel.caption, "1");
-            EXPECT_EQ(form2.lblShip[1].left(), 2160);
-            EXPECT_EQ(form2.play.ship[1].shotsLeft, 0);
-        }
+        EXPECT_TRUE(form2.lblSaucerz[0].caption == "a" && form2.lblSaucerz[1].caption == "a");
     }
 
     const std::string toHost = " MoveLeftShipB w 300 ShootShipB";
@@ -439,17 +434,39 @@ TEST(Dribbles, OneByteAtATimeOnTheGameChannel) {
         EXPECT_EQ(form1.lblLevel.caption, model.form.lblLevel.caption);
         EXPECT_EQ(form1.play.ship[1].moveLeft, model.form.play.ship[1].moveLeft);
         EXPECT_EQ(form1.play.ship[1].shotsLeft, model.form.play.ship[1].shotsLeft);
-        // Ship 1 stands where the last ship place put it, unless a move message kept it going.
-        if (model.form.play.ship[1].moveLeft == 0) {
-            EXPECT_EQ(form1.lblShip[1].left(), model.form.lblShip[1].left());
-        }
-        if (hostPieces.size() == toHost.size()) {  // the lone "w" is a ship place at 0
-            EXPECT_EQ(form1.lblShip[1].left(), 0);
-            EXPECT_EQ(form1.play.ship[1].shotsLeft, 0);
-            // No launch: nothing hit a saucer.
-            for (const ui::Label& saucer : form1.lblSaucerz) EXPECT_TRUE(saucer.visible);
-        }
+        // The move, then the ship place that stops it at 300, then the shot.
+        EXPECT_EQ(form1.play.ship[1].moveLeft, 0);
+        EXPECT_EQ(form1.lblShip[1].left(), 300);
+        EXPECT_EQ(form1.lblShip[1].left(), model.form.lblShip[1].left());
     }
+}
+
+TEST(Joined, MessagesThatArriveTogetherAreAllApplied) {
+    // Each write holds two messages, as the network hands them over after a resend.
+    const std::string wave = "z 0 120 240a 2640 240a 1080 1320a 2040 1080a 840 240a 3120 1080a 1680 360a 480 840a";
+    RawPeer fakeHost;
+    TestMachine client(FreePort(), fakeHost.listenOnFreePort());
+    client->Form2Game().BeginClientGame("127.0.0.1");
+    fakeHost.trickle({wave + "q 2 1000", wave + "e"}, std::chrono::milliseconds(50));
+    field::FieldWindow& form2 = client->Form2();
+    ASSERT_TRUE(WaitUntil([&] { return form2.lblPowerup[2].visible; }));
+    EXPECT_EQ(form2.lblSaucerz[7].caption, "a");
+    EXPECT_LT(form2.lblSaucerz[7].top(), 2400);
+    ASSERT_TRUE(WaitUntil([&] { return client.sawBox("client got the E"); }));
+    EXPECT_FALSE(form2.shown());
+
+    TestMachine host(FreePort(), FreePort());
+    host->Form1().NetCommand();
+    host->Form1Game().BeginHostGame();
+    RawPeer fakeClient;
+    ASSERT_TRUE(fakeClient.connectTo(host.gamePort));
+    ASSERT_TRUE(WaitUntil([&] { return host->Form1().Timer1.enabled(); }));
+    fakeClient.trickle({" MoveLeftShipBw 1234", " ShootShipB MoveRightShipB"}, std::chrono::milliseconds(300));
+    field::FieldWindow& form1 = host->Form1();
+    // The move and the ship place that stops it: the ship stands at 1234.
+    ASSERT_TRUE(WaitUntil([&] { return form1.lblShip[1].left() == 1234 && form1.play.ship[1].moveLeft == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return form1.play.ship[1].moveRight == field::kTrue; }));
+    EXPECT_TRUE(form1.lblLasers[1].visible);  // launched in the same arrival
 }
 
 TEST(Floods, ChatFloodAndDribbleKeepTheLobbyBounded) {

@@ -40,12 +40,12 @@ TEST_F(NetworkGame, SaucerPositionsFollowTheHost) {
     client().Timer1.stop();
     host().play.level = 3;
     host().NewWave();
-    ASSERT_TRUE(WaitUntil([&] { return client().lblLevel.caption == " 4"; }));
-    // Sent apart from the new wave's message, which it would otherwise join on the wire.
+    // Sent right after the new wave's message, which it may join on the wire.
     host().KillSaucer(2);
     host().KillSaucer(5);
     hosting->Form1Game().SendSaucerPos();
     ASSERT_TRUE(WaitUntil([&] { return client().play.dead == 2; }));
+    EXPECT_EQ(client().lblLevel.caption, " 4");
     for (int k = 0; k < 8; ++k) {
         EXPECT_EQ(client().lblSaucerz[k].visible, k != 2 && k != 5) << k;
         if (k != 2 && k != 5) {
@@ -57,11 +57,8 @@ TEST_F(NetworkGame, SaucerPositionsFollowTheHost) {
 }
 
 TEST_F(NetworkGame, ShipsAndShotsGoBothWays) {
-    // Each send is its own message only when the sends are apart, as key events are. The
-    // host's saucer positions, every 2 s, are held back here: on a busy machine one of
-    // them can reach the client in one arrival with a key's message, which is then lost,
-    // as the channel has no framing. SaucerPositionsFollowTheHost tests them.
-    host().serverTimer.stop();
+    // The host's saucer positions go on every 2 s meanwhile: one may reach the client in
+    // one arrival with a key's message, and both are read.
     host().KeyDown(kKeyLeft);
     ASSERT_TRUE(WaitUntil([&] { return client().play.ship[1].moveLeft == field::kTrue; }));
     RunFor(100);
@@ -75,7 +72,6 @@ TEST_F(NetworkGame, ShipsAndShotsGoBothWays) {
     client().KeyDown(kKeyRight);
     ASSERT_TRUE(WaitUntil([&] { return host().play.ship[1].moveRight == field::kTrue; }));
     client().KeyUp(kKeyRight);
-    RunFor(50);
     client().KeyDown(kKeyUp);
     ASSERT_TRUE(WaitUntil([&] { return host().lblLasers[1].visible; }));
     ASSERT_TRUE(WaitUntil([&] { return host().lblShip[1].left() == client().lblShip[0].left(); }));

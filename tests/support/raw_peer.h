@@ -74,13 +74,10 @@ public:
     }
 
     // Sends `total` bytes of `pattern` repeated, as fast as the receiver takes them;
-    // first `opening` as a message of its own, if one is given.
+    // first `opening`, if one is given (the receiver's stream reader tells it apart).
     void flood(std::string pattern, size_t total, std::string opening = "") {
         start([this, pattern, total, opening] {
-            if (!opening.empty()) {
-                ::send(fd_, opening.data(), opening.size(), MSG_NOSIGNAL);
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
+            if (!opening.empty()) ::send(fd_, opening.data(), opening.size(), MSG_NOSIGNAL);
             std::string chunk;
             while (chunk.size() < 64 * 1024) chunk += pattern;
             size_t sent = 0;
