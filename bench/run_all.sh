@@ -38,5 +38,6 @@ awk -v used="$(( after - before ))" -v hz="$(getconf CLK_TCK)" \
 echo "peak resident memory of zorbex: $(( hwm / 1024 )) MB (target < 60 MB)"
 
 "$b/bench_key_latency" 2>/dev/null
+QT_QPA_PLATFORM=offscreen "$b/bench_lossy_link" 60 2>/dev/null
 "$b/bench_key_to_pixel" build/zorbex "$b/bench_game_peer" 120 2>/dev/null
 bash bench/display_cost.sh build/zorbex "$b/bench_floor_probe" 7 15

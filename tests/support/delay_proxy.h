@@ -1,7 +1,10 @@
 // A slow link on loopback: a TCP relay that hands every piece on after a delay of its
 // own, in order, as a link with latency and jitter does. A piece now and then is held
-// much longer, as one that was lost and sent again. Every connection made to the relay's
-// port is relayed to the target port, each on a thread of its own.
+// much longer, as one that was lost and sent again. With `joinAndCut`, what is due at
+// once goes on in one write (a resend brings everything sent meanwhile together), and a
+// piece is now and then cut in two at a random place, the second part a little later.
+// Every connection made to the relay's port is relayed to the target port, each on a
+// thread of its own.
 #pragma once
 
 #include <arpa/inet.h>
@@ -14,8 +17,10 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -29,6 +34,8 @@ public:
         int delayMs = 40, jitterMs = 10;
         double resentShare = 0.01;  // pieces held as if lost once
         int resendMs = 200;
+        bool joinAndCut = false;
+        double cutShare = 0.05;  // of the writes, when joinAndCut
     };
 
     DelayProxy(uint16_t target, Link link)
@@ -44,6 +51,10 @@ public:
     DelayProxy(const DelayProxy&) = delete;
     DelayProxy& operator=(const DelayProxy&) = delete;
     uint16_t port() const { return port_; }
+    // Called on the relaying thread with every piece taken from either end, before it
+    // is held: towards the target, or back towards the caller. Set before the first
+    // connection.
+    std::function<void(bool towardsTarget, std::string_view bytes)> onTaken;
 
 private:
     static bool Readable(int fd, int ms) {
@@ -89,17 +100,32 @@ private:
             char buffer[4096];
             const ssize_t n = ::recv(from, buffer, sizeof buffer, 0);
             if (n <= 0) return false;
+            if (onTaken) onTaken(from == a, std::string_view(buffer, static_cast<size_t>(n)));
             // In order, as TCP keeps it: never due before the piece ahead of it.
             Clock::time_point due = Clock::now() + delay();
             if (!queue.empty() && queue.back().due > due) due = queue.back().due;
             queue.push_back({due, std::string(buffer, static_cast<size_t>(n))});
             return true;
         };
+        std::bernoulli_distribution cut(link_.cutShare);
         const auto give = [&](int to, std::deque<Piece>& queue) {
+            std::string write;
             while (!queue.empty() && queue.front().due <= Clock::now()) {
-                ::send(to, queue.front().bytes.data(), queue.front().bytes.size(), MSG_NOSIGNAL);
+                write += queue.front().bytes;
                 queue.pop_front();
+                if (!link_.joinAndCut) {
+                    ::send(to, write.data(), write.size(), MSG_NOSIGNAL);
+                    write.clear();
+                }
             }
+            if (write.empty()) return;
+            if (write.size() > 1 && cut(random)) {
+                // The rest goes first in the queue, a few milliseconds on.
+                const size_t at = std::uniform_int_distribution<size_t>(1, write.size() - 1)(random);
+                queue.push_front({Clock::now() + std::chrono::milliseconds(3), write.substr(at)});
+                write.resize(at);
+            }
+            ::send(to, write.data(), write.size(), MSG_NOSIGNAL);
         };
         bool open = true;
         while (!stop_ && (open || !toA.empty() || !toB.empty())) {
