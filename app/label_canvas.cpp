@@ -67,7 +67,7 @@ void LabelCanvas::paintFrame() {
     for (Sprite& s : sprites_) {
         s.inLastFrame = s.dirty;
         if (!s.dirty) continue;
-        const QRect now = s.drawn.visible ? s.drawn.rect : QRect();
+        const QRect now = s.drawn.visible() ? s.drawn.rect : QRect();
         changed |= s.painted.united(now);
         s.painted = now;
         s.dirty = false;
@@ -77,22 +77,13 @@ void LabelCanvas::paintFrame() {
     sinceFrame_.restart();
 }
 
-LabelCanvas::Look LabelCanvas::lookOf(const ui::Label& l) {
-    return {l.caption, l.visible, l.font, l.foreColor, l.backColor, l.backStyle, l.alignment, l.border};
-}
-
-bool LabelCanvas::Look::matches(const ui::Label& l) const {
-    return caption == l.caption && visible == l.visible && font == l.font && fore == l.foreColor &&
-           back == l.backColor && backStyle == l.backStyle && alignment == l.alignment && border == l.border;
-}
-
 void LabelCanvas::forgetImages(Sprite& s) {
     s.image = QImage();
     s.overWindow = QImage();
 }
 
 void LabelCanvas::add(ui::Label& label) {
-    sprites_.push_back({&label, lookOf(label), label, draw(label), QStaticText(), QImage(), QImage(), QRect(), false, false});
+    sprites_.push_back({&label, label, draw(label), QStaticText(), QImage(), QImage(), QRect(), false, false});
     Sprite& s = sprites_.back();
     s.text.setTextFormat(Qt::PlainText);
     s.text.setPerformanceHint(QStaticText::AggressiveCaching);
@@ -104,28 +95,23 @@ void LabelCanvas::add(ui::Label& label) {
 
 LabelCanvas::Drawn LabelCanvas::draw(const ui::Label& m) const {
     Drawn d;
+    d.look = m.look();
     d.rect = PixelRect(m);
     const bool symbol = m.font.face == kSymbolFace;
     d.text = symbol ? SymbolText(m.caption) : Latin1(m.caption);
-    d.visible = m.visible;
     d.font = font();
     if (symbol)
         d.font.setFamily(kSymbolStandIn);
     else if (!m.font.face.empty())
         d.font.setFamily(Latin1(m.font.face));
     if (m.font.size > 0) d.font.setPointSizeF(m.font.size);
-    d.fore = m.foreColor;
-    d.back = m.backColor;
-    d.backStyle = m.backStyle;
-    d.alignment = m.alignment;
-    d.border = m.border;
     return d;
 }
 
 void LabelCanvas::sync() {
     for (Sprite& s : sprites_) {
         const ui::Label& m = *s.model;
-        if (s.look.matches(m)) {
+        if (s.drawn.look == m.look()) {
             // The common case: nothing changed, or only the place (a moving sprite).
             if (SamePlace(s.place, m)) continue;
             s.place = m;
@@ -133,13 +119,11 @@ void LabelCanvas::sync() {
             if (rect == s.drawn.rect) continue;
             if (rect.size() != s.drawn.rect.size()) forgetImages(s);
             s.drawn.rect = rect;
-            if (s.drawn.visible) markDirty(s);
+            if (s.drawn.visible()) markDirty(s);
             continue;
         }
-        s.look = lookOf(m);
         s.place = m;
         Drawn now = draw(m);
-        if (now == s.drawn) continue;
         markDirty(s);
         forgetImages(s);
         if (now.text != s.drawn.text) s.text.setText(now.text);
@@ -158,7 +142,8 @@ const LabelCanvas::Drawn* LabelCanvas::drawnOf(const ui::Label& label) const {
 QImage LabelCanvas::render(const Sprite& s, bool overWindow) const {
     const Drawn& d = s.drawn;
     const qreal ratio = devicePixelRatioF();
-    const bool opaque = d.backStyle == ui::BackStyle::Opaque;
+    const ui::LabelLook& look = d.look;
+    const bool opaque = look.backStyle == ui::BackStyle::Opaque;
     QImage image((QSizeF(d.rect.size()) * ratio).toSize(),
                  opaque || overWindow ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
@@ -168,14 +153,14 @@ QImage LabelCanvas::render(const Sprite& s, bool overWindow) const {
     image.setDotsPerMeterY(qRound(logicalDpiY() / kInchesPerMeter));
     const QPalette& colors = palette();
     const QColor window = colors.color(QPalette::Window);
-    image.fill(opaque ? ColorOr(d.back, window) : overWindow ? window : QColor(Qt::transparent));
+    image.fill(opaque ? ColorOr(look.backColor, window) : overWindow ? window : QColor(Qt::transparent));
     QPainter painter(&image);
     painter.setFont(d.font);
-    painter.setPen(ColorOr(d.fore, colors.color(QPalette::WindowText)));
-    const qreal x = d.alignment == ui::Alignment::Center ? (d.rect.width() - s.text.size().width()) / 2
-                                                         : (d.border ? 2 : 0);
-    painter.drawStaticText(QPointF(x, d.border ? 1 : 0), s.text);
-    if (d.border) {
+    painter.setPen(ColorOr(look.foreColor, colors.color(QPalette::WindowText)));
+    const qreal x = look.alignment == ui::Alignment::Center ? (d.rect.width() - s.text.size().width()) / 2
+                                                         : (look.border ? 2 : 0);
+    painter.drawStaticText(QPointF(x, look.border ? 1 : 0), s.text);
+    if (look.border) {
         painter.setPen(colors.color(QPalette::WindowText));
         painter.drawRect(QRect(QPoint(), d.rect.size()).adjusted(0, 0, -1, -1));
     }
@@ -184,10 +169,10 @@ QImage LabelCanvas::render(const Sprite& s, bool overWindow) const {
 
 const QImage& LabelCanvas::imageToPaint(size_t index, qreal ratio) {
     Sprite& s = sprites_[index];
-    const bool opaque = s.drawn.backStyle == ui::BackStyle::Opaque;
+    const bool opaque = s.drawn.look.backStyle == ui::BackStyle::Opaque;
     bool bare = !opaque;
     for (size_t k = 0; bare && k < index; ++k)
-        bare = !sprites_[k].drawn.visible || !sprites_[k].drawn.rect.intersects(s.drawn.rect);
+        bare = !sprites_[k].drawn.visible() || !sprites_[k].drawn.rect.intersects(s.drawn.rect);
     QImage& image = bare ? s.overWindow : s.image;
     if (image.isNull() || image.devicePixelRatio() != ratio) image = render(s, bare);
     return image;
@@ -202,7 +187,7 @@ void LabelCanvas::paintEvent(QPaintEvent* event) {
     const qreal ratio = devicePixelRatioF();
     for (size_t i = 0; i < sprites_.size(); ++i) {
         const Drawn& d = sprites_[i].drawn;
-        if (!d.visible || d.rect.isEmpty() || !dirty.intersects(d.rect)) continue;
+        if (!d.visible() || d.rect.isEmpty() || !dirty.intersects(d.rect)) continue;
         painter.drawImage(d.rect.topLeft(), imageToPaint(i, ratio));
     }
 }
@@ -216,7 +201,7 @@ void LabelCanvas::changeEvent(QEvent* event) {
 
 const ui::Label* LabelCanvas::labelAt(const QPoint& point) const {
     for (auto it = sprites_.rbegin(); it != sprites_.rend(); ++it)
-        if (it->drawn.visible && it->drawn.rect.contains(point)) return it->model;
+        if (it->drawn.visible() && it->drawn.rect.contains(point)) return it->model;
     return nullptr;
 }
 

@@ -28,17 +28,14 @@ public:
     // Compares every label with what was drawn and repaints only the places that changed.
     void sync();
 
-    // What is drawn for a label, as the player sees it.
+    // What is drawn for a label, as the player sees it: the model's look, and the Qt
+    // values made of it.
     struct Drawn {
+        ui::LabelLook look;
         QRect rect;
         QString text;
-        bool visible = false;
         QFont font;
-        ui::Color fore, back;
-        ui::BackStyle backStyle = ui::BackStyle::Opaque;
-        ui::Alignment alignment = ui::Alignment::Left;
-        bool border = false;
-        bool operator==(const Drawn&) const = default;
+        bool visible() const { return look.visible; }
     };
     const Drawn* drawnOf(const ui::Label& label) const;
 
@@ -49,23 +46,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    // The label's properties other than its place, as last seen: compared on every
-    // sync without building any Qt value (captions and faces are short strings).
-    struct Look {
-        std::string caption;
-        bool visible;
-        ui::Font font;
-        ui::Color fore, back;
-        ui::BackStyle backStyle;
-        ui::Alignment alignment;
-        bool border;
-        bool matches(const ui::Label& l) const;
-    };
-    static Look lookOf(const ui::Label& l);
     struct Sprite {
         ui::Label* model;
-        Look look;
         ui::Placed place;  // in the model's units, as last seen
+        // Its look as last drawn (drawn.look): compared whole on every sync, without
+        // building any Qt value (captions and faces are short strings).
         Drawn drawn;
         QStaticText text;
         // The label as drawn, at its size: a frame copies it to its place, so a sprite that

@@ -1,6 +1,8 @@
 // The Qt view, offscreen: what is drawn follows the model, input reaches the rules.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontMetrics>
@@ -70,8 +72,8 @@ TEST_F(View, HostFieldAsDesigned) {
     const auto& ship = drawn(form(), form().lblShip[0]);
     EXPECT_EQ(ship.rect, QRect(144, 192, 33, 17));
     EXPECT_EQ(ship.text, "<l|^|l>");
-    EXPECT_TRUE(ship.visible);
-    EXPECT_FALSE(drawn(form(), form().lblShip[1]).visible);
+    EXPECT_TRUE(ship.visible());
+    EXPECT_FALSE(drawn(form(), form().lblShip[1]).visible());
     // Opaque command labels in their colours.
     EXPECT_EQ(pixel(form(), 288 + 15, 144 + 15), QColor(128, 64, 64));  // Exit
     EXPECT_EQ(pixel(form(), 8, 205), QColor(0, 192, 192));  // ?, partly below the window
@@ -79,7 +81,7 @@ TEST_F(View, HostFieldAsDesigned) {
     EXPECT_EQ(drawn(form(), form().lblNetgame).text, "net");
     const auto& level = drawn(form(), form().lblLevel);
     EXPECT_EQ(level.text, "1");
-    EXPECT_TRUE(level.border);
+    EXPECT_TRUE(level.look.border);
     EXPECT_EQ(pixel(form(), level.rect.left(), level.rect.center().y()), QColor(0, 0, 0));
     // The saucers: the symbol font's "a" drawn as its look-alike, in ink.
     for (int k = 0; k < 8; ++k) {
@@ -178,7 +180,7 @@ TEST_F(View, DrawingFollowsTheModel) {
     machine.sync();
     EXPECT_EQ(drawn(form(), form().lblShip[0]).rect.x(), 200);
     EXPECT_EQ(drawn(form(), form().lblSaucerz[0]).text, QString(QChar(0x264C)));
-    EXPECT_FALSE(drawn(form(), form().lblSaucerz[1]).visible);
+    EXPECT_FALSE(drawn(form(), form().lblSaucerz[1]).visible());
     EXPECT_EQ(drawn(form(), form().lblLasers[0]).font.pointSizeF(), 48);
     // Where the hidden saucer stood only the window's background is left.
     const QRect gone = drawn(form(), form().lblSaucerz[1]).rect;
@@ -230,6 +232,40 @@ TEST_F(View, ALabelIsDrawnAnewForItsLookAndSizeAndOverWhatLiesUnderIt) {
     const QRect wide = drawn(form(), exit).rect;
     EXPECT_EQ(pixel(form(), wide.right() - 1, wide.bottom() - 1), QColor(128, 64, 64));
     EXPECT_EQ(pixel(form(), wide.left() + 1, wide.bottom() - 1), QColor(128, 64, 64));
+}
+
+TEST_F(View, EveryChangeOfALabelsLookIsDrawn) {
+    QWidget* w = widget(form());
+    form().Timer1.stop();
+    ui::Label& level = form().lblLevel;
+    level.backColor = ui::Color::Rgb(0, 0, 255);  // unlike the window's, so that its back style shows
+    const QRect place = drawn(form(), level).rect;
+    const auto shown = [&] {
+        machine.sync();
+        return w->grab(place).toImage();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(ui::Label&)> change;
+    };
+    const Case cases[] = {
+        {"border", [](ui::Label& l) { l.border = !l.border; }},
+        {"fore colour", [](ui::Label& l) { l.foreColor = ui::Color::Rgb(255, 0, 0); }},
+        {"back colour", [](ui::Label& l) { l.backColor = ui::Color::Rgb(0, 255, 0); }},
+        {"back style", [](ui::Label& l) { l.backStyle = ui::BackStyle::Transparent; }},
+        {"alignment", [](ui::Label& l) {
+             l.alignment = l.alignment == ui::Alignment::Left ? ui::Alignment::Center : ui::Alignment::Left;
+         }},
+        {"font size", [](ui::Label& l) { l.font.size = 20; }},
+    };
+    for (const Case& c : cases) {
+        const ui::Label before = level;
+        const QImage was = shown();
+        c.change(level);
+        EXPECT_NE(shown(), was) << c.what << " changed and the label was not drawn again";
+        static_cast<ui::LabelLook&>(level) = before.look();
+        EXPECT_EQ(shown(), was) << c.what;
+    }
 }
 
 TEST_F(View, EveryArrowReachesTheRulesThroughTheWidget) {

@@ -52,8 +52,9 @@ private:
     float left_ = 0, top_ = 0, width_ = 0, height_ = 0;
 };
 
-class Label : public Placed {
-public:
+// Everything of a label that is seen, but its place: a property added here is compared,
+// and drawn anew on a change, wherever a look is compared whole.
+struct LabelLook {
     std::string caption;
     bool visible = true;
     Font font;
@@ -62,6 +63,12 @@ public:
     BackStyle backStyle = BackStyle::Opaque;
     Alignment alignment = Alignment::Left;
     bool border = false;
+    bool operator==(const LabelLook&) const = default;
+};
+
+class Label : public Placed, public LabelLook {
+public:
+    const LabelLook& look() const { return *this; }
     // Moved only by a player's key or a message: drawn as soon as it changes, while the
     // other sprites wait for the next frame.
     bool drawAtOnce = false;
