@@ -11,7 +11,6 @@
 #include "app/label_canvas.h"
 #include "app/qt_convert.h"
 #include "app/symbol_font.h"
-#include "field/field_window.h"
 
 namespace app {
 namespace {
@@ -42,10 +41,10 @@ QString ShownLines(const std::string& text, size_t from, size_t& run) {
 
 int16_t KeyCode(int qtKey) {
     switch (qtKey) {
-    case Qt::Key_Left: return field::kKeyLeft;
-    case Qt::Key_Up: return field::kKeyUp;
-    case Qt::Key_Right: return field::kKeyRight;
-    case Qt::Key_Down: return field::kKeyDown;
+    case Qt::Key_Left: return ui::kKeyLeft;
+    case Qt::Key_Up: return ui::kKeyUp;
+    case Qt::Key_Right: return ui::kKeyRight;
+    case Qt::Key_Down: return ui::kKeyDown;
     default: return 0;
     }
 }

@@ -30,10 +30,10 @@ struct FieldServices {
     ui::ProcessEnd& processEnd;
 };
 
-inline constexpr int16_t kKeyLeft = 37;
-inline constexpr int16_t kKeyUp = 38;
-inline constexpr int16_t kKeyRight = 39;
-inline constexpr int16_t kKeyDown = 40;
+using ui::kKeyDown;
+using ui::kKeyLeft;
+using ui::kKeyRight;
+using ui::kKeyUp;
 
 // True when the probe's top edge lies inside the target's band and the two overlap
 // sideways, with the probe's left edge less than one target width left of the target.

@@ -172,10 +172,10 @@ std::vector<GameStreamReader::Message> GameStreamReader::read(std::string_view a
     return messages;
 }
 
-std::string SaucerPosMessage(int16_t level, const std::array<ui::Label, 8>& saucers) {
-    std::string text = "z" + NumberText(level);
-    for (const ui::Label& saucer : saucers)
-        text += NumberText(saucer.left()) + NumberText(saucer.top()) + saucer.caption;
+std::string SaucerPosMessage(const SaucerPositions& wave) {
+    std::string text = "z" + NumberText(wave.level);
+    for (const SaucerPlace& saucer : wave.saucers)
+        text += NumberText(ToSingle(saucer.left)) + NumberText(ToSingle(saucer.top)) + saucer.glyph;
     return text;
 }
 

@@ -21,8 +21,6 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/window_model.h"
-
 namespace net {
 
 inline constexpr std::string_view kMoveLeftMessage = " MoveLeftShipB";
@@ -30,7 +28,6 @@ inline constexpr std::string_view kMoveRightMessage = " MoveRightShipB";
 inline constexpr std::string_view kShootMessage = " ShootShipB";
 inline constexpr std::string_view kEndMessage = "e";
 
-std::string SaucerPosMessage(int16_t level, const std::array<ui::Label, 8>& saucers);
 std::string PowerupDropMessage(int16_t badge, int16_t column);
 std::string ShipPlaceMessage(float left);
 
@@ -72,7 +69,7 @@ GameMessage RecognizeAtClient(std::string_view text);
 // always been read, misreadings included, and never fail.
 struct SaucerPlace {
     double left = 0, top = 0;  // a Top of 0 is a destroyed saucer
-    std::string glyph;
+    std::string glyph;         // the saucer's caption
 };
 struct SaucerPositions {
     int16_t level = 0;
@@ -83,6 +80,8 @@ struct PowerupDrop {
     double column = 0;
 };
 
+// The host's wave as it is written: each saucer's Left, Top and caption.
+std::string SaucerPosMessage(const SaucerPositions& wave);
 SaucerPositions ReadSaucerPositions(std::string_view text);
 PowerupDrop ReadPowerupDrop(std::string_view text);
 // The Left of a ship-place message.

@@ -7,6 +7,16 @@ namespace net {
 
 using number::NumberText;
 
+SaucerPositions WaveOf(const field::FieldWindow& form) {
+    SaucerPositions wave;
+    wave.level = form.play.level;
+    for (size_t k = 0; k < wave.saucers.size(); ++k) {
+        const ui::Label& saucer = form.lblSaucerz[k];
+        wave.saucers[k] = {saucer.left(), saucer.top(), saucer.caption};
+    }
+    return wave;
+}
+
 GameSide::GameSide(field::FieldWindow& form, std::unique_ptr<Socket> channel, ui::MessageBoxes& boxes)
     : form_(form), channel_(std::move(channel)), boxes_(boxes) {
     form_.setNetwork(this);
@@ -125,7 +135,7 @@ void HostSide::dataArrival(const std::string& text) {
 }
 
 void HostSide::SendSaucerPos() {
-    const std::string text = SaucerPosMessage(form_.play.level, form_.lblSaucerz);
+    const std::string text = SaucerPosMessage(WaveOf(form_));
     if (form_.networkGameOn()) channel_->send(text);
 }
 

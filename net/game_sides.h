@@ -13,6 +13,9 @@
 
 namespace net {
 
+// The field's wave as the saucer-position message carries it.
+SaucerPositions WaveOf(const field::FieldWindow& form);
+
 // What both ends send from their own keys, on their one game connection. Everything
 // here runs on the one event loop; a box opened inside an arrival lets other events run
 // (ticks, keys, further arrivals), so each handler leaves its state whole before a box.

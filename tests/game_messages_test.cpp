@@ -35,11 +35,11 @@ struct Host : SideUnderTest<HostSide> {
 TEST(GameMessages, SaucerPositionsOfTheDesignedWave) {
     FieldFixture f;
     FieldWindow host(Role::Host, f.services());
-    const std::string text = SaucerPosMessage(host.play.level, host.lblSaucerz);
+    const std::string text = SaucerPosMessage(WaveOf(host));
     EXPECT_EQ(text, kDesigned);
     EXPECT_EQ(text.size(), 83u);
     host.KillSaucer(1);
-    EXPECT_NE(SaucerPosMessage(host.play.level, host.lblSaucerz).find(" 120 240a 0 0a 1080"), std::string::npos);
+    EXPECT_NE(SaucerPosMessage(WaveOf(host)).find(" 120 240a 0 0a 1080"), std::string::npos);
     EXPECT_EQ(PowerupDropMessage(3, 1200), "q 3 1200");
     EXPECT_EQ(ShipPlaceMessage(2160), "w 2160");
     EXPECT_EQ(ShipPlaceMessage(-15), "w-15");

@@ -135,6 +135,12 @@ struct Control {
     Button* button() const { return kind == Kind::Button ? static_cast<Button*>(control) : nullptr; }
 };
 
+// The virtual key codes of the four arrows, as a window's key events carry them.
+inline constexpr int16_t kKeyLeft = 37;
+inline constexpr int16_t kKeyUp = 38;
+inline constexpr int16_t kKeyRight = 39;
+inline constexpr int16_t kKeyDown = 40;
+
 class Window {
 public:
     Window(std::string caption, FrameKind frame, int clientWidth, int clientHeight);

@@ -80,7 +80,7 @@ public:
     void SendShoot() override { sent.emplace_back(net::kShootMessage); }
     void SendShipPlace(float left) override { sent.push_back(net::ShipPlaceMessage(left)); }
     void SendPowerupDrop(int16_t b, int16_t c) override { sent.push_back(net::PowerupDropMessage(b, c)); }
-    void SendSaucerPos() override { sent.push_back(net::SaucerPosMessage(field_.play.level, field_.lblSaucerz)); }
+    void SendSaucerPos() override { sent.push_back(net::SaucerPosMessage(net::WaveOf(field_))); }
     void EndHostGame() override {
         ++endHostGames;
         sentBeforeEnd = sent.size();
