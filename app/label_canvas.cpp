@@ -1,8 +1,10 @@
 #include "app/label_canvas.h"
 
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <memory>
 
 #include "app/qt_convert.h"
 #include "app/symbol_font.h"
@@ -34,7 +36,15 @@ LabelCanvas::LabelCanvas(QWidget* window, std::function<void()> afterEvent)
     frame_.setSingleShot(true);
     frame_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&frame_, &QTimer::timeout, this, [this] { paintFrame(); });
-    sinceFrame_.start();
+    setClock([clock = std::make_shared<QElapsedTimer>()] {
+        if (!clock->isValid()) clock->start();
+        return clock->elapsed();
+    });
+}
+
+void LabelCanvas::setClock(std::function<qint64()> nowMs) {
+    nowMs_ = std::move(nowMs);
+    lastFrameMs_ = nowMs_();
 }
 
 void LabelCanvas::markDirty(Sprite& sprite) {
@@ -51,7 +61,7 @@ void LabelCanvas::scheduleFrame() {
     // in the wake-up of the event that made it. While the game ticks, a later tick brings
     // the due frame; the timer, set a tick later than that, paints only what no tick
     // followed (a frozen field, a lobby).
-    const qint64 since = sinceFrame_.elapsed();
+    const qint64 since = nowMs_() - lastFrameMs_;
     if (urgent_ || since >= kFrameMs - kFrameSlackMs)
         paintFrame();
     else if (!frame_.isActive())
@@ -74,7 +84,7 @@ void LabelCanvas::paintFrame() {
     }
     // Painted and handed to the window system now, not at Qt's next update request.
     if (isVisible()) repaint(changed);
-    sinceFrame_.restart();
+    lastFrameMs_ = nowMs_();
 }
 
 void LabelCanvas::forgetImages(Sprite& s) {

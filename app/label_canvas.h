@@ -8,7 +8,6 @@
 // of its look; a frame only copies the images of what changed to their places.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
 #include <QStaticText>
@@ -38,6 +37,8 @@ public:
         bool visible() const { return look.visible; }
     };
     const Drawn* drawnOf(const ui::Label& label) const;
+    // The monotonic clock in milliseconds that the frame cap reads; a test sets its own.
+    void setClock(std::function<qint64()> nowMs);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -82,7 +83,8 @@ private:
     std::vector<Sprite> sprites_;
     // Sprites that changed are repainted together, one frame every 20 ms at the most.
     QTimer frame_;
-    QElapsedTimer sinceFrame_;
+    std::function<qint64()> nowMs_;
+    qint64 lastFrameMs_ = 0;
     bool anyDirty_ = false;
     bool urgent_ = false;  // a sprite drawn at once has changed
     // A command runs when the button is let go over the label it was pressed on.

@@ -1,10 +1,7 @@
 // The Qt view, offscreen: what is drawn follows the model, input reaches the rules.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -12,9 +9,11 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
-#include <QTimer>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
 
 #include "app/game_icon.h"
 #include "app/label_canvas.h"
@@ -120,53 +119,121 @@ TEST_F(View, SymbolStandInCoversTheTable) {
     EXPECT_EQ(app::SymbolText("a(^"), QString::fromUcs4(U"\u264B\u260E\u2648"));
 }
 
-TEST_F(View, AShipsStepIsPaintedAtOnceAndTheSaucersWithTheNextFrame) {
-    // Counts the paints that reach the canvas, with what they covered.
-    struct Paints : QObject {
-        int count = 0;
-        QRegion covered;
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Paint) {
-                ++count;
-                covered += static_cast<QPaintEvent*>(e)->region();
-            }
-            return false;
+namespace {
+
+// Counts the paints that reach a canvas, with what they covered: what a frame leaves on
+// the screen is what these regions repainted, nothing else.
+struct Paints : QObject {
+    explicit Paints(app::LabelCanvas* canvas) : canvas_(canvas) { canvas_->installEventFilter(this); }
+    ~Paints() override { canvas_->removeEventFilter(this); }
+    int count = 0;
+    QRegion covered;
+    void forget() {
+        count = 0;
+        covered = QRegion();
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            ++count;
+            covered += static_cast<QPaintEvent*>(e)->region();
         }
-    } paints;
+        return false;
+    }
+
+private:
+    app::LabelCanvas* canvas_;
+};
+
+}  // namespace
+
+TEST_F(View, AShipsStepIsPaintedAtOnceAndTheSaucersWithTheNextFrame) {
     form().Timer1.stop();
     auto* canvas = const_cast<app::LabelCanvas*>(machine.view()->canvasOf(form()));
-    canvas->installEventFilter(&paints);
-    RunFor(60);  // whatever was due has been painted
-    paints.count = 0;
-    paints.covered = QRegion();
+    // The frame cap reads a clock of the test's: 20 ms pass when the test says so.
+    ASSERT_TRUE(WaitUntil([&] {
+        const QWindow* window = widget(form())->windowHandle();
+        return window && window->isExposed();
+    }));
+    qint64 now = 0;
+    canvas->setClock([&] { return now; });
+    // A frame in which the ship did not move: its next step is a start.
+    form().lblSaucerz[7].setLeft(form().lblSaucerz[7].left() - 15);
+    now += 100;
+    machine.sync();
+    Paints paints(canvas);
     const QRect saucer = drawn(form(), form().lblSaucerz[0]).rect;
 
     form().lblShip[0].setLeft(form().lblShip[0].left() - 20);  // a frame now
     machine.sync();
-    QElapsedTimer sinceFrame;
-    sinceFrame.start();
     EXPECT_EQ(paints.count, 1);
     EXPECT_TRUE(paints.covered.contains(drawn(form(), form().lblShip[0]).rect));
+    now += 10;
     form().lblSaucerz[0].setLeft(form().lblSaucerz[0].left() - 15);  // within 20 ms: waits
     machine.sync();
-    if (sinceFrame.elapsed() < 15) {  // unless this process was held up meanwhile
-        EXPECT_EQ(paints.count, 1);
-        EXPECT_FALSE(paints.covered.intersects(saucer));
-    }
-    ASSERT_TRUE(WaitUntil([&] { return paints.count == 2; }, 1000));  // the next frame
+    EXPECT_EQ(paints.count, 1);
+    EXPECT_FALSE(paints.covered.intersects(saucer));
+    now += 10;
+    machine.sync();  // the next frame
+    EXPECT_EQ(paints.count, 2);
     EXPECT_TRUE(paints.covered.contains(saucer));
+    now += 5;
     form().lblShip[0].setLeft(form().lblShip[0].left() + 20);  // it starts again: at once
     machine.sync();
-    sinceFrame.restart();
     EXPECT_EQ(paints.count, 3);
     // While it keeps moving, its steps go with the capped frames.
+    now += 10;
     form().lblShip[0].setLeft(form().lblShip[0].left() + 20);
     machine.sync();
-    if (sinceFrame.elapsed() < 15) {
-        EXPECT_EQ(paints.count, 3);
-    }
+    EXPECT_EQ(paints.count, 3);
+    // A frame that no tick brings is painted by the canvas's own timer.
     ASSERT_TRUE(WaitUntil([&] { return paints.count == 4; }, 1000));
-    canvas->removeEventFilter(&paints);
+}
+
+TEST_F(View, AFrameRepaintsEveryOldAndNewPlaceOfWhatChanged) {
+    form().Timer1.stop();
+    auto* canvas = const_cast<app::LabelCanvas*>(machine.view()->canvasOf(form()));
+    ASSERT_TRUE(WaitUntil([&] {
+        const QWindow* window = widget(form())->windowHandle();
+        return window && window->isExposed();
+    }));
+    qint64 now = 0;
+    canvas->setClock([&] { return now; });
+    struct Case {
+        const char* what;
+        ui::Label& label;
+        std::function<void(ui::Label&)> change;
+    };
+    ui::Label& badge = form().lblPowerup[2];
+    badge.place(1200, 300, 615, 255);
+    badge.visible = true;
+    const Case cases[] = {
+        {"a saucer that wraps to the right edge", form().lblSaucerz[0], [](ui::Label& l) { l.setLeft(4200); }},
+        {"a badge that falls", badge, [](ui::Label& l) { l.setTop(l.top() + 60); }},
+        {"a shot that goes out", form().lblLasers[0], [](ui::Label& l) {
+             l.visible = true;
+             l.setTop(l.top() - 200);
+         }},
+        {"a saucer destroyed", form().lblSaucerz[3], [](ui::Label& l) { l.visible = false; }},
+        {"a ship that moves", form().lblShip[0], [](ui::Label& l) { l.setLeft(l.left() - 300); }},
+    };
+    for (const Case& c : cases) {
+        now += 100;
+        machine.sync();
+        Paints paints(canvas);
+        const QRect before = drawn(form(), c.label).rect;
+        const bool wasShown = drawn(form(), c.label).visible();
+        c.change(c.label);
+        now += 100;
+        machine.sync();
+        const QRect after = drawn(form(), c.label).rect;
+        ASSERT_GE(paints.count, 1) << c.what;
+        if (wasShown) {
+            EXPECT_TRUE(paints.covered.contains(before)) << c.what << ": its old place is left stale";
+        }
+        if (c.label.visible) {
+            EXPECT_TRUE(paints.covered.contains(after)) << c.what << ": its new place is not drawn";
+        }
+    }
 }
 
 TEST_F(View, DrawingFollowsTheModel) {
