@@ -52,7 +52,7 @@ void LabelCanvas::markDirty(Sprite& sprite) {
     anyDirty_ = true;
     // A ship that starts to move is painted at once: that first step is what a player
     // waits for. While it keeps moving, its steps go with the capped frames.
-    if (sprite.model->drawAtOnce && !sprite.inLastFrame) urgent_ = true;
+    if (sprite.atOnce && !sprite.inLastFrame) urgent_ = true;
 }
 
 void LabelCanvas::scheduleFrame() {
@@ -93,7 +93,7 @@ void LabelCanvas::forgetImages(Sprite& s) {
 }
 
 void LabelCanvas::add(ui::Label& label) {
-    sprites_.push_back({&label, label, draw(label), QStaticText(), QImage(), QImage(), QRect(), false, false});
+    sprites_.push_back({&label, label, draw(label), QStaticText(), QImage(), QImage(), QRect(), false, false, false});
     Sprite& s = sprites_.back();
     s.text.setTextFormat(Qt::PlainText);
     s.text.setPerformanceHint(QStaticText::AggressiveCaching);
@@ -141,6 +141,11 @@ void LabelCanvas::sync() {
         s.drawn = std::move(now);
     }
     scheduleFrame();
+}
+
+void LabelCanvas::drawAtOnce(const ui::Label& label) {
+    for (Sprite& s : sprites_)
+        if (s.model == &label) s.atOnce = true;
 }
 
 const LabelCanvas::Drawn* LabelCanvas::drawnOf(const ui::Label& label) const {

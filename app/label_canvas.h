@@ -24,6 +24,9 @@ class LabelCanvas : public QWidget {
 public:
     LabelCanvas(QWidget* window, std::function<void()> afterEvent);
     void add(ui::Label& label);
+    // A label that only a player's key or a message moves (a ship): its first step is
+    // drawn as soon as it changes, while the other sprites wait for the next frame.
+    void drawAtOnce(const ui::Label& label);
     // Compares every label with what was drawn and repaints only the places that changed.
     void sync();
 
@@ -63,6 +66,7 @@ private:
         QRect painted;  // where the last frame drew it; empty while hidden
         bool dirty;
         bool inLastFrame;  // it had changed when the last frame was painted
+        bool atOnce;
     };
     Drawn draw(const ui::Label& label) const;
     // The label's look drawn into an image, for the screen's pixel ratio and dots per inch:

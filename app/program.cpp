@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "app/qt_convert.h"
+#include "field/field_window.h"
 
 namespace app {
 
@@ -19,7 +20,12 @@ void Program::sync() {
 
 void Program::adopt(ui::Window& window) {
     for (ui::Timer* t : window.timers()) timers_.attach(*t);
-    if (view_) view_->add(window);
+    if (!view_) return;
+    view_->add(window);
+    // The ships move only by a player's key or a message: that first step is what a
+    // player waits for.
+    if (const auto* field = dynamic_cast<const field::FieldWindow*>(&window))
+        for (const ui::Label& ship : field->lblShip) view_->drawAtOnce(window, ship);
 }
 
 lobby::Services Program::services(const ProgramOptions& options) {

@@ -299,6 +299,10 @@ void QtView::sync() {
     for (auto& w : windows_) w->sync();
 }
 
+void QtView::drawAtOnce(const ui::Window& window, const ui::Label& label) {
+    if (const LabelCanvas* canvas = canvasOf(window)) const_cast<LabelCanvas*>(canvas)->drawAtOnce(label);
+}
+
 const LabelCanvas* QtView::canvasOf(const ui::Window& window) const {
     for (const auto& w : windows_)
         if (&w->model() == &window) return &w->canvas();

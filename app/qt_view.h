@@ -27,6 +27,8 @@ public:
     explicit QtView(std::function<void()> afterEvent);
     ~QtView();
     void add(ui::Window& window);
+    // The label, on a window added before, is drawn as soon as it changes.
+    void drawAtOnce(const ui::Window& window, const ui::Label& label);
     void sync();
     // Draws at once what waits for a transcript's redraw timer: a fuzz target cannot
     // wait for it between inputs.

@@ -99,7 +99,6 @@ void FieldWindow::layOut() {
         dress(add(lblLasers[i]), isHost() ? kHostShots[i] : kClientShots[i], "|", 135, BackStyle::Transparent);
     for (int i = 0; i < 2; ++i) {
         dress(add(lblShip[i]), isHost() ? kHostShips[i] : kClientShips[i], "<l|^|l>", 495, BackStyle::Opaque);
-        lblShip[i].drawAtOnce = true;
     }
     dress(add(lblLevel), "1", 4200, 2520, 495, 255, true, Alignment::Left, BackStyle::Opaque);
     lblLevel.border = true;

@@ -156,6 +156,8 @@ TEST_F(View, AShipsStepIsPaintedAtOnceAndTheSaucersWithTheNextFrame) {
     }));
     qint64 now = 0;
     canvas->setClock([&] { return now; });
+    now += 100;
+    machine.sync();  // whatever was due is painted
     // A frame in which the ship did not move: its next step is a start.
     form().lblSaucerz[7].setLeft(form().lblSaucerz[7].left() - 15);
     now += 100;

@@ -69,9 +69,6 @@ struct LabelLook {
 class Label : public Placed, public LabelLook {
 public:
     const LabelLook& look() const { return *this; }
-    // Moved only by a player's key or a message: drawn as soon as it changes, while the
-    // other sprites wait for the next frame.
-    bool drawAtOnce = false;
     std::function<void()> onClick;  // labels that act as commands
 };
 
