@@ -1,6 +1,8 @@
 // The host side and the client side over in-memory sockets.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fixtures.h"
 #include "net/game_sides.h"
 
@@ -169,16 +171,6 @@ TEST(HostSide, EndHostGameSendsEStopsAndHides) {
     EXPECT_TRUE(h.playA().isConnected);
 }
 
-TEST(HostSide, ErrorsShowCrashBox) {
-    Host h;
-    h.playA().onError("Connection reset");
-    ASSERT_EQ(h.boxes.shown.size(), 1u);
-    EXPECT_EQ(h.boxes.shown[0].text, "Connection reset");
-    EXPECT_EQ(h.boxes.shown[0].title, "crash!!");
-    EXPECT_EQ(h.boxes.shown[0].icon, ui::BoxIcon::Information);
-    EXPECT_TRUE(h.form.Timer1.enabled());
-}
-
 TEST(ClientSide, BeginConnectsShowsAndTicks) {
     Client c;
     c.side.BeginClientGame("10.0.0.1");
@@ -221,29 +213,39 @@ TEST(ClientSide, EndMessageLeavesTheGame) {
     EXPECT_EQ(c.form.play.MaxPlayers, 1);
 }
 
-TEST(ClientSide, ErrorsShowFarkAndChangeNothing) {
-    Client c;
-    c.side.BeginClientGame("10.0.0.1");
-    c.playB().onError("Connection refused");
-    ASSERT_EQ(c.boxes.shown.size(), 1u);
-    EXPECT_EQ(c.boxes.shown[0].title, "fark!");
-    EXPECT_EQ(c.boxes.shown[0].text, "Connection refused");
-    EXPECT_TRUE(c.form.shown());
-    EXPECT_TRUE(c.form.Timer1.enabled());
-}
-
-TEST(ClientSide, AConnectionTheHostTurnsAwayIsToldInPlainWords) {
-    Client c;
-    c.side.BeginClientGame("10.0.0.1");
-    c.playB().onTurnedAway();
-    ASSERT_EQ(c.boxes.shown.size(), 1u);
-    EXPECT_EQ(c.boxes.shown[0].title, "fark!");
-    EXPECT_EQ(c.boxes.shown[0].icon, ui::BoxIcon::Information);
-    EXPECT_EQ(c.boxes.shown[0].text, ClientSide::kTurnedAwayText);
-    EXPECT_NE(c.boxes.shown[0].text.find("host turned the game connection away"), std::string::npos);
-    EXPECT_TRUE(c.form.shown());
-    EXPECT_TRUE(c.form.Timer1.enabled());
-    EXPECT_EQ(c.form.play.MaxPlayers, 1);
+TEST(GameSides, ATroubleOfTheGameConnectionIsOneBoxAndChangesNothing) {
+    struct Case {
+        const char* what;
+        Role role;
+        std::function<void(FakeSocket&)> trouble;
+        std::string text, title;
+    };
+    const Case cases[] = {
+        {"host: an error", Role::Host, [](FakeSocket& s) { s.onError("Connection reset"); }, "Connection reset",
+         "crash!!"},
+        {"client: an error", Role::Client, [](FakeSocket& s) { s.onError("Connection refused"); },
+         "Connection refused", "fark!"},
+        {"client: turned away", Role::Client, [](FakeSocket& s) { s.onTurnedAway(); }, ClientSide::kTurnedAwayText,
+         "fark!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host host;
+        Client client;
+        FieldFixture& side = c.role == Role::Host ? static_cast<FieldFixture&>(host) : client;
+        FieldWindow& form = c.role == Role::Host ? static_cast<FieldWindow&>(host.form) : client.form;
+        if (c.role == Role::Client) client.side.BeginClientGame("10.0.0.1");
+        const int16_t maxPlayers = form.play.MaxPlayers;
+        const bool shown = form.shown();
+        c.trouble(c.role == Role::Host ? host.playA() : client.playB());
+        ASSERT_EQ(side.boxes.shown.size(), 1u);
+        EXPECT_EQ(side.boxes.shown[0].text, c.text);
+        EXPECT_EQ(side.boxes.shown[0].title, c.title);
+        EXPECT_EQ(side.boxes.shown[0].icon, ui::BoxIcon::Information);
+        EXPECT_EQ(form.shown(), shown);
+        EXPECT_TRUE(form.Timer1.enabled());
+        EXPECT_EQ(form.play.MaxPlayers, maxPlayers);
+    }
 }
 
 TEST(ClientSide, SendsItsKeysWhateverMaxPlayers) {
