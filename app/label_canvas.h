@@ -5,7 +5,8 @@
 // The model may change every 10 ms; the canvas paints at most every 20 ms, but for the
 // first step of a sprite that a player moves, which is painted right after the event
 // that made it, with whatever else has changed. Each label is drawn once into an image
-// of its look; a frame only copies the images of what changed to their places.
+// of its look; a frame only copies the images of what changed to their places. It lives
+// and paints on the GUI thread.
 #pragma once
 
 #include <QFont>

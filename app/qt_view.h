@@ -1,5 +1,6 @@
 // Draws the model's windows with Qt widgets and turns Qt's input into the model's
 // handlers. The drawing follows the model after every event, touching only what changed.
+// Everything here runs on the GUI thread, as the model does.
 #pragma once
 
 #include <QWidget>

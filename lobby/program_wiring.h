@@ -1,7 +1,8 @@
 // The program's five windows and the two sides of a network game, wired to each other
 // and to the services they are given. Each window is one instance, reachable by its name
 // and created at its first use; none is ever destroyed before the whole. The program
-// builds this with the platform's services, the tests with stand-ins.
+// builds this with the platform's services, the tests with stand-ins. It is built, used
+// and destroyed on the one event loop's thread.
 #pragma once
 
 #include <cstdint>

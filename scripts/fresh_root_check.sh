@@ -33,8 +33,10 @@ fi
 
 roots=()
 pids=()
+netns=""
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  [ -z "$netns" ] || ip netns delete "$netns" 2>/dev/null
   for r in "${roots[@]}"; do
     for m in tmp/.X11-unix dev/pts dev proc; do mountpoint -q "$r/$m" && umount -l "$r/$m"; done
     rm -rf --one-file-system "$r" "$r.log"
@@ -64,7 +66,9 @@ in_root() {
   local user=root home=/root
   if [ "$1" = as ]; then user=$2; home=/home/$2; shift 2; fi
   # As a desktop session has it: a UTF-8 locale (Qt 6.8 says so at start without one).
-  chroot --userspec="$user:$user" "$root" env -i PATH=/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:/usr/games \
+  # In the check's own network where $netns names one.
+  ${netns:+ip netns exec "$netns"} chroot --userspec="$user:$user" "$root" env -i \
+    PATH=/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:/usr/games \
     HOME="$home" LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive DISPLAY="${display:-}" "$@"
 }
 # Waits up to `tenths` tenths of a second for a window of that title on the display.
@@ -77,9 +81,14 @@ window_up() {
   return 1
 }
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+# A display that the server chose free itself: another check or a desktop may hold one.
+chosen=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$chosen" >/dev/null 2>&1 &
 pids+=($!)
+for _ in $(seq 50); do [ -s "$chosen" ] && break; sleep 0.1; done
+display=:$(tr -dc 0-9 <"$chosen")
+rm -f "$chosen"
+[ "$display" != ":" ] || fail "Xvfb chose no display"
 for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
 export DISPLAY=$display
 
@@ -129,6 +138,11 @@ echo "   $((after - before)) packages installed with it"
 took "$start"
 
 echo "== $release: the installed game, started by an ordinary user, hosts The Barracks"
+# In a network of its own: port 1008 of this machine may be another program's.
+netns=zorbex-fresh-$$
+ip netns add "$netns" || fail "ip netns add"
+ip netns exec "$netns" ip link set lo up
+in_net() { ip netns exec "$netns" "$@"; }
 in_root as player zorbex >"$root/tmp/zorbex.log" 2>&1 &
 pids+=($!)
 window_up "Zorbex - Player 1" 300 || { cat "$root/tmp/zorbex.log"; fail "no window \"Zorbex - Player 1\""; }
@@ -147,8 +161,8 @@ click "Zorbex - Player 1" 292 200
 window_up "Zorbex - net game" 50 || fail "no net game dialog after a click on \"net\""
 click "Zorbex - net game" 152 112
 window_up "The Barracks Server" 50 || fail "no window \"The Barracks Server\" after Host!"
-for _ in $(seq 50); do ss -ltnH 'sport = :1008' | grep -q . && break; sleep 0.1; done
-ss -ltnH 'sport = :1008' | grep -q . || fail "nothing listens on port 1008"
+for _ in $(seq 50); do in_net ss -ltnH 'sport = :1008' | grep -q . && break; sleep 0.1; done
+in_net ss -ltnH 'sport = :1008' | grep -q . || fail "nothing listens on port 1008"
 echo "   The Barracks are open and port 1008 listens"
 sleep 0.5
 # A box carries the program's title (Qt's own 1x1 leader window has it too, but no class).
