@@ -219,3 +219,39 @@ void FieldWindow::NetCommand() {
 }
 
 }  // namespace field
+
+namespace field {
+
+void FieldWindow::OtherShipMoves(bool left) {
+    play.ship[1].moveLeft = left ? kTrue : kFalse;
+    play.ship[1].moveRight = left ? kFalse : kTrue;
+}
+
+void FieldWindow::PlaceOtherShip(double left) {
+    lblShip[1].setLeft(left);
+    play.ship[1].moveRight = kFalse;
+    play.ship[1].moveLeft = kFalse;
+}
+
+bool FieldWindow::MirrorSaucer(int16_t k, double left, double top, const std::string& glyph) {
+    ui::Label& saucer = lblSaucerz[k];
+    saucer.setLeft(left);
+    saucer.setTop(top);
+    if (top == 0.0) {  // the host's KillSaucer leaves Left and Top at 0
+        KillSaucer(k);
+        return true;
+    }
+    saucer.caption = glyph;
+    saucer.visible = true;
+    saucer.setWidth(495);
+    saucer.setHeight(375);
+    return false;
+}
+
+void FieldWindow::MirrorWave(int16_t level, int16_t dead) {
+    play.level = level;
+    play.dead = dead;
+    lblLevel.caption = number::NumberText(static_cast<int16_t>(level + 1));
+}
+
+}  // namespace field

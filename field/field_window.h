@@ -94,6 +94,17 @@ public:
     void KillSaucer(int16_t saucer);
     void FireWeapon(int ship);
     void PlacePowerup(int badge, int16_t column);
+    // The other player's ship (ship 1), as the network tells of it: it starts to move
+    // left or right, or it stands at a place.
+    void OtherShipMoves(bool left);
+    void PlaceOtherShip(double left);
+    // Hosting: the other player's ship is shown.
+    void ShowOtherShip() { lblShip[1].visible = true; }
+    // The host's wave on the client field: each saucer's place and glyph (a Top of 0 is
+    // a destroyed saucer: true), then the host's level, shown in the level box, and its
+    // count of destroyed saucers.
+    bool MirrorSaucer(int16_t saucer, double left, double top, const std::string& glyph);
+    void MirrorWave(int16_t level, int16_t dead);
     // A drop of the host's own, as a successful roll makes it.
     void SpawnPowerup(int badge);
 

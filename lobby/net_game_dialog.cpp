@@ -25,7 +25,7 @@ NetGameDialog::NetGameDialog(ProgramActions& program)
 
 void NetGameDialog::HostClick() {
     hide();
-    program_.Form1().lblShip[1].visible = true;
+    program_.Form1().ShowOtherShip();
     ChatLobby& server = program_.frmChatS();
     server.Listen();
     server.show();

@@ -31,26 +31,12 @@ void GameSide::SendShipPlace(float left) { channel_->send(ShipPlaceMessage(left)
 
 // What both sides do with the other player's ship messages.
 void GameSide::applyShipMessage(GameMessage message, std::string_view text) {
-    field::ShipState& other = form_.play.ship[1];
     switch (message) {
-    case GameMessage::ShipPlace:
-        form_.lblShip[1].setLeft(ReadShipPlace(text));
-        other.moveRight = field::kFalse;
-        other.moveLeft = field::kFalse;
-        break;
-    case GameMessage::MoveLeft:
-        other.moveLeft = field::kTrue;
-        other.moveRight = field::kFalse;
-        break;
-    case GameMessage::MoveRight:
-        other.moveRight = field::kTrue;
-        other.moveLeft = field::kFalse;
-        break;
-    case GameMessage::Shoot:
-        form_.FireWeapon(1);
-        break;
-    default:
-        break;
+    case GameMessage::ShipPlace: form_.PlaceOtherShip(ReadShipPlace(text)); break;
+    case GameMessage::MoveLeft: form_.OtherShipMoves(true); break;
+    case GameMessage::MoveRight: form_.OtherShipMoves(false); break;
+    case GameMessage::Shoot: form_.FireWeapon(1); break;
+    default: break;
     }
 }
 
@@ -159,24 +145,12 @@ void HostSide::EndHostGame() {
 // The host's wave overwrites the client's: places, glyphs, the level and the count of
 // destroyed saucers.
 void ClientSide::applySaucerPositions(const SaucerPositions& read) {
-    form_.play.level = read.level;
     int16_t dead = 0;
     for (int16_t k = 0; k < 8; ++k) {
-        ui::Label& saucer = form_.lblSaucerz[k];
         const SaucerPlace& place = read.saucers[k];
-        saucer.setLeft(place.left);
-        saucer.setTop(place.top);
-        if (place.top == 0.0) {  // the host's KillSaucer leaves Left and Top at 0
-            form_.KillSaucer(k);
-            ++dead;
-        } else {
-            saucer.caption = place.glyph;
-            saucer.visible = true;
-            saucer.setWidth(495);
-            saucer.setHeight(375);
-        }
+        if (form_.MirrorSaucer(k, place.left, place.top, place.glyph)) ++dead;
     }
-    form_.play.dead = dead;
+    form_.MirrorWave(read.level, dead);
 }
 
 void ClientSide::endGame() {
@@ -219,7 +193,6 @@ bool ClientSide::apply(const std::string& text) {
     switch (message) {
     case GameMessage::SaucerPos:
         applySaucerPositions(ReadSaucerPositions(text));
-        form_.lblLevel.caption = NumberText(static_cast<int16_t>(form_.play.level + 1));
         break;
     case GameMessage::DropPowerup: {
         const PowerupDrop drop = ReadPowerupDrop(text);
