@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <xcb/xcb.h>
 
+#include "app/bind_helper.h"
 #include "app/game_icon.h"
 #include "app/program.h"
 
@@ -24,6 +25,12 @@ bool DisplayAvailable() {
 }  // namespace
 
 int main() {
+    // Before anything reads the environment: the right to bind the game's ports goes to
+    // a helper of its own, and this process keeps no capability at all.
+    if (!app::KeepBindRightApart()) {
+        std::fprintf(stderr, "zorbex: could not give up its capabilities; it does not start with them\n");
+        return 1;
+    }
     if (!DisplayAvailable()) {
         std::fprintf(stderr, "zorbex: no display to open its window on (is DISPLAY set?)\n");
         return 1;

@@ -4,6 +4,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "app/bind_helper.h"
 #include "app/qt_convert.h"
 
 namespace app {
@@ -54,13 +60,43 @@ void QtSocket::listen(uint16_t port) {
     close();
     server_ = new QTcpServer(this);
     QObject::connect(server_, &QTcpServer::newConnection, this, [this] { newConnections(); });
-    if (!server_->listen(QHostAddress::Any, port)) {
-        const std::string description = ModelText(server_->errorString());
-        const net::SocketTrouble kind = TroubleOf(server_->serverError());
+    std::string description;
+    net::SocketTrouble kind = net::SocketTrouble::Other;
+    if (!listenThroughHelper(port, kind, description) && !server_->listen(QHostAddress::Any, port)) {
+        description = ModelText(server_->errorString());
+        kind = TroubleOf(server_->serverError());
+    }
+    if (!server_->isListening()) {
         server_->deleteLater();
         server_ = nullptr;
         raiseError(kind, description);
     }
+}
+
+// The game's own ports below 1024 come bound from the bind helper, which holds the right
+// this process gave up. False where there is no helper to ask: then Qt binds as usual.
+bool QtSocket::listenThroughHelper(uint16_t port, net::SocketTrouble& kind, std::string& description) {
+    if (!BindHelperServes(port) || BindHelperChannel() < 0) return false;
+    const BoundSocket bound = BindThroughHelper(port);
+    if (bound.error == ECONNRESET || bound.error == ETIMEDOUT) return false;
+    if (bound.fd < 0) {
+        kind = bound.error == EACCES || bound.error == EPERM ? net::SocketTrouble::AccessDenied
+               : bound.error == EADDRINUSE                   ? net::SocketTrouble::AddressInUse
+                                                             : net::SocketTrouble::Other;
+        description = std::strerror(bound.error);
+        return true;
+    }
+    if (::listen(bound.fd, SOMAXCONN) != 0) {
+        kind = errno == EADDRINUSE ? net::SocketTrouble::AddressInUse : net::SocketTrouble::Other;
+        description = std::strerror(errno);
+        ::close(bound.fd);
+        return true;
+    }
+    if (!server_->setSocketDescriptor(bound.fd)) {
+        description = ModelText(server_->errorString());
+        ::close(bound.fd);
+    }
+    return true;
 }
 
 void QtSocket::newConnections() {

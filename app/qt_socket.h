@@ -40,6 +40,7 @@ public:
     net::SocketTrouble trouble() const override { return trouble_; }
 
 private:
+    bool listenThroughHelper(uint16_t port, net::SocketTrouble& kind, std::string& description);
     void adopt(QTcpSocket* socket);
     void newConnections();
     void readPending();
