@@ -195,7 +195,9 @@ struct Subreaper {
 // user's environment runs inside it.
 struct PlayerCase {
     const char* who;
+    const char* name;
     bool ordinaryUser;
+    bool fileCapability;  // without it, Host! says what to do
 };
 
 class RightHeldApart : public ::testing::TestWithParam<PlayerCase> {};
@@ -212,7 +214,7 @@ TEST_P(RightHeldApart, APluginInTheGameFindsNoRightWhileTheGameHosts) {
     const std::string program = scratch + "/zorbex";
     ASSERT_TRUE(Shell("cp '" ZORBEX_BINARY "' '" + program + "' && mkdir -p '" + scratch + "/plugins/styles' && cp '" +
                       ZORBEX_PROBE_STYLE "' '" + scratch + "/plugins/styles/'"));
-    if (!Shell("setcap cap_net_bind_service=+ep '" + program + "'"))
+    if (c.fileCapability && !Shell("setcap cap_net_bind_service=+ep '" + program + "'"))
         GTEST_SKIP() << "the file system of /tmp holds no file capabilities";
 
     uid_t uid = 0;
@@ -228,7 +230,7 @@ TEST_P(RightHeldApart, APluginInTheGameFindsNoRightWhileTheGameHosts) {
         gid = entry->pw_gid;
         ASSERT_EQ(::chown(scratch.c_str(), uid, gid), 0);
     }
-    const std::string netns = "zbxright" + std::to_string(::getpid()) + (c.ordinaryUser ? "u" : "r");
+    const std::string netns = "zbxright" + std::to_string(::getpid()) + c.name;
     if (!Shell("ip netns add " + netns)) GTEST_SKIP() << "ip netns add failed (no network namespaces here)";
     made.undo.push_back([netns] { Shell("ip netns del " + netns); });
     ASSERT_TRUE(Shell("ip -n " + netns + " link set lo up"));
@@ -281,18 +283,29 @@ TEST_P(RightHeldApart, APluginInTheGameFindsNoRightWhileTheGameHosts) {
     ASSERT_GT(helper, 0) << "no bind helper";
     std::printf("%s: the game, pid %d\n%sits bind helper, pid %d\n%s", c.who, game, StatusLines(game).c_str(), helper,
                 StatusLines(helper).c_str());
+    const char* right = c.fileCapability || !c.ordinaryUser ? "0000000000000400" : "0000000000000000";
     for (const char* field : {"CapInh", "CapPrm", "CapEff", "CapAmb"}) {
         EXPECT_EQ(Status(game, field), "0000000000000000") << field;
-        EXPECT_EQ(Status(helper, field), std::string(field) == "CapPrm" || std::string(field) == "CapEff"
-                                             ? "0000000000000400"
-                                             : "0000000000000000")
-            << field;
+        const bool held = std::string(field) == "CapPrm" || std::string(field) == "CapEff";
+        EXPECT_EQ(Status(helper, field), held ? right : "0000000000000000") << field;
     }
     EXPECT_EQ(Status(game, "NoNewPrivs"), "1");
     EXPECT_EQ(Status(helper, "NoNewPrivs"), "1");
     if (!c.ordinaryUser) {  // root may empty its bounding sets as well
         EXPECT_EQ(Status(game, "CapBnd"), "0000000000000000");
         EXPECT_EQ(Status(helper, "CapBnd"), "0000000000000400");
+    }
+
+    if (!c.fileCapability && c.ordinaryUser) {
+        ASSERT_TRUE(command("host"));
+        std::string said = ReadLine(fromGame.in, buffer).value_or("no answer");
+        if (said == "hosting") said = ReadLine(fromGame.in, buffer).value_or("no box");  // the box follows
+        EXPECT_FALSE(Listens(game, 1008));
+        EXPECT_EQ(said.rfind("box The Barracks cannot take players: port 1008 lies below 1024, where only a program "
+                             "given the right may listen.", 0),
+                  0u)
+            << said;
+        return;
     }
 
     // Host!, Leave, Host! again.
@@ -330,8 +343,11 @@ TEST_P(RightHeldApart, APluginInTheGameFindsNoRightWhileTheGameHosts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Players, RightHeldApart,
-                         ::testing::Values(PlayerCase{"an ordinary user", true}, PlayerCase{"root", false}),
-                         [](const auto& info) { return info.param.ordinaryUser ? "OrdinaryUser" : "Root"; });
+                         ::testing::Values(PlayerCase{"an ordinary user", "OrdinaryUser", true, true},
+                                           PlayerCase{"root", "Root", false, true},
+                                           PlayerCase{"an ordinary user, the program without the right",
+                                                      "OrdinaryUserWithoutTheRight", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The helper's protocol, against a program of the test's own in a network namespace of
 // its own (ports 1008 and 1009 of this machine stay untouched).
