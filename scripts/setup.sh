@@ -9,7 +9,7 @@ packages=(
   clang libclang-rt-dev
   xvfb xauth
   desktop-file-utils appstream lintian man-db
-  libcap2-bin
+  libcap2-bin iproute2
 )
 
 missing=()
