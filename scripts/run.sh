@@ -6,8 +6,9 @@ bash scripts/setup.sh
 bash scripts/build.sh build
 
 # The game's ports, 1008 and 1009, lie below 1024: as the package does, the program is
-# given the right to bind them (and no other), so that an ordinary user can host. A new
-# build drops it, so it is given again when missing.
+# given the right to bind them (and no other), so that an ordinary user can host; only its
+# bind helper keeps it once the game runs. A new build drops it, so it is given again when
+# missing.
 getcap=$(command -v getcap || echo /usr/sbin/getcap)
 setcap=$(command -v setcap || echo /usr/sbin/setcap)
 if ! "$getcap" build/zorbex 2>/dev/null | grep -q cap_net_bind_service; then

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
@@ -22,11 +23,11 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <grp.h>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/bind_helper.h"
@@ -182,6 +183,43 @@ struct Pipe {
     }
 };
 
+// One message with a descriptor along (none where fd is -1), and its reading.
+ssize_t SendWith(int socket, const void* bytes, size_t size, int fd) {
+    iovec iov{const_cast<void*>(bytes), size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &iov;
+    message.msg_iovlen = 1;
+    if (fd >= 0) {
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&message);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+    }
+    return ::sendmsg(socket, &message, MSG_NOSIGNAL);
+}
+
+ssize_t ReceiveWith(int socket, void* bytes, size_t size, std::vector<int>& fds) {
+    iovec iov{bytes, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))];
+    msghdr message{};
+    message.msg_iov = &iov;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
+    for (cmsghdr* c = got >= 0 ? CMSG_FIRSTHDR(&message) : nullptr; c; c = CMSG_NXTHDR(&message, c))
+        for (size_t i = 0; i < (c->cmsg_len - CMSG_LEN(0)) / sizeof(int); ++i) {
+            int fd;
+            std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+            fds.push_back(fd);
+        }
+    return got;
+}
+
 // The helper's children are reaped here, not left to an init that may reap nobody.
 struct Subreaper {
     Subreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0); }
@@ -199,6 +237,8 @@ struct PlayerCase {
     bool ordinaryUser;
     bool fileCapability;  // without it, Host! says what to do
 };
+
+void PrintTo(const PlayerCase& c, std::ostream* os) { *os << c.who; }
 
 class RightHeldApart : public ::testing::TestWithParam<PlayerCase> {};
 
@@ -368,22 +408,15 @@ protected:
         ::close(end_[0]);
         // The program hands over its channel (this test keeps a copy) and its helper's pid.
         pid_t helper = -1;
-        iovec iov{&helper, sizeof helper};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-        msghdr message{};
-        message.msg_iov = &iov;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
+        std::vector<int> fds;
         pollfd p{pair[0], POLLIN, 0};
-        const bool answered = ::poll(&p, 1, 10000) == 1 && ::recvmsg(pair[0], &message, MSG_CMSG_CLOEXEC) > 0;
+        const bool answered = ::poll(&p, 1, 10000) == 1 && ReceiveWith(pair[0], &helper, sizeof helper, fds) > 0;
         ::close(pair[0]);
         ASSERT_TRUE(answered) << "the program did not start";
         if (helper == 0) GTEST_SKIP() << "needs root, or user namespaces, to make a network namespace";
         ASSERT_GT(helper, 0) << "the program could not start its helper";
-        cmsghdr* c = CMSG_FIRSTHDR(&message);
-        ASSERT_NE(c, nullptr);
-        std::memcpy(&channel_, CMSG_DATA(c), sizeof channel_);
+        ASSERT_EQ(fds.size(), 1u);
+        channel_ = fds[0];
         helper_ = helper;
     }
     void TearDown() override {
@@ -401,21 +434,7 @@ protected:
         const bool isolated = ::unshare(CLONE_NEWNET) == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0;
         if (isolated) helper = app::StartBindHelper(&channel);
         if (isolated && !app::DropEveryCapability()) helper = -1;
-        iovec iov{&helper, sizeof helper};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-        msghdr message{};
-        message.msg_iov = &iov;
-        message.msg_iovlen = 1;
-        if (channel >= 0) {
-            message.msg_control = control;
-            message.msg_controllen = sizeof control;
-            cmsghdr* c = CMSG_FIRSTHDR(&message);
-            c->cmsg_level = SOL_SOCKET;
-            c->cmsg_type = SCM_RIGHTS;
-            c->cmsg_len = CMSG_LEN(sizeof(int));
-            std::memcpy(CMSG_DATA(c), &channel, sizeof channel);
-        }
-        ::sendmsg(parent, &message, MSG_NOSIGNAL);
+        SendWith(parent, &helper, sizeof helper, channel);
         char byte;
         while (::read(end_[0], &byte, 1) > 0) {
         }
@@ -424,38 +443,12 @@ protected:
 
     // A raw message on the channel; the reply's error, and whether a descriptor came.
     std::pair<int, bool> Send(const void* bytes, size_t size, int attach = -1) {
-        iovec iov{const_cast<void*>(bytes), size};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-        msghdr message{};
-        message.msg_iov = &iov;
-        message.msg_iovlen = 1;
-        if (attach >= 0) {
-            message.msg_control = control;
-            message.msg_controllen = sizeof control;
-            cmsghdr* c = CMSG_FIRSTHDR(&message);
-            c->cmsg_level = SOL_SOCKET;
-            c->cmsg_type = SCM_RIGHTS;
-            c->cmsg_len = CMSG_LEN(sizeof(int));
-            std::memcpy(CMSG_DATA(c), &attach, sizeof attach);
-        }
-        if (::sendmsg(channel_, &message, MSG_NOSIGNAL) < 0) return {errno, false};
+        if (SendWith(channel_, bytes, size, attach) < 0) return {errno, false};
         app::BindReply reply{};
-        iovec back{&reply, sizeof reply};
-        alignas(cmsghdr) char got[CMSG_SPACE(4 * sizeof(int))];
-        msghdr answer{};
-        answer.msg_iov = &back;
-        answer.msg_iovlen = 1;
-        answer.msg_control = got;
-        answer.msg_controllen = sizeof got;
-        if (::recvmsg(channel_, &answer, MSG_CMSG_CLOEXEC) != sizeof reply) return {-1, false};
-        bool descriptor = false;
-        for (cmsghdr* c = CMSG_FIRSTHDR(&answer); c; c = CMSG_NXTHDR(&answer, c)) {
-            descriptor = true;
-            int fd;
-            std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
-            ::close(fd);
-        }
-        return {reply.error, descriptor};
+        std::vector<int> fds;
+        if (ReceiveWith(channel_, &reply, sizeof reply, fds) != sizeof reply) return {-1, false};
+        for (int fd : fds) ::close(fd);
+        return {reply.error, !fds.empty()};
     }
 
     Subreaper reaper_;
