@@ -70,7 +70,9 @@ void QtSocket::listen(uint16_t port) {
         server_->deleteLater();
         server_ = nullptr;
         raiseError(kind, description);
+        return;
     }
+    state_ = State::Listening;
 }
 
 // The game's own ports below 1024 come bound from the bind helper, which holds the right
@@ -125,21 +127,20 @@ void QtSocket::accept(int32_t requestId) {
     close();
     socket->setParent(this);
     adopt(socket);
+    state_ = State::Taken;
     if (socket->bytesAvailable() > 0)
         QTimer::singleShot(0, this, [this] { readPending(); });
 }
 
 void QtSocket::adopt(QTcpSocket* socket) {
     socket_ = socket;
-    heard_ = false;
-    opened_ = socket_->state() == QAbstractSocket::ConnectedState;
     openedFor_.start();
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     // While an arrival handler waits in a box nothing is taken; past this much the
     // socket stops reading and the peer is held back, instead of the memory growing.
     socket_->setReadBufferSize(kReadBufferBytes);
     QObject::connect(socket_, &QTcpSocket::connected, this, [this] {
-        opened_ = true;
+        state_ = State::Dialed;
         openedFor_.start();
         socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     });
@@ -152,7 +153,6 @@ void QtSocket::connect(const std::string& host, uint16_t port, int retryRefusedM
     host_ = Latin1(host);
     port_ = port;
     retryDeadline_.setRemainingTime(retryRefusedMs);
-    dialed_ = true;
     startConnect();
 }
 
@@ -163,7 +163,15 @@ void QtSocket::startConnect() {
         socket_->deleteLater();
     }
     adopt(new QTcpSocket(this));
+    state_ = State::Dialing;
     socket_->connectToHost(host_, port_);
+}
+
+// A listener that refuses a caller accepts it and closes it at once; a peer that leaves
+// later, even one that never said anything, has closed an open connection.
+bool QtSocket::turnedAway(QAbstractSocket::SocketError error) const {
+    if (error != QAbstractSocket::RemoteHostClosedError || socket_->bytesAvailable() > 0) return false;
+    return state_ == State::Dialing || (state_ == State::Dialed && openedFor_.elapsed() < kTurnedAwayWithinMs);
 }
 
 void QtSocket::socketError() {
@@ -171,31 +179,31 @@ void QtSocket::socketError() {
     const QAbstractSocket::SocketError error = socket_->error();
     const std::string description = ModelText(socket_->errorString());
     trouble_ = TroubleOf(error);
-    const bool atOnce = !opened_ || openedFor_.elapsed() < kTurnedAwayWithinMs;
-    if (error == QAbstractSocket::RemoteHostClosedError && dialed_ && !heard_ && socket_->bytesAvailable() == 0 &&
-        atOnce) {
-        // Closed at once, before anything came over it: the far end turned us away.
+    if (turnedAway(error)) {
         retryOrReport([this] { if (onTurnedAway) onTurnedAway(); });
-    } else if (opened_ && (error == QAbstractSocket::RemoteHostClosedError || error == QAbstractSocket::NetworkError)) {
+    } else if (open() && (error == QAbstractSocket::RemoteHostClosedError || error == QAbstractSocket::NetworkError)) {
         // What was still under way when it closed is handed on first.
         if (socket_->bytesAvailable() > 0) readPending();
-        if (socket_ && opened_) {  // unless what came closed it from this side
-            opened_ = false;
+        if (open()) {  // unless what came closed it from this side
+            state_ = State::Closed;
             if (onClosed) onClosed();
         }
-    } else if (error == QAbstractSocket::ConnectionRefusedError) {
+    } else if (error == QAbstractSocket::ConnectionRefusedError && state_ == State::Dialing) {
         retryOrReport([this, description] { if (onError) onError(description); });
-    } else if (onError) {
-        onError(description);
+    } else {
+        if (state_ == State::Dialing) state_ = State::Closed;
+        if (onError) onError(description);
     }
     if (afterEvent_) afterEvent_();
 }
 
 void QtSocket::retryOrReport(const std::function<void()>& report) {
     if (retryDeadline_.remainingTime() > kRetryPauseMs) {
+        state_ = State::Redialing;
         retry_.start(kRetryPauseMs);
         return;
     }
+    state_ = State::Closed;
     report();
 }
 
@@ -205,7 +213,7 @@ void QtSocket::readPending() {
     if (reading_ || !socket_) return;
     reading_ = true;
     const QByteArray bytes = socket_->readAll();
-    if (!bytes.isEmpty()) heard_ = true;
+    if (!bytes.isEmpty() && state_ == State::Dialed) state_ = State::Talking;
     if (!bytes.isEmpty() && onDataArrival) onDataArrival(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
     if (afterEvent_) afterEvent_();
     reading_ = false;
@@ -221,8 +229,7 @@ void QtSocket::send(const std::string& text) {
 
 void QtSocket::close() {
     retry_.stop();
-    dialed_ = false;
-    opened_ = false;
+    state_ = State::Closed;
     if (server_) {
         server_->close();
         server_->deleteLater();
@@ -240,13 +247,9 @@ bool QtSocket::connected() const {
     return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
 }
 
-bool QtSocket::connecting() const {
-    if (retry_.isActive()) return true;
-    return socket_ && (socket_->state() == QAbstractSocket::HostLookupState ||
-                       socket_->state() == QAbstractSocket::ConnectingState);
-}
+bool QtSocket::connecting() const { return state_ == State::Dialing || state_ == State::Redialing; }
 
-bool QtSocket::listening() const { return server_ && server_->isListening(); }
+bool QtSocket::listening() const { return state_ == State::Listening; }
 
 std::unique_ptr<net::Socket> QtSocketFactory::create() {
     return std::make_unique<QtSocket>(afterEvent_, pending_);

@@ -3,6 +3,7 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QAbstractSocket>
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -49,17 +50,32 @@ private:
     void startConnect();
     void retryOrReport(const std::function<void()>& report);
 
+    // Where the socket stands, and what moves it on:
+    //   Closed     --listen-->                      Listening
+    //   Closed     --accept-->                      Taken      a connection from a listener
+    //   Closed     --connect-->                     Dialing
+    //   Dialing    --connected-->                   Dialed     open, nothing has come yet
+    //   Dialed     --bytes arrive-->                Talking
+    //   Dialing    --refused-->                     Redialing, or Closed and onError once
+    //                                                          the retry time has run out
+    //   Dialed     --turned away (turnedAway())-->  Redialing, or Closed and onTurnedAway
+    //   Redialing  --the pause is over-->           Dialing
+    //   Dialing    --any other error-->             Closed and onError
+    //   Taken, Dialed, Talking --the far end closes or is lost--> Closed and onClosed
+    //   any        --close-->                       Closed
+    // An error on an open connection that does not end it is told and changes nothing.
+    enum class State { Closed, Listening, Taken, Dialing, Dialed, Talking, Redialing };
+    bool open() const { return state_ == State::Taken || state_ == State::Dialed || state_ == State::Talking; }
+    // The rule for a refusal that a listener makes by taking the call and closing it.
+    bool turnedAway(QAbstractSocket::SocketError error) const;
+
     std::function<void()> afterEvent_;
     PendingRequests& pending_;
     QTcpServer* server_ = nullptr;
     QTcpSocket* socket_ = nullptr;
-    bool reading_ = false;
+    State state_ = State::Closed;
+    bool reading_ = false;  // inside the arrival handler, which a box may hold open
     net::SocketTrouble trouble_ = net::SocketTrouble::Other;
-    // This end made the connection, and nothing has arrived on it yet.
-    bool dialed_ = false;
-    bool heard_ = false;
-    // The connection was open (accepted, or connected): its end is a close, not a refusal.
-    bool opened_ = false;
     QElapsedTimer openedFor_;
     // A refused connect is tried again until its deadline, on the monotonic clock.
     QString host_;
