@@ -24,6 +24,8 @@ public:
     virtual void SendPowerupDrop(int16_t badge, int16_t column) = 0;
     // Builds the saucer positions and sends them while a network game is on.
     virtual void SendSaucerPos() = 0;
+    // Each tick of the serverTimer, every 2000 ms.
+    virtual void ServerTick() { SendSaucerPos(); }
     virtual void EndHostGame() = 0;
 };
 

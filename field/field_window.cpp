@@ -74,7 +74,7 @@ FieldWindow::FieldWindow(Role role_, FieldServices services)
     if (isHost()) {
         addTimer(serverTimer);
         serverTimer.onTick = [this] {
-            if (!ended_) hostNetwork_->SendSaucerPos();
+            if (!ended_) hostNetwork_->ServerTick();
         };
         Timer1.start();
         serverTimer.start();

@@ -63,16 +63,12 @@ HostSide::HostSide(field::FieldWindow& Form1, SocketFactory& sockets, uint16_t g
     channel_->onClosed = [this] {
         if (gameOn()) ticksSinceClose_ = 0;
     };
-    const auto sendSaucers = form_.serverTimer.onTick;
-    form_.serverTimer.onTick = [this, sendSaucers] {
-        sendSaucers();
-        serverTick();
-    };
 }
 
 bool HostSide::gameOn() const { return form_.networkGameOn() && form_.Timer1.enabled(); }
 
-void HostSide::serverTick() {
+void HostSide::ServerTick() {
+    SendSaucerPos();
     if (ticksSinceClose_ < 0 || ++ticksSinceClose_ < 3) return;
     ticksSinceClose_ = -1;
     if (!channel_->connected() && gameOn()) showChannelError(kClientLeftText, "crash!!");

@@ -52,6 +52,9 @@ public:
     void BeginHostGame();
     void EndHostGame() override;
     void SendSaucerPos() override;
+    // The saucer positions, and whether the client's connection, closed during the game,
+    // stayed closed.
+    void ServerTick() override;
     void SendPowerupDrop(int16_t badge, int16_t column) override;
 
     // The program's own file, named in the set-up hint of a port it may not take.
@@ -73,7 +76,6 @@ private:
     std::unique_ptr<Socket> listen_;
     const uint16_t gamePort_;
     bool gameOn() const;
-    void serverTick();
 
     // WinsockPlayA holds a connection accepted after the last EndHostGame.
     bool takenSinceEnd_ = false;
