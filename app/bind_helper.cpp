@@ -98,22 +98,8 @@ int Bind(const BindRequest& r, int& fd) {
 }
 
 void Reply(int channel, int error, int fd) {
-    BindReply reply{error};
-    iovec iov{&reply, sizeof reply};
-    msghdr message{};
-    message.msg_iov = &iov;
-    message.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    if (fd >= 0) {
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        cmsghdr* c = CMSG_FIRSTHDR(&message);
-        c->cmsg_level = SOL_SOCKET;
-        c->cmsg_type = SCM_RIGHTS;
-        c->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
-    }
-    while (sendmsg(channel, &message, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+    const BindReply reply{error};
+    while (SendWithDescriptor(channel, &reply, sizeof reply, fd) < 0 && errno == EINTR) {
     }
 }
 
@@ -177,6 +163,24 @@ bool Closed(int channel) {
 }
 
 }  // namespace
+
+ssize_t SendWithDescriptor(int socket, const void* bytes, size_t size, int fd) {
+    iovec iov{const_cast<void*>(bytes), size};
+    msghdr message{};
+    message.msg_iov = &iov;
+    message.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    if (fd >= 0) {
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&message);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+    }
+    return sendmsg(socket, &message, MSG_NOSIGNAL);
+}
 
 bool BindHelperServes(uint16_t port) {
     for (uint16_t p : kBindHelperPorts)

@@ -15,6 +15,7 @@
 // 1009 is answered EPERM; otherwise the reply carries bind()'s own errno.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
 
@@ -40,6 +41,9 @@ struct BoundSocket {
 };
 
 bool BindHelperServes(uint16_t port);
+
+// One message over a socket pair, with the descriptor attached (SCM_RIGHTS) unless fd is -1.
+ssize_t SendWithDescriptor(int socket, const void* bytes, size_t size, int fd);
 
 // Forks the helper and waits until it holds its one right and nothing else; the caller's
 // end of the socket pair in *channel (close-on-exec). Returns the helper's pid, or -1.

@@ -183,25 +183,7 @@ struct Pipe {
     }
 };
 
-// One message with a descriptor along (none where fd is -1), and its reading.
-ssize_t SendWith(int socket, const void* bytes, size_t size, int fd) {
-    iovec iov{const_cast<void*>(bytes), size};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &iov;
-    message.msg_iovlen = 1;
-    if (fd >= 0) {
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        cmsghdr* c = CMSG_FIRSTHDR(&message);
-        c->cmsg_level = SOL_SOCKET;
-        c->cmsg_type = SCM_RIGHTS;
-        c->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
-    }
-    return ::sendmsg(socket, &message, MSG_NOSIGNAL);
-}
-
+// The reading of one message with descriptors along.
 ssize_t ReceiveWith(int socket, void* bytes, size_t size, std::vector<int>& fds) {
     iovec iov{bytes, size};
     alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))];
@@ -434,7 +416,7 @@ protected:
         const bool isolated = ::unshare(CLONE_NEWNET) == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0;
         if (isolated) helper = app::StartBindHelper(&channel);
         if (isolated && !app::DropEveryCapability()) helper = -1;
-        SendWith(parent, &helper, sizeof helper, channel);
+        app::SendWithDescriptor(parent, &helper, sizeof helper, channel);
         char byte;
         while (::read(end_[0], &byte, 1) > 0) {
         }
@@ -443,7 +425,7 @@ protected:
 
     // A raw message on the channel; the reply's error, and whether a descriptor came.
     std::pair<int, bool> Send(const void* bytes, size_t size, int attach = -1) {
-        if (SendWith(channel_, bytes, size, attach) < 0) return {errno, false};
+        if (app::SendWithDescriptor(channel_, bytes, size, attach) < 0) return {errno, false};
         app::BindReply reply{};
         std::vector<int> fds;
         if (ReceiveWith(channel_, &reply, sizeof reply, fds) != sizeof reply) return {-1, false};

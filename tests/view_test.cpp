@@ -48,6 +48,19 @@ struct View : ::testing::Test {
         QMouseEvent e(type, local, canvas->mapToGlobal(local), Qt::LeftButton, held, Qt::NoModifier);
         QApplication::sendEvent(canvas, &e);
     }
+    // The host field's canvas, shown, its game stopped, and its frame cap reading `now`
+    // (milliseconds, which the test moves on); null where the window never showed.
+    app::LabelCanvas* frozenCanvas(qint64& now) {
+        form().Timer1.stop();
+        auto* canvas = const_cast<app::LabelCanvas*>(machine.view()->canvasOf(form()));
+        const bool exposed = WaitUntil([&] {
+            const QWindow* window = widget(form())->windowHandle();
+            return window && window->isExposed();
+        });
+        if (!exposed) return nullptr;
+        canvas->setClock([&now] { return now; });
+        return canvas;
+    }
     // A click: pressed and let go on the label.
     void click(const ui::Window& w, const ui::Label& l) {
         mouse(w, QEvent::MouseButtonPress, drawn(w, l).rect.center());
@@ -147,15 +160,9 @@ private:
 }  // namespace
 
 TEST_F(View, AShipsStepIsPaintedAtOnceAndTheSaucersWithTheNextFrame) {
-    form().Timer1.stop();
-    auto* canvas = const_cast<app::LabelCanvas*>(machine.view()->canvasOf(form()));
-    // The frame cap reads a clock of the test's: 20 ms pass when the test says so.
-    ASSERT_TRUE(WaitUntil([&] {
-        const QWindow* window = widget(form())->windowHandle();
-        return window && window->isExposed();
-    }));
     qint64 now = 0;
-    canvas->setClock([&] { return now; });
+    app::LabelCanvas* canvas = frozenCanvas(now);
+    ASSERT_NE(canvas, nullptr);
     now += 100;
     machine.sync();  // whatever was due is painted
     // A frame in which the ship did not move: its next step is a start.
@@ -192,14 +199,9 @@ TEST_F(View, AShipsStepIsPaintedAtOnceAndTheSaucersWithTheNextFrame) {
 }
 
 TEST_F(View, AFrameRepaintsEveryOldAndNewPlaceOfWhatChanged) {
-    form().Timer1.stop();
-    auto* canvas = const_cast<app::LabelCanvas*>(machine.view()->canvasOf(form()));
-    ASSERT_TRUE(WaitUntil([&] {
-        const QWindow* window = widget(form())->windowHandle();
-        return window && window->isExposed();
-    }));
     qint64 now = 0;
-    canvas->setClock([&] { return now; });
+    app::LabelCanvas* canvas = frozenCanvas(now);
+    ASSERT_NE(canvas, nullptr);
     struct Case {
         const char* what;
         ui::Label& label;
