@@ -9,7 +9,7 @@ namespace app {
 
 Program::Program(ProgramOptions options)
     : view_(options.withView ? std::make_unique<QtView>([this] { sync(); }) : nullptr),
-      qtBoxes_([this] { sync(); }, [this] { return view_ ? view_->boxOwner() : nullptr; }),
+      qtBoxes_([this] { sync(); }, [this](const ui::Window& over) { return view_ ? view_->boxOwner(over) : nullptr; }),
       timers_([this] { sync(); }),
       sockets_([this] { sync(); }),
       windows_(services(options), [this](ui::Window& w) { adopt(w); }) {}

@@ -1,6 +1,10 @@
 #include "app/qt_services.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -51,11 +55,20 @@ protected:
 
 }  // namespace
 
-ui::BoxAnswer QtMessageBoxes::show(const std::string& text, const std::string& title,
+int QtMessageBoxes::WidthForTitle(const QString& title) {
+    // A frame draws its title in a bold face of about the application's size, with an
+    // icon and up to three buttons of a title bar's height beside it.
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    return metrics.horizontalAdvance(title) + 6 * metrics.height() + 40;
+}
+
+ui::BoxAnswer QtMessageBoxes::show(const ui::Window& over, const std::string& text, const std::string& title,
                                    ui::BoxButtons buttons, ui::BoxIcon icon) {
     if (beforeShow_) beforeShow_();
     // Over the window it belongs to, which has the keyboard again once it is answered.
-    QPointer<QWidget> owner = owner_ ? owner_() : nullptr;
+    QPointer<QWidget> owner = owner_ ? owner_(over) : nullptr;
     std::unique_ptr<QMessageBox> owned =
         buttons == ui::BoxButtons::YesNo ? std::make_unique<YesNoBox>() : std::make_unique<QMessageBox>();
     QMessageBox& box = *owned;
@@ -65,6 +78,10 @@ ui::BoxAnswer QtMessageBoxes::show(const std::string& text, const std::string& t
     box.setWindowTitle(Latin1(title));
     box.setIcon(icon == ui::BoxIcon::Information ? QMessageBox::Information : QMessageBox::NoIcon);
     if (buttons == ui::BoxButtons::Ok) box.setStandardButtons(QMessageBox::Ok);
+    // A box sizes itself to its text alone: a short text would leave its title cut.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(WidthForTitle(box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     const int answer = box.exec();
     owned.reset();
     if (owner && owner->isVisible()) {

@@ -15,16 +15,21 @@ namespace app {
 
 class QtMessageBoxes : public ui::MessageBoxes {
 public:
+    using Owner = std::function<QWidget*(const ui::Window&)>;
     // `beforeShow` brings the drawing up to date before the box's own loop runs; `owner`
-    // names the window a box belongs to, if any.
-    QtMessageBoxes(std::function<void()> beforeShow, std::function<QWidget*()> owner)
+    // gives the widget of the window a box belongs to, if it has one on the screen.
+    QtMessageBoxes(std::function<void()> beforeShow, Owner owner)
         : beforeShow_(std::move(beforeShow)), owner_(std::move(owner)) {}
-    ui::BoxAnswer show(const std::string& text, const std::string& title, ui::BoxButtons buttons,
-                       ui::BoxIcon icon) override;
+    ui::BoxAnswer show(const ui::Window& over, const std::string& text, const std::string& title,
+                       ui::BoxButtons buttons, ui::BoxIcon icon) override;
+
+    // The width a box needs for its title to show whole in a window manager's frame,
+    // beside the frame's icon and buttons.
+    static int WidthForTitle(const QString& title);
 
 private:
     std::function<void()> beforeShow_;
-    std::function<QWidget*()> owner_;
+    Owner owner_;
 };
 
 class ImmediateProcessEnd : public ui::ProcessEnd {

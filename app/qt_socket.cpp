@@ -27,12 +27,17 @@ constexpr qint64 kReadBufferBytes = 1 << 20;
 // one that never said anything, has closed an open connection.
 constexpr qint64 kTurnedAwayWithinMs = 2000;
 
-net::SocketTrouble TroubleOf(QAbstractSocket::SocketError error) {
+net::SocketTrouble TroubleOf(QAbstractSocket::SocketError error, const QString& description = {}) {
     switch (error) {
     case QAbstractSocket::ConnectionRefusedError: return net::SocketTrouble::Refused;
     case QAbstractSocket::HostNotFoundError: return net::SocketTrouble::HostNotFound;
     case QAbstractSocket::AddressInUseError: return net::SocketTrouble::AddressInUse;
     case QAbstractSocket::SocketAccessError: return net::SocketTrouble::AccessDenied;
+    case QAbstractSocket::NetworkError:
+        // Qt tells these two apart only by its (untranslated) words.
+        if (description == QLatin1String("Host unreachable")) return net::SocketTrouble::HostUnreachable;
+        if (description == QLatin1String("Network unreachable")) return net::SocketTrouble::NetworkUnreachable;
+        return net::SocketTrouble::Other;
     default: return net::SocketTrouble::Other;
     }
 }
@@ -143,6 +148,8 @@ void QtSocket::adopt(QTcpSocket* socket) {
         state_ = State::Dialed;
         openedFor_.start();
         socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        if (onConnected) onConnected();
+        if (afterEvent_) afterEvent_();
     });
     QObject::connect(socket_, &QTcpSocket::readyRead, this, [this] { readPending(); });
     QObject::connect(socket_, &QTcpSocket::errorOccurred, this, [this] { socketError(); });
@@ -178,7 +185,7 @@ void QtSocket::socketError() {
     if (!socket_) return;
     const QAbstractSocket::SocketError error = socket_->error();
     const std::string description = ModelText(socket_->errorString());
-    trouble_ = TroubleOf(error);
+    trouble_ = TroubleOf(error, socket_->errorString());
     if (turnedAway(error)) {
         retryOrReport([this] { if (onTurnedAway) onTurnedAway(); });
     } else if (open() && (error == QAbstractSocket::RemoteHostClosedError || error == QAbstractSocket::NetworkError)) {

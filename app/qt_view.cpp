@@ -162,6 +162,13 @@ private:
                 focusFirst();
             }
         }
+        if (model_.keyboardRequests() != keyboardRequests_) {
+            keyboardRequests_ = model_.keyboardRequests();
+            if (isVisible()) {
+                raise();
+                focusFirst();
+            }
+        }
     }
 
     void build(const ui::Control& c) {
@@ -271,6 +278,7 @@ private:
     std::vector<ButtonView> buttons_;
     uint64_t& shownCount_;  // the view's count of windows shown, for their order
     uint64_t shownAt_ = 0;
+    uint64_t keyboardRequests_ = 0;  // the model's requests already followed
     std::string title_;  // as shown
 };
 
@@ -281,7 +289,9 @@ void QtView::add(ui::Window& window) {
     windows_.push_back(std::make_unique<WindowView>(window, afterEvent_, shownCount_));
 }
 
-QWidget* QtView::boxOwner() const {
+QWidget* QtView::boxOwner(const ui::Window& over) const {
+    QWidget* own = widgetOf(over);
+    if (own && own->isVisible()) return own;
     WindowView* last = nullptr;
     for (const auto& w : windows_) {
         if (!w->isVisible()) continue;

@@ -34,9 +34,9 @@ public:
     // Draws at once what waits for a transcript's redraw timer: a fuzz target cannot
     // wait for it between inputs.
     void redrawNow();
-    // The window a box raised now belongs to: the one with the keyboard, else the one
-    // shown last.
-    QWidget* boxOwner() const;
+    // The widget a box that belongs to `over` opens over: its own while it is shown, else
+    // the window with the keyboard, else the one shown last.
+    QWidget* boxOwner(const ui::Window& over) const;
     // The widget that draws a model window (for tests and screenshots).
     QWidget* widgetOf(const ui::Window& window) const;
     // What the window's labels look like as drawn.

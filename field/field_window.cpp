@@ -199,7 +199,7 @@ void FieldWindow::KeyUp(int16_t key) {
 
 void FieldWindow::ExitCommand() {
     if (ended_) return;
-    if (services_.boxes.show("are you sure you want to quit playing this great game?",
+    if (services_.boxes.show(*this, "are you sure you want to quit playing this great game?",
                              "cheesy performance!", ui::BoxButtons::YesNo) == ui::BoxAnswer::Yes)
         endProgram();
 }
@@ -207,7 +207,7 @@ void FieldWindow::ExitCommand() {
 void FieldWindow::HelpCommand() {
     if (ended_) return;
     services_.boxes.show(
-        "this is Zorbex, controls are left, right and up arrows.  press down arrow to reset.", "Help?",
+        *this, "this is Zorbex, controls are left, right and up arrows.  press down arrow to reset.", "Help?",
         ui::BoxButtons::Ok);
 }
 

@@ -53,7 +53,7 @@ void FieldWindow::MarchSaucers() {
         }
         if (isHost() && 2.0f * saucer.height() + saucer.top() > fieldHeight) {
             const ui::BoxAnswer answer = services_.boxes.show(
-                "you lose!!!!!!  want to play again?", "cheesy performance!", ui::BoxButtons::YesNo);
+                *this, "you lose!!!!!!  want to play again?", "cheesy performance!", ui::BoxButtons::YesNo);
             if (ended_) return;
             if (answer != ui::BoxAnswer::Yes) {
                 endProgram();
@@ -77,7 +77,7 @@ void FieldWindow::CheckWaveClear() {
     if (play.dead <= 7) return;
     play.dead = 0;
     if (play.level >= kLastLevel) {
-        services_.boxes.show("wasn't that fun?", "enemies defeated", ui::BoxButtons::Ok);
+        services_.boxes.show(*this, "wasn't that fun?", "enemies defeated", ui::BoxButtons::Ok);
         if (ended_) return;
         if (isHost() && networkGameOn()) hostNetwork_->EndHostGame();
         play.level = 0;

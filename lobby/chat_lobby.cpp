@@ -6,13 +6,14 @@
 namespace lobby {
 
 ChatLobby::ChatLobby(LobbyRole role_, ProgramActions& program, net::SocketFactory& sockets, uint16_t chatPort,
-                     ui::MessageBoxes& boxes, std::string programFile)
+                     uint16_t gamePort, ui::MessageBoxes& boxes, std::string programFile)
     : ui::Window(role_ == LobbyRole::Server ? "The Barracks Server" : "The Barracks Client",
                  ui::FrameKind::FixedSingle, 7305, role_ == LobbyRole::Server ? 3045 : 2985),
       role(role_),
       program_(program),
       boxes_(boxes),
       chatPort_(chatPort),
+      gamePort_(gamePort),
       player_(sockets.create()),
       programFile_(std::move(programFile)) {
     add(txtChats).place(240, 120, 6855, 1815);
@@ -52,7 +53,7 @@ ChatLobby::ChatLobby(LobbyRole role_, ProgramActions& program, net::SocketFactor
             peerTaken();
         };
         listenPlayer_->onError = [this](const std::string& description) {
-            boxes_.show(net::ListenTroubleText("The Barracks cannot take players", chatPort_,
+            boxes_.show(*this, net::ListenTroubleText("The Barracks cannot take players", chatPort_,
                                                listenPlayer_->trouble(), description, programFile_),
                         ui::kProgramTitle, ui::BoxButtons::Ok, ui::BoxIcon::Information);
         };
@@ -62,8 +63,12 @@ ChatLobby::ChatLobby(LobbyRole role_, ProgramActions& program, net::SocketFactor
                                                   player_->trouble(), description));
         };
         player_->onTurnedAway = [this] {
-            connectFailed("The Barracks at " + address_ + " turned you away: two players are there already.");
+            connectFailed("The Barracks at " + net::ShownAddress(address_) +
+                          " turned you away: two players are there already.");
         };
+        player_->onConnected = [this] { connectOpened(); };
+        addTimer(connectBound);
+        connectBound.onTick = [this] { noAnswer(); };
     }
 }
 
@@ -86,17 +91,33 @@ void ChatLobby::peerLeft() {
     lblChallengeState.caption = kNobodyHere;
     cmdChallenge.visible = false;
     if (isServer()) {
-        boxes_.show("The other player has left The Barracks. They stay open for the next player.",
+        boxes_.show(*this, "The other player has left The Barracks. They stay open for the next player.",
                     ui::kProgramTitle, ui::BoxButtons::Ok, ui::BoxIcon::Information);
         return;
     }
-    boxes_.show("The other player has left The Barracks, and closed them.", ui::kProgramTitle,
+    boxes_.show(*this, "The other player has left The Barracks, and closed them.", ui::kProgramTitle,
                 ui::BoxButtons::Ok, ui::BoxIcon::Information);
     backToTheDialog();
 }
 
+// The transcript says what goes on while the chat connection is being made, in lines of
+// the program's own; none of them goes on the wire.
+void ChatLobby::connectOpened() {
+    connectBound.stop();
+    txtChats.append("Connected to " + net::ShownAddress(address_) + ".\r\n");
+}
+
+void ChatLobby::noAnswer() {
+    connectBound.stop();
+    if (!player_->connecting()) return;
+    player_->close();
+    connectFailed(net::NoAnswerText("The Barracks cannot be reached", address_, chatPort_, gamePort_,
+                                    kConnectBoundSeconds));
+}
+
 void ChatLobby::connectFailed(const std::string& text) {
-    boxes_.show(text, ui::kProgramTitle, ui::BoxButtons::Ok, ui::BoxIcon::Information);
+    connectBound.stop();
+    boxes_.show(*this, text, ui::kProgramTitle, ui::BoxButtons::Ok, ui::BoxIcon::Information);
     backToTheDialog();
 }
 
@@ -117,12 +138,14 @@ void ChatLobby::Connect(const std::string& address) {
     address_ = address;
     reader_.reset();
     freshHandshake();
+    txtChats.append("Connecting to " + net::ShownAddress(address) + " ...\r\n");
+    connectBound.start();
     player_->connect(address, chatPort_);
 }
 
 void ChatLobby::SendClick() {
     if (txtName.text().empty()) {
-        boxes_.show("you need a handle.", "hey!", ui::BoxButtons::Ok);
+        boxes_.show(*this, "you need a handle.", "hey!", ui::BoxButtons::Ok);
         return;
     }
     player_->send(ChatLineMessage(txtName.text(), txtInput.text()));
@@ -160,7 +183,7 @@ void ChatLobby::ChallengeClick() {
 }
 
 void ChatLobby::readySteps() {
-    boxes_.show(isServer() ? "server sent the B" : "client sent the B", ui::kProgramTitle,
+    boxes_.show(*this, isServer() ? "server sent the B" : "client sent the B", ui::kProgramTitle,
                 ui::BoxButtons::Ok);
     player_->send(std::string(kBeginMessage));
     startGame();
@@ -183,18 +206,29 @@ void ChatLobby::hideBothChallenges() {
     program_.frmChatC().cmdChallenge.visible = false;
 }
 
+// Leaving The Barracks leaves the game for two with them: no game goes on, or waits,
+// for a player who is no longer there.
 void ChatLobby::Leave() {
     player_->close();
     if (isServer()) {
         listenPlayer_->close();
+        program_.BackToSinglePlay();
         freshHandshake();
         hide();
     } else {
+        connectBound.stop();
+        program_.LeaveClientGame();
         backToTheDialog();
     }
 }
 
 void ChatLobby::GameEnded() {
+    // A joining player whose Barracks closed during the game goes on at the dialog.
+    if (!isServer() && !shown()) {
+        program_.Form1().show();
+        program_.ShowNetGameDialog();
+        return;
+    }
     if (lblChallengeState.caption == kNobodyHere) return;  // nobody to challenge
     cmdChallenge.visible = true;
     cmdChallenge.caption = "Challenge";

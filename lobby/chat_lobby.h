@@ -22,9 +22,11 @@ public:
 
     // The lobby's label once the other player has left.
     static constexpr const char* kNobodyHere = "nobody is here";
+    // How long Connect! waits for the hosting machine to answer before it gives up.
+    static constexpr int kConnectBoundSeconds = 10;
 
     ChatLobby(LobbyRole role, ProgramActions& program, net::SocketFactory& sockets, uint16_t chatPort,
-              ui::MessageBoxes& boxes, std::string programFile);
+              uint16_t gamePort, ui::MessageBoxes& boxes, std::string programFile);
 
     const LobbyRole role;
     bool isServer() const { return role == LobbyRole::Server; }
@@ -36,6 +38,8 @@ public:
     ui::TextBox txtName;
     ui::Label lblChallengeState;
     ui::Button cmdChallenge;
+    // frmChatC: runs from Connect! until the chat connection is open.
+    ui::Timer connectBound{kConnectBoundSeconds * 1000};
 
     net::Socket& wskPlayer() { return *player_; }
     net::Socket* wskListenPlayer() { return listenPlayer_.get(); }  // frmChatS only
@@ -69,11 +73,14 @@ private:
     void freshHandshake();
     void peerLeft();
     void connectFailed(const std::string& text);
+    void connectOpened();
+    void noAnswer();
     void backToTheDialog();
 
     ProgramActions& program_;
     ui::MessageBoxes& boxes_;
     const uint16_t chatPort_;
+    const uint16_t gamePort_;
     std::unique_ptr<net::Socket> player_;
     std::unique_ptr<net::Socket> listenPlayer_;
     ChatStreamReader reader_;

@@ -22,6 +22,11 @@ public:
     virtual ChatLobby& frmChatC() = 0;
     virtual void BeginHostGame() = 0;
     virtual void BeginClientGame(const std::string& address) = 0;
+    // The hosting player has left The Barracks: the host field stops waiting for (or
+    // playing) a game for two, and its single game runs again.
+    virtual void BackToSinglePlay() = 0;
+    // The joining player has left The Barracks: a game for two on the client field ends.
+    virtual void LeaveClientGame() = 0;
 
 protected:
     ~ProgramActions() = default;

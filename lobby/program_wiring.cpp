@@ -1,5 +1,7 @@
 #include "lobby/program_wiring.h"
 
+#include <initializer_list>
+
 namespace lobby {
 
 ProgramWiring::ProgramWiring(Services services, std::function<void(ui::Window&)> created)
@@ -56,9 +58,22 @@ net::ClientSide& ProgramWiring::Form2Game() {
 NetGameDialog& ProgramWiring::frmNetgame() {
     if (!netgame_) {
         netgame_ = std::make_unique<NetGameDialog>(*this);
+        // The dialog only goes, unless it is the last window shown: then the host field
+        // comes back, so that the program always has a window to reach.
+        netgame_->onCloseRequest = [this] {
+            netgame_->hide();
+            if (!AnyWindowShown()) Form1().show();
+        };
         if (created_) created_(*netgame_);
     }
     return *netgame_;
+}
+
+bool ProgramWiring::AnyWindowShown() const {
+    for (const ui::Window* w : std::initializer_list<const ui::Window*>{form1_.get(), form2_.get(), netgame_.get(),
+                                                                          chatS_.get(), chatC_.get()})
+        if (w && w->shown()) return true;
+    return false;
 }
 
 ChatLobby& ProgramWiring::frmChatS() { return chatLobby(chatS_, LobbyRole::Server); }
@@ -66,8 +81,8 @@ ChatLobby& ProgramWiring::frmChatC() { return chatLobby(chatC_, LobbyRole::Clien
 
 ChatLobby& ProgramWiring::chatLobby(std::unique_ptr<ChatLobby>& lobby, LobbyRole role) {
     if (!lobby) {
-        lobby = std::make_unique<ChatLobby>(role, *this, services_.sockets, services_.chatPort, services_.boxes,
-                                            services_.program);
+        lobby = std::make_unique<ChatLobby>(role, *this, services_.sockets, services_.chatPort,
+                                            services_.gamePort, services_.boxes, services_.program);
         if (created_) created_(*lobby);
     }
     return *lobby;

@@ -50,6 +50,12 @@ public:
     std::string TypedAddress() override { return frmNetgame().txtAddress.text(); }
     void BeginHostGame() override { Form1Game().BeginHostGame(); }
     void BeginClientGame(const std::string& address) override { Form2Game().BeginClientGame(address); }
+    void BackToSinglePlay() override { Form1Game().BackToSinglePlay(); }
+    void LeaveClientGame() override {
+        if (form2_) form2Game_->LeaveGame();
+    }
+    // Some window of the program is shown.
+    bool AnyWindowShown() const;
 
 private:
     field::FieldServices fieldServices() const;

@@ -42,7 +42,7 @@ void GameSide::applyShipMessage(GameMessage message, std::string_view text) {
 
 void GameSide::showChannelError(const std::string& description, const char* title) {
     if (form_.ended()) return;
-    boxes_.show(description, title, ui::BoxButtons::Ok, ui::BoxIcon::Information);
+    boxes_.show(form_, description, title, ui::BoxButtons::Ok, ui::BoxIcon::Information);
 }
 
 // ---- host side ----
@@ -90,6 +90,7 @@ void HostSide::BeginHostGame() {
     listen_->listen(gamePort_);
     form_.StartNetworkGame();
     form_.show();
+    form_.takeKeyboard();
 }
 
 void HostSide::connectionRequest(int32_t requestId, const std::string& peer) {
@@ -136,6 +137,17 @@ void HostSide::EndHostGame() {
     form_.hide();
 }
 
+void HostSide::BackToSinglePlay() {
+    if (form_.networkGameOn()) EndHostGame();
+    listen_->close();
+    channel_->close();
+    form_.lblShip[1].visible = false;
+    form_.play.ship[1].moveLeft = form_.play.ship[1].moveRight = field::kFalse;
+    form_.show();
+    form_.Timer1.start();
+    form_.serverTimer.start();
+}
+
 // ---- client side ----
 
 // The host's wave overwrites the client's: places, glyphs, the level and the count of
@@ -176,7 +188,15 @@ void ClientSide::BeginClientGame(const std::string& address) {
     channel_->connect(address, gamePort_, kRetryRefusedMs);
     form_.StartNetworkGame();
     form_.show();
+    form_.takeKeyboard();
     form_.Timer1.start();
+}
+
+void ClientSide::LeaveGame() {
+    if (!playing_) return;
+    playing_ = false;
+    form_.hide();
+    channel_->close();
 }
 
 void ClientSide::dataArrival(const std::string& text) {
@@ -198,7 +218,7 @@ bool ClientSide::apply(const std::string& text) {
     }
     case GameMessage::End:
         playing_ = false;
-        boxes_.show("client got the E", ui::kProgramTitle, ui::BoxButtons::Ok);
+        boxes_.show(form_, "client got the E", ui::kProgramTitle, ui::BoxButtons::Ok);
         if (!form_.ended()) endGame();
         return false;  // the last message of the game
     default:

@@ -51,6 +51,9 @@ public:
 
     void BeginHostGame();
     void EndHostGame() override;
+    // No game for two any more: one that is on ends as EndHostGame ends it, the game
+    // port closes, the other player's ship goes, and single play runs again, shown.
+    void BackToSinglePlay();
     void SendSaucerPos() override;
     // The saucer positions, and whether the client's connection, closed during the game,
     // stayed closed.
@@ -101,6 +104,8 @@ public:
                ui::MessageBoxes& boxes);
 
     void BeginClientGame(const std::string& address);
+    // The joining player leaves: a game that is on ends here, its connection closed.
+    void LeaveGame();
 
     Socket& WinsockPlayB() { return *channel_; }
 

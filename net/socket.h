@@ -10,7 +10,15 @@
 namespace net {
 
 // What went wrong, as far as a player is told it in plain words.
-enum class SocketTrouble { Other, Refused, HostNotFound, AddressInUse, AccessDenied };
+enum class SocketTrouble {
+    Other,
+    Refused,
+    HostNotFound,
+    HostUnreachable,
+    NetworkUnreachable,
+    AddressInUse,
+    AccessDenied
+};
 
 class Socket {
 public:
@@ -44,6 +52,8 @@ public:
     // Everything that has arrived and not been taken yet, as one text.
     std::function<void(const std::string& text)> onDataArrival;
     std::function<void(const std::string& description)> onError;
+    // A connection we made is open.
+    std::function<void()> onConnected;
     // A connection we made was closed by the far end before anything arrived on it, and
     // the retry time has run out: the far end turned it away.
     std::function<void()> onTurnedAway;

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs what Zorbex needs to build, run and test, from Debian's packages.
+#   bash scripts/setup.sh                  what the build and the test suite need
+#   bash scripts/setup.sh --wayland-trial  also a Wayland compositor to try the game on
 set -euo pipefail
 
 packages=(
@@ -7,10 +9,14 @@ packages=(
   qt6-base-dev libxcb1-dev libxcb-xtest0-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
-  xvfb xauth
+  xvfb xauth openbox
   desktop-file-utils appstream lintian man-db
   libcap2-bin iproute2
 )
+# scripts/wayland_trial.sh: Weston inside Xvfb, Qt's Wayland platform, keys from xdotool.
+if [ "${1:-}" = "--wayland-trial" ]; then
+  packages+=(weston qt6-wayland xdotool)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -146,7 +146,13 @@ TEST_F(Lobby, ChatBothWays) {
     say(client(), "ace", "hello");
     ASSERT_TRUE(WaitUntil([&] { return server().txtChats.text() == "ace: hello\r\n"; }));
     say(server(), "bo", "hi ace");
-    ASSERT_TRUE(WaitUntil([&] { return client().txtChats.text() == "ace: hello\r\nbo: hi ace\r\n"; }));
+    // The joining side's own lines of the connection come first, and nothing of them
+    // reached the host.
+    ASSERT_TRUE(WaitUntil([&] {
+        return client().txtChats.text() ==
+               "Connecting to 127.0.0.1 ...\r\nConnected to 127.0.0.1.\r\nace: hello\r\nbo: hi ace\r\n";
+    }));
+    EXPECT_FALSE(client().connectBound.enabled());
 }
 
 TEST_F(Lobby, JoiningPlayerChallengesThenARematch) {

@@ -119,7 +119,7 @@ TEST(ChatLobby, SendingNeedsAHandle) {
     t.client().SendClick();  // an empty line is sent too
     EXPECT_EQ(t.joining.chatSocket(t.client()).sent,
               (std::vector<std::string>{"t ace : hello\r\n", "t ace : \r\n"}));
-    EXPECT_EQ(t.client().txtChats.text(), "ace : hello\r\nace : \r\n");
+    EXPECT_EQ(t.client().txtChats.text(), "Connecting to 10.0.0.1 ...\r\nace : hello\r\nace : \r\n");
     EXPECT_EQ(t.client().txtInput.text(), "");
     t.deliver();
     EXPECT_EQ(t.server().txtChats.text(), "ace : hello\r\nace : \r\n");

@@ -25,6 +25,9 @@ using namespace testing_support;
 
 namespace {
 
+// A box that belongs to no window on the screen.
+const ui::Window kNoWindow{"", ui::FrameKind::FixedSingle, 0, 0};
+
 struct View : ::testing::Test {
     TestMachine machine{OtherFreePort(1008), OtherFreePort(1009), true};
     field::FieldWindow& form() { return machine->Form1(); }
@@ -563,7 +566,7 @@ TEST(MessageBoxes, TheRealBoxShowsItsTextAndReturnsTheAnswer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         int synced = 0;
-        app::QtMessageBoxes boxes([&] { ++synced; }, [] { return nullptr; });
+        app::QtMessageBoxes boxes([&] { ++synced; }, [](const ui::Window&) { return nullptr; });
         QString text, title;
         bool information = false, plain = false;
         QTimer::singleShot(50, [&] {
@@ -576,7 +579,7 @@ TEST(MessageBoxes, TheRealBoxShowsItsTextAndReturnsTheAnswer) {
             box->button(c.press)->click();
         });
         const ui::BoxAnswer answer =
-            boxes.show("<b>crash</b> & burn", "crash!!", c.buttons, ui::BoxIcon::Information);
+            boxes.show(kNoWindow, "<b>crash</b> & burn", "crash!!", c.buttons, ui::BoxIcon::Information);
         EXPECT_EQ(answer, c.expected);
         EXPECT_EQ(text, "<b>crash</b> & burn");
         EXPECT_EQ(title, "crash!!");
@@ -600,7 +603,7 @@ TEST(MessageBoxes, AYesNoBoxTakesOnlyYesOrNo) {
                           {ui::BoxButtons::Ok, 0, ui::BoxAnswer::Ok, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answerKey);
-        app::QtMessageBoxes boxes([] {}, [] { return nullptr; });
+        app::QtMessageBoxes boxes([] {}, [](const ui::Window&) { return nullptr; });
         bool openAfterEscape = false, openAfterClose = false;
         QTimer::singleShot(50, [&] {
             QWidget* box = QApplication::activeModalWidget();
@@ -620,7 +623,7 @@ TEST(MessageBoxes, AYesNoBoxTakesOnlyYesOrNo) {
         QTimer::singleShot(3000, [] {  // ends a box that nothing answered
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->done(0);
         });
-        const ui::BoxAnswer answer = boxes.show("you lose!!!!!!  want to play again?", "cheesy performance!",
+        const ui::BoxAnswer answer = boxes.show(kNoWindow, "you lose!!!!!!  want to play again?", "cheesy performance!",
                                                 c.buttons, ui::BoxIcon::None);
         EXPECT_EQ(answer, c.expected);
         EXPECT_EQ(openAfterEscape, !c.escapeCloses);
@@ -647,7 +650,7 @@ TEST(Program, TakesNoCommandLine) {
 TEST(MessageBoxes, TheLoseBoxIsSafeWhileSteering) {
     // The arrow keys do not move the focus from Yes, a key held as the box opens answers
     // nothing, and Enter then means Yes.
-    app::QtMessageBoxes boxes([] {}, [] { return nullptr; });
+    app::QtMessageBoxes boxes([] {}, [](const ui::Window&) { return nullptr; });
     bool openAfterSteering = false;
     QTimer::singleShot(50, [&] {
         QWidget* box = QApplication::activeModalWidget();
@@ -668,7 +671,7 @@ TEST(MessageBoxes, TheLoseBoxIsSafeWhileSteering) {
     QTimer::singleShot(3000, [] {  // ends a box that nothing answered
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->done(0);
     });
-    EXPECT_EQ(boxes.show("you lose!!!!!!  want to play again?", "cheesy performance!", ui::BoxButtons::YesNo,
+    EXPECT_EQ(boxes.show(kNoWindow, "you lose!!!!!!  want to play again?", "cheesy performance!", ui::BoxButtons::YesNo,
                          ui::BoxIcon::None),
               ui::BoxAnswer::Yes);
     EXPECT_TRUE(openAfterSteering);
@@ -676,8 +679,8 @@ TEST(MessageBoxes, TheLoseBoxIsSafeWhileSteering) {
 
 TEST_F(View, ABoxOpensOverItsWindowWhichHasTheKeysBackAfter) {
     QWidget* field = widget(form());
-    app::QtMessageBoxes boxes([] {}, [&] { return machine.view()->boxOwner(); });
-    ASSERT_EQ(machine.view()->boxOwner(), field);
+    app::QtMessageBoxes boxes([] {}, [&](const ui::Window& w) { return machine.view()->boxOwner(w); });
+    ASSERT_EQ(machine.view()->boxOwner(form()), field);
     QWidget* parent = nullptr;
     QTimer::singleShot(50, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -685,7 +688,7 @@ TEST_F(View, ABoxOpensOverItsWindowWhichHasTheKeysBackAfter) {
         parent = box->parentWidget();
         box->button(QMessageBox::Ok)->click();
     });
-    boxes.show("this is Zorbex", "Help?", ui::BoxButtons::Ok, ui::BoxIcon::None);
+    boxes.show(form(), "this is Zorbex", "Help?", ui::BoxButtons::Ok, ui::BoxIcon::None);
     EXPECT_EQ(parent, field);
     ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == field; }));
     // The keys reach the field's rules again.

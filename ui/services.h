@@ -6,6 +6,8 @@
 
 namespace ui {
 
+class Window;
+
 // The title of every message box that names none of its own.
 inline constexpr const char* kProgramTitle = "zorbex";
 
@@ -16,9 +18,10 @@ enum class BoxAnswer { Ok, Yes, No };
 class MessageBoxes {
 public:
     virtual ~MessageBoxes() = default;
-    // Modal: returns when the player has answered.
-    virtual BoxAnswer show(const std::string& text, const std::string& title, BoxButtons buttons,
-                           BoxIcon icon = BoxIcon::None) = 0;
+    // Modal: returns when the player has answered. The box opens over `over`, the window
+    // it belongs to, while that window is shown.
+    virtual BoxAnswer show(const Window& over, const std::string& text, const std::string& title,
+                           BoxButtons buttons, BoxIcon icon = BoxIcon::None) = 0;
 };
 
 // The process's one random generator.

@@ -154,6 +154,10 @@ public:
     void show() { shown_ = true; }
     void hide() { shown_ = false; }
     void setShown(bool s) { shown_ = s; }
+    // The window asks for the keyboard (a game starts in it): the platform brings it to
+    // the front with the focus, also when it was shown already.
+    void takeKeyboard() { ++keyboardRequests_; }
+    uint64_t keyboardRequests() const { return keyboardRequests_; }
 
     const std::vector<Control>& controls() const { return controls_; }
     const std::vector<Timer*>& timers() const { return timers_; }
@@ -180,6 +184,7 @@ protected:
 
 private:
     bool shown_ = false;
+    uint64_t keyboardRequests_ = 0;
     std::vector<Control> controls_;
     std::vector<Timer*> timers_;
     std::vector<void*> focusOrder_;

@@ -34,6 +34,7 @@ struct ShownBox {
     std::string text, title;
     ui::BoxButtons buttons;
     ui::BoxIcon icon;
+    const ui::Window* over;
 };
 
 // Records every box and answers from a script (Yes, or OK, once the script is empty).
@@ -42,9 +43,9 @@ public:
     std::vector<ShownBox> shown;
     std::deque<ui::BoxAnswer> answers;
     std::function<void()> whileOpen;  // runs inside the box, as a nested loop would
-    ui::BoxAnswer show(const std::string& text, const std::string& title, ui::BoxButtons buttons,
-                       ui::BoxIcon icon) override {
-        shown.push_back({text, title, buttons, icon});
+    ui::BoxAnswer show(const ui::Window& over, const std::string& text, const std::string& title,
+                       ui::BoxButtons buttons, ui::BoxIcon icon) override {
+        shown.push_back({text, title, buttons, icon, &over});
         if (whileOpen) whileOpen();
         if (buttons == ui::BoxButtons::Ok) return ui::BoxAnswer::Ok;
         if (answers.empty()) return ui::BoxAnswer::Yes;
@@ -123,6 +124,11 @@ public:
         lastTrouble = kind;
         isConnected = isConnecting = false;
         if (onError) onError(description);
+    }
+    void completeConnect() {
+        isConnecting = false;
+        isConnected = true;
+        if (onConnected) onConnected();
     }
     void farEndCloses() {
         isConnected = false;
