@@ -123,10 +123,7 @@ protected:
     void closeEvent(QCloseEvent* e) override {
         // The model decides what closing means; the drawing follows it.
         e->ignore();
-        if (model_.onCloseRequest)
-            model_.onCloseRequest();
-        else
-            model_.hide();
+        model_.CloseRequested();
         afterEvent_();
     }
 

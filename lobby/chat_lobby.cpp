@@ -122,10 +122,12 @@ void ChatLobby::connectFailed(const std::string& text) {
 }
 
 // The joining player goes back to where Connect! was clicked: the net game dialog, with
-// the address as typed, before the field that Connect! hid (unless a game is on).
+// the address as typed, before the field that Connect! hid. A game for two that goes on
+// keeps its field to itself; the dialog follows at its end (GameEnded).
 void ChatLobby::backToTheDialog() {
     hide();
-    if (!program_.Form2().shown()) program_.Form1().show();
+    if (program_.Form2().shown()) return;
+    program_.Form1().show();
     program_.ShowNetGameDialog();
 }
 
@@ -209,13 +211,14 @@ void ChatLobby::hideBothChallenges() {
 // Leaving The Barracks leaves the game for two with them: no game goes on, or waits,
 // for a player who is no longer there.
 void ChatLobby::Leave() {
-    player_->close();
     if (isServer()) {
         listenPlayer_->close();
-        program_.BackToSinglePlay();
+        program_.BackToSinglePlay();  // "e" to the other player first, if a game is on
+        player_->close();
         freshHandshake();
         hide();
     } else {
+        player_->close();
         connectBound.stop();
         program_.LeaveClientGame();
         backToTheDialog();
@@ -225,8 +228,7 @@ void ChatLobby::Leave() {
 void ChatLobby::GameEnded() {
     // A joining player whose Barracks closed during the game goes on at the dialog.
     if (!isServer() && !shown()) {
-        program_.Form1().show();
-        program_.ShowNetGameDialog();
+        backToTheDialog();
         return;
     }
     if (lblChallengeState.caption == kNobodyHere) return;  // nobody to challenge

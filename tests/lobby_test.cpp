@@ -2,48 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "machine.h"
+#include "net/troubles.h"
 
 using namespace lobby;
 using testing_support::FakeSocket;
 using testing_support::FakeSockets;
 using testing_support::Machine;
-
-namespace {
-
-// A hosting and a joining machine whose chat sockets hand each message to the other.
-struct TwoMachines {
-    Machine hosting, joining;
-    TwoMachines() {
-        hosting.Form1().NetCommand();
-        hosting.frmNetgame().HostClick();
-        joining.Form1().NetCommand();
-        joining.frmNetgame().txtAddress.setText("10.0.0.1");
-        joining.frmNetgame().ConnectClick();
-        FakeSocket& s = hosting.chatSocket(hosting.frmChatS());
-        FakeSocket& c = joining.chatSocket(joining.frmChatC());
-        s.isConnected = c.isConnected = true;
-    }
-    // Delivers everything sent so far, in both directions, until nothing is left.
-    void deliver() {
-        for (bool moved = true; moved;) {
-            moved = false;
-            FakeSocket& s = hosting.chatSocket(hosting.frmChatS());
-            FakeSocket& c = joining.chatSocket(joining.frmChatC());
-            for (auto [from, to] : {std::pair{&s, &c}, std::pair{&c, &s}}) {
-                std::vector<std::string> texts;
-                texts.swap(from->sent);
-                for (const std::string& t : texts) {
-                    to->arrive(t);
-                    moved = true;
-                }
-            }
-        }
-    }
-    ChatLobby& server() { return hosting.frmChatS(); }
-    ChatLobby& client() { return joining.frmChatC(); }
-};
-
-}  // namespace
+using testing_support::TwoMachines;
 
 TEST(NetGameDialog, HostListensAndShowsTheSecondShip) {
     Machine m;
@@ -311,4 +276,80 @@ TEST(ChatLobby, TranscriptKeepsTheNewestWholeLines) {
             }
         }
     }
+}
+
+TEST(ChatLobby, ConnectingIsSeenAndGivesUpInPlainWords) {
+    const std::string longName(300, 'a');
+    const std::string shownLong = longName.substr(0, 28) + "..." + longName.substr(272);
+    const std::string forms = " Type a dotted address (such as 192.168.1.20), an IPv6 address or a host name.";
+    struct Case {
+        std::string address;
+        net::SocketTrouble trouble;  // Other with no description: no answer at all
+        std::string box;
+    };
+    const Case cases[] = {
+        {"10.0.0.1", net::SocketTrouble::Other,
+         "The Barracks cannot be reached: nothing answered from 10.0.0.1 within 10 seconds. Check that the other "
+         "player has clicked Host!, that the address is right, and that a firewall on the host's side lets TCP "
+         "ports 1008 and 1009 in."},
+        {"10.0.0.1", net::SocketTrouble::Refused,
+         "The Barracks cannot be reached: nobody hosts at 10.0.0.1 (nothing there answers on port 1008). Check the "
+         "address, and that the other player has clicked Host! first."},
+        {"10.0.0.1", net::SocketTrouble::HostUnreachable,
+         "The Barracks cannot be reached: the machine at 10.0.0.1 does not answer on the network (host "
+         "unreachable). Check the address, and that the machine is switched on and on the same network as this "
+         "one."},
+        {"10.0.0.1", net::SocketTrouble::NetworkUnreachable,
+         "The Barracks cannot be reached: this machine has no way to 10.0.0.1 (network unreachable). Check that "
+         "this machine is connected to the network, and the address."},
+        {"gamebox.local", net::SocketTrouble::HostNotFound,
+         "The Barracks cannot be reached: no machine called gamebox.local can be found." + forms},
+        {longName, net::SocketTrouble::HostNotFound,
+         "The Barracks cannot be reached: the address " + shownLong + " is too long for the name of a machine." +
+             forms},
+        {"game box!", net::SocketTrouble::HostNotFound,
+         "The Barracks cannot be reached: \"game box!\" is not the name or the address of a machine." + forms},
+        {longName, net::SocketTrouble::Refused,
+         "The Barracks cannot be reached: nobody hosts at " + shownLong +
+             " (nothing there answers on port 1008). Check the address, and that the other player has clicked "
+             "Host! first."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        Machine m;
+        m.Form1().show();
+        m.Form1().NetCommand();
+        m.frmNetgame().txtAddress.setText(c.address);
+        m.frmNetgame().ConnectClick();
+        ChatLobby& lobby = m.frmChatC();
+        // Under way: a line of the program's own, the lobby's captions as they always are.
+        EXPECT_EQ(lobby.txtChats.text(), "Connecting to " + net::ShownAddress(c.address) + " ...\r\n");
+        EXPECT_EQ(lobby.lblChallengeState.caption, "noone is ready");
+        EXPECT_TRUE(lobby.cmdChallenge.visible);
+        EXPECT_TRUE(lobby.connectBound.enabled());
+        EXPECT_EQ(lobby.connectBound.interval(), 10000);
+        if (c.trouble == net::SocketTrouble::Other)
+            lobby.connectBound.fire();
+        else
+            m.chatSocket(lobby).fail(c.trouble, "the network layer's words");
+        ASSERT_EQ(m.boxes.shown.size(), 1u);
+        EXPECT_EQ(m.boxes.shown[0].text, c.box);
+        EXPECT_EQ(m.boxes.shown[0].over, &lobby);
+        EXPECT_FALSE(m.chatSocket(lobby).connecting());
+        EXPECT_FALSE(lobby.connectBound.enabled());
+        EXPECT_FALSE(lobby.shown());
+        EXPECT_TRUE(m.frmNetgame().shown());
+        EXPECT_EQ(m.frmNetgame().txtAddress.text(), c.address);
+        EXPECT_TRUE(m.Form1().shown());
+    }
+    // An answer in time: the bound stops, and the transcript says so.
+    Machine m;
+    m.frmNetgame().txtAddress.setText("10.0.0.1");
+    m.frmNetgame().ConnectClick();
+    m.chatSocket(m.frmChatC()).completeConnect();
+    EXPECT_FALSE(m.frmChatC().connectBound.enabled());
+    EXPECT_EQ(m.frmChatC().txtChats.text(), "Connecting to 10.0.0.1 ...\r\nConnected to 10.0.0.1.\r\n");
+    m.frmChatC().connectBound.fire();  // a late tick changes nothing
+    EXPECT_TRUE(m.boxes.shown.empty());
+    EXPECT_TRUE(m.frmChatC().shown());
 }

@@ -168,6 +168,13 @@ public:
     // The player closed the window through its frame. By default it only goes; a window
     // that holds a game or a connection says what closing it means.
     std::function<void()> onCloseRequest;
+    // What the platform calls when the player closes the window through its frame.
+    void CloseRequested() {
+        if (onCloseRequest)
+            onCloseRequest();
+        else
+            hide();
+    }
 
     // Key codes as the rules know them: 37 Left, 38 Up, 39 Right, 40 Down.
     virtual void KeyDown(int16_t) {}
