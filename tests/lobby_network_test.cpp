@@ -1,6 +1,13 @@
 // From "net" to a game and back to the lobby, over real loopback TCP.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+
 #include "delay_proxy.h"
 #include "qt_harness.h"
 
@@ -237,4 +244,54 @@ TEST(LobbyOnOneMachine, HostThenConnectWithAnEmptyAddress) {
     }, 8000));
     EXPECT_TRUE(p.Form1().shown());
     EXPECT_TRUE(p.Form2().shown());
+}
+
+// A listener whose queue of connections is full, and that never takes one: the kernel
+// drops every further attempt at it, as a firewall that drops packets does.
+struct ListenerThatNeverAnswers {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+    uint16_t port = 0;
+    ListenerThatNeverAnswers() {
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof at;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&at), size) != 0 || ::listen(fd, 0) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) != 0)
+            return;
+        port = ntohs(at.sin_port);
+        if (::connect(filler, reinterpret_cast<sockaddr*>(&at), size) != 0) port = 0;
+    }
+    ~ListenerThatNeverAnswers() {
+        ::close(filler);
+        ::close(fd);
+    }
+};
+
+TEST(Connecting, ANeverAnsweringHostGivesTheBoxWithinTenSecondsAndTheDialog) {
+    ListenerThatNeverAnswers host;
+    ASSERT_NE(host.port, 0);
+    TestMachine m(host.port, OtherFreePort(host.port));
+    lobby::ProgramWiring& p = *m;
+    p.Form1().NetCommand();
+    p.frmNetgame().txtAddress.setText("127.0.0.1");
+    QElapsedTimer clock;
+    clock.start();
+    p.frmNetgame().ConnectClick();
+    EXPECT_EQ(p.frmChatC().txtChats.text(), "Connecting to 127.0.0.1 ...\r\n");
+    RunFor(300);
+    ASSERT_TRUE(p.frmChatC().wskPlayer().connecting()) << "the attempt was answered";
+    ASSERT_TRUE(WaitUntil([&] { return !m.boxes.shown.empty(); }, 12000));
+    const qint64 tookMs = clock.elapsed();
+    EXPECT_GE(tookMs, 9500);
+    EXPECT_EQ(m.boxes.shown[0].text.rfind("The Barracks cannot be reached: nothing answered from 127.0.0.1 within 10 "
+                                          "seconds.",
+                                          0),
+              0u)
+        << m.boxes.shown[0].text;
+    EXPECT_FALSE(p.frmChatC().wskPlayer().connecting());
+    EXPECT_FALSE(p.frmChatC().shown());
+    EXPECT_TRUE(p.frmNetgame().shown());
+    EXPECT_TRUE(p.Form1().shown());
 }
