@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -645,6 +646,25 @@ TEST(Program, TakesNoCommandLine) {
     EXPECT_FALSE(game.waitForFinished(1500)) << game.readAllStandardError().toStdString();
     game.kill();
     game.waitForFinished(5000);
+}
+
+TEST(Program, WithoutADisplaySaysSoInOneLineAndFails) {
+    for (const char* wayland : {"", "wayland-nobody-is-here"}) {
+        SCOPED_TRACE(wayland);
+        QProcess game;
+        QProcessEnvironment environment;
+        environment.insert("PATH", qEnvironmentVariable("PATH"));
+        environment.insert("XDG_RUNTIME_DIR", QDir::tempPath());
+        if (*wayland) environment.insert("WAYLAND_DISPLAY", wayland);
+        game.setProcessEnvironment(environment);
+        game.start(ZORBEX_BINARY, {});
+        ASSERT_TRUE(game.waitForFinished(10000));
+        EXPECT_EQ(game.exitStatus(), QProcess::NormalExit);  // not Qt's abort
+        EXPECT_EQ(game.exitCode(), 1);
+        EXPECT_EQ(QString::fromLocal8Bit(game.readAllStandardError()),
+                  "zorbex: no display to open its window on (neither DISPLAY nor WAYLAND_DISPLAY names one that "
+                  "answers)\n");
+    }
 }
 
 TEST(MessageBoxes, TheLoseBoxIsSafeWhileSteering) {
