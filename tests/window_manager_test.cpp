@@ -1,0 +1,201 @@
+// What a player meets on an X desktop, with openbox or with no window manager: keys from
+// XTEST, boxes answered by their keys, windows closed through their frames. With
+// ZORBEX_SHOTS=FOLDER the tests save what the screen shows at each step worth a look.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include "qt_harness.h"
+#include "silent_listener.h"
+#include "x_desktop.h"
+
+extern testing_support::XDesktop* Desktop;
+
+using namespace testing_support;
+
+namespace {
+
+constexpr uint32_t kReturn = 0xff0d, kLeft = 0xff51, kN = 'n';
+
+// One machine with the real boxes, as a player has it; only the end of the process is a
+// stand-in.
+struct Desk {
+    RecordingProcessEnd processEnd;
+    std::unique_ptr<app::Program> program;
+    Desk(uint16_t chatPort, uint16_t gamePort) {
+        app::ProgramOptions options;
+        options.chatPort = chatPort;
+        options.gamePort = gamePort;
+        options.processEnd = &processEnd;
+        program = std::make_unique<app::Program>(options);
+        program->start();
+    }
+    lobby::ProgramWiring* operator->() { return &program->windows(); }
+    QWidget* widget(const ui::Window& w) { return program->view()->widgetOf(w); }
+    void sync() { program->sync(); }
+    // A click on a lobby button, queued as the player's would be: its box runs its own loop.
+    void click(const ui::Window& w, const ui::Button& b) {
+        for (QPushButton* p : widget(w)->findChildren<QPushButton*>())
+            if (p->text() == QString::fromLatin1(b.caption.c_str()))
+                QTimer::singleShot(0, p, &QPushButton::click);
+    }
+};
+
+QMessageBox* OpenBox() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return box && box->isVisible() ? box : nullptr;
+}
+
+void Shot(const char* name);
+
+// The next box, seen and answered by a key once it has the keyboard, as a player does it.
+// A box runs a loop of its own inside whatever waits for it: the test answers it from a timer.
+struct NextBox {
+    QString text;
+    QWidget* parent = nullptr;
+    int frameWidth = 0;
+    int titleWidth = 0;
+    bool answered = false;
+    QTimer poll;
+    explicit NextBox(uint32_t answerKey, const char* shot = nullptr) {
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, [this, answerKey, shot] {
+            QMessageBox* box = OpenBox();
+            if (!box || !box->isActiveWindow()) return;
+            poll.stop();
+            text = box->text();
+            parent = box->parentWidget();
+            frameWidth = Desktop->frameWidth(static_cast<uint32_t>(box->winId()));
+            QFont bold = QApplication::font();
+            bold.setBold(true);
+            titleWidth = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
+            if (shot) Shot(shot);
+            Desktop->tap(answerKey);
+            answered = true;
+        });
+        poll.start();
+    }
+    // Waits until it has been answered and has gone.
+    bool done(int timeoutMs = 5000) { return WaitUntil([&] { return answered && !OpenBox(); }, timeoutMs); }
+};
+
+void Shot(const char* name) {
+    const QByteArray folder = qgetenv("ZORBEX_SHOTS");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(QString::fromLocal8Bit(folder));
+    RunFor(300);  // the window manager draws its frames
+    const QString suffix = Desktop->windowManager() ? "" : "-no-wm";
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(folder) + "/" + name + suffix + ".png");
+}
+
+// The arrow key reaches the ship of the window that has the keyboard.
+bool LeftMovesTheShip(field::FieldWindow& field) {
+    Desktop->key(kLeft, true);
+    const bool moved = WaitUntil([&] { return field.play.ship[0].moveLeft == field::kTrue; }, 3000);
+    Desktop->key(kLeft, false);
+    WaitUntil([&] { return field.play.ship[0].moveLeft == field::kFalse; }, 3000);
+    return moved;
+}
+
+}  // namespace
+
+// Both machines in The Barracks. The other machine runs without a view: on two computers
+// its windows would not take this desktop's keyboard.
+template <class Hosting, class Joining>
+void IntoTheBarracks(Hosting& hosting, Joining& joining) {
+    hosting->Form1().NetCommand();
+    hosting->frmNetgame().HostClick();
+    hosting.sync();
+    joining->Form1().NetCommand();
+    joining->frmNetgame().txtAddress.setText("127.0.0.1");
+    joining->frmNetgame().ConnectClick();
+    joining.sync();
+    ASSERT_TRUE(WaitUntil([&] { return hosting->frmChatS().wskPlayer().connected(); }));
+}
+
+TEST(Desktop, TheHostFieldSteersOnceTheReadyBoxIsAnswered) {
+    const uint16_t chatPort = FreePort(), gamePort = OtherFreePort(chatPort);
+    Desk hosting(chatPort, gamePort);
+    TestMachine joining(chatPort, gamePort);
+    IntoTheBarracks(hosting, joining);
+    joining->frmChatC().ChallengeClick();
+    ASSERT_TRUE(WaitUntil([&] { return hosting->frmChatS().cmdChallenge.caption == "Ready"; }));
+    NextBox ready(kReturn, "small-box-title");
+    hosting.click(hosting->frmChatS(), hosting->frmChatS().cmdChallenge);
+    ASSERT_TRUE(ready.done());
+    EXPECT_EQ(ready.text, "server sent the B");
+    EXPECT_EQ(ready.parent, hosting.widget(hosting->frmChatS()));
+    if (Desktop->windowManager()) {
+        // The frame is wide enough for the title beside its buttons: openbox cuts a title
+        // that does not fit.
+        EXPECT_GE(ready.frameWidth, ready.titleWidth + 100);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return hosting->Form1().Timer1.enabled(); }, 8000));
+    EXPECT_TRUE(LeftMovesTheShip(hosting->Form1())) << "the host field did not get the keyboard";
+}
+
+TEST(Desktop, TheClientFieldSteersOnceTheReadyBoxIsAnswered) {
+    const uint16_t chatPort = FreePort(), gamePort = OtherFreePort(chatPort);
+    TestMachine hosting(chatPort, gamePort);
+    Desk joining(chatPort, gamePort);
+    IntoTheBarracks(hosting, joining);
+    hosting->frmChatS().ChallengeClick();
+    ASSERT_TRUE(WaitUntil([&] { return joining->frmChatC().cmdChallenge.caption == "Ready"; }));
+    NextBox ready(kReturn);
+    joining.click(joining->frmChatC(), joining->frmChatC().cmdChallenge);
+    ASSERT_TRUE(ready.done());
+    EXPECT_EQ(ready.text, "client sent the B");
+    ASSERT_TRUE(WaitUntil([&] { return joining->Form2().shown(); }));
+    EXPECT_TRUE(LeftMovesTheShip(joining->Form2())) << "the client field did not get the keyboard";
+}
+
+TEST(Desktop, ClosingThroughTheFrame) {
+    Desk m(FreePort(), OtherFreePort(0));
+    field::FieldWindow& field = m->Form1();
+    m->Form1().NetCommand();
+    m->frmNetgame().HostClick();
+    m.sync();
+    QWidget* lobby = m.widget(m->frmChatS());
+    ASSERT_TRUE(WaitUntil([&] { return lobby->isActiveWindow(); }));
+    // The field's frame, while The Barracks have the keyboard: the quit box opens over the
+    // field, and N keeps everything as it was.
+    NextBox exit(kN, "exit-box-over-field");
+    Desktop->closeThroughFrame(static_cast<uint32_t>(m.widget(field)->winId()));
+    ASSERT_TRUE(exit.done());
+    EXPECT_EQ(exit.text, "are you sure you want to quit playing this great game?");
+    EXPECT_EQ(exit.parent, m.widget(field));
+    EXPECT_TRUE(m.widget(field)->isVisible());
+    EXPECT_EQ(m.processEnd.calls, 0);
+    // The Barracks' frame: they go, and the field's single game runs again.
+    Desktop->closeThroughFrame(static_cast<uint32_t>(lobby->winId()));
+    ASSERT_TRUE(WaitUntil([&] { return !lobby->isVisible(); }));
+    EXPECT_TRUE(m.widget(field)->isVisible());
+    EXPECT_TRUE(field.Timer1.enabled());
+    EXPECT_FALSE(m->frmChatS().wskListenPlayer()->listening());
+}
+
+TEST(Desktop, ConnectingIsSeenAndItsBoxComesAfterTenSeconds) {
+    ListenerThatNeverAnswers host;
+    ASSERT_NE(host.port, 0);
+    Desk m(host.port, OtherFreePort(host.port));
+    m->Form1().NetCommand();
+    m->frmNetgame().txtAddress.setText("127.0.0.1");
+    m->frmNetgame().ConnectClick();
+    m.sync();
+    Shot("lobby-connecting");
+    EXPECT_EQ(m->frmChatC().txtChats.text(), "Connecting to 127.0.0.1 ...\r\n");
+    NextBox noAnswer(kReturn, "no-answer-box");
+    ASSERT_TRUE(noAnswer.done(12000));
+    EXPECT_TRUE(noAnswer.text.startsWith("The Barracks cannot be reached: nothing answered from 127.0.0.1 within 10 "
+                                         "seconds."))
+        << noAnswer.text.toStdString();
+    EXPECT_EQ(noAnswer.parent, m.widget(m->frmChatC()));
+    EXPECT_TRUE(m.widget(m->frmNetgame())->isVisible());
+    EXPECT_TRUE(m.widget(m->Form1())->isVisible());
+}
