@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "app/label_canvas.h"
+#include "app/own_frame.h"
 #include "app/qt_convert.h"
 #include "app/symbol_font.h"
 
@@ -65,7 +66,14 @@ public:
         : model_(model), afterEvent_(std::move(afterEvent)), shownCount_(shownCount) {
         const QSize client(Pixels(static_cast<float>(model.clientWidth)),
                            Pixels(static_cast<float>(model.clientHeight)));
-        if (model.frame == ui::FrameKind::FixedSingle) {
+        if (model.frame == ui::FrameKind::FixedSingle && OwnFrame::Needed()) {
+            setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+            frame_ = new OwnFrame(this);
+            frame_->setGeometry(0, 0, client.width() + 2 * OwnFrame::kBorder, OwnFrame::kTitleHeight + client.height() + OwnFrame::kBorder);
+            client_ = frame_->client();
+            client_->setGeometry(OwnFrame::kBorder, OwnFrame::kTitleHeight, client.width(), client.height());
+            setFixedSize(frame_->size());
+        } else if (model.frame == ui::FrameKind::FixedSingle) {
             setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
             setFixedSize(client);
@@ -77,7 +85,8 @@ public:
         // The windows' own default font: small, like the classic desktop's dialog font,
         // so that the designed label sizes hold their captions.
         setFont(QFont(kSymbolStandIn, 7));
-        canvas_ = new LabelCanvas(this, afterEvent_);
+        canvas_ = new LabelCanvas(client_, afterEvent_);
+        if (frame_) canvas_->setGeometry(client_->rect());
         for (const ui::Control& c : model.controls()) build(c);
         QWidget* previous = nullptr;
         for (void* control : model.focusOrder()) {
@@ -119,7 +128,13 @@ protected:
         model_.KeyUp(KeyCode(e->key()));
         afterEvent_();
     }
-    void resizeEvent(QResizeEvent*) override { canvas_->setGeometry(rect()); }
+    void changeEvent(QEvent* e) override {
+        if (frame_ && e->type() == QEvent::ActivationChange) frame_->update();
+        QWidget::changeEvent(e);
+    }
+    void resizeEvent(QResizeEvent*) override {
+        if (!frame_) canvas_->setGeometry(rect());
+    }
     void closeEvent(QCloseEvent* e) override {
         // The model decides what closing means; the drawing follows it.
         e->ignore();
@@ -147,6 +162,7 @@ private:
         if (model_.caption != title_) {
             title_ = model_.caption;
             setWindowTitle(Latin1(title_));
+            if (frame_) frame_->setCaption(Latin1(title_));
         }
         canvas_->sync();
         for (TextView& t : texts_) syncText(t);
@@ -174,7 +190,7 @@ private:
         } else if (ui::TextBox* t = c.textBox()) {
             TextView view{t};
             if (t->multiLine) {
-                view.multi = new QPlainTextEdit(this);
+                view.multi = new QPlainTextEdit(client_);
                 view.multi->setReadOnly(t->readOnly);
                 view.multi->setVerticalScrollBarPolicy(t->verticalScrollBar ? Qt::ScrollBarAlwaysOn
                                                                             : Qt::ScrollBarAsNeeded);
@@ -187,7 +203,7 @@ private:
                 QObject::connect(view.redraw, &QTimer::timeout, view.multi,
                                  [this, index] { redrawTranscript(texts_[index]); });
             } else {
-                view.line = new QLineEdit(this);
+                view.line = new QLineEdit(client_);
                 view.line->setGeometry(PixelRect(*t));
                 QObject::connect(view.line, &QLineEdit::textEdited, view.line, [this, t](const QString& s) {
                     t->setText(ModelText(s));
@@ -202,7 +218,7 @@ private:
             }
             texts_.push_back(view);
         } else if (ui::Button* b = c.button()) {
-            auto* w = new QPushButton(this);
+            auto* w = new QPushButton(client_);
             w->setGeometry(PixelRect(*b));
             w->setDefault(b == model_.defaultButton());
             QObject::connect(w, &QPushButton::clicked, w, [this, b] {
@@ -271,6 +287,8 @@ private:
     ui::Window& model_;
     std::function<void()> afterEvent_;
     LabelCanvas* canvas_ = nullptr;
+    OwnFrame* frame_ = nullptr;  // where the platform leaves the frame to the program
+    QWidget* client_ = this;     // the client area, inside that frame
     std::vector<TextView> texts_;
     std::vector<ButtonView> buttons_;
     uint64_t& shownCount_;  // the view's count of windows shown, for their order
