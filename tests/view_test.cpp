@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -18,6 +19,7 @@
 
 #include "app/game_icon.h"
 #include "app/label_canvas.h"
+#include "app/own_frame.h"
 #include "app/qt_convert.h"
 #include "app/symbol_font.h"
 #include "qt_harness.h"
@@ -547,6 +549,31 @@ TEST_F(View, ACharacterOutsideLatin1LeavesTheTextBoxAsTyped) {
     lobby.txtName.setText("bo");  // a change by the program still shows
     machine.sync();
     EXPECT_EQ(name->text(), "bo");
+}
+
+TEST(OwnFrame, ItsCloseButtonClosesTheWindowAndItsTitleBarOnlyMovesIt) {
+    // The frame a fixed window draws itself on Wayland: the caption and a close button.
+    struct Window : QWidget {
+        int closes = 0;
+        void closeEvent(QCloseEvent* e) override {
+            ++closes;
+            e->ignore();
+        }
+    } window;
+    window.resize(320, 240);
+    app::OwnFrame frame(&window);
+    frame.setGeometry(window.rect());
+    const auto click = [&](QPoint at) {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, QPointF(at), frame.mapToGlobal(QPointF(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(&frame, &e);
+        }
+    };
+    click({100, app::OwnFrame::kTitleHeight / 2});  // the caption
+    EXPECT_EQ(window.closes, 0);
+    click({320 - app::OwnFrame::kTitleHeight / 2 - 2, app::OwnFrame::kTitleHeight / 2});  // the close button
+    EXPECT_EQ(window.closes, 1);
 }
 
 TEST(QtConvert, OneConversionEachWay) {
