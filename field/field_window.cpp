@@ -227,6 +227,12 @@ void FieldWindow::OtherShipMoves(bool left) {
     play.ship[1].moveRight = left ? kFalse : kTrue;
 }
 
+void FieldWindow::HideOtherShip() {
+    lblShip[1].visible = false;
+    play.ship[1].moveLeft = kFalse;
+    play.ship[1].moveRight = kFalse;
+}
+
 void FieldWindow::PlaceOtherShip(double left) {
     lblShip[1].setLeft(left);
     play.ship[1].moveRight = kFalse;

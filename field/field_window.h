@@ -100,6 +100,8 @@ public:
     void PlaceOtherShip(double left);
     // Hosting: the other player's ship is shown.
     void ShowOtherShip() { lblShip[1].visible = true; }
+    // Single play again: the other player's ship goes, standing still.
+    void HideOtherShip();
     // The host's wave on the client field: each saucer's place and glyph (a Top of 0 is
     // a destroyed saucer: true), then the host's level, shown in the level box, and its
     // count of destroyed saucers.

@@ -141,8 +141,7 @@ void HostSide::BackToSinglePlay() {
     if (form_.networkGameOn()) EndHostGame();
     listen_->close();
     channel_->close();
-    form_.lblShip[1].visible = false;
-    form_.play.ship[1].moveLeft = form_.play.ship[1].moveRight = field::kFalse;
+    form_.HideOtherShip();
     form_.show();
     form_.Timer1.start();
     form_.serverTimer.start();
