@@ -17,27 +17,30 @@ runtime=$(mktemp -d)
 chown "$player" "$runtime"
 chmod 700 "$runtime"
 pids=()
+# Each program runs in a process group of its own, ended whole: runuser does not hand a
+# signal on to what it started.
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$runtime"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$runtime/display" >/dev/null 2>&1 &
+setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$runtime/display" >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$runtime/display" ] && break; sleep 0.1; done
 display=":$(cat "$runtime/display")"
-as_player() { runuser -u "$player" -- env -i PATH=/usr/bin:/bin HOME="/home/$player" XDG_RUNTIME_DIR="$runtime" "$@"; }
 
-as_player DISPLAY="$display" weston --backend=x11-backend.so --socket=wayland-trial --width=700 --height=500 \
+setsid runuser -u "$player" -- env -i PATH=/usr/bin:/bin HOME="/home/$player" XDG_RUNTIME_DIR="$runtime" \
+  DISPLAY="$display" weston --backend=x11-backend.so --socket=wayland-trial --width=700 --height=500 \
   --no-config >"$out/weston.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -S "$runtime/wayland-trial" ] && break; sleep 0.1; done
 [ -S "$runtime/wayland-trial" ] || { echo "weston did not start:"; cat "$out/weston.log"; exit 1; }
 
 # The game sees only the Wayland desktop.
-as_player WAYLAND_DISPLAY=wayland-trial "$build/zorbex" >"$out/game.log" 2>&1 &
+setsid runuser -u "$player" -- env -i PATH=/usr/bin:/bin HOME="/home/$player" XDG_RUNTIME_DIR="$runtime" \
+  WAYLAND_DISPLAY=wayland-trial "$build/zorbex" >"$out/game.log" 2>&1 &
 pids+=($!)
 sleep 3
 grab() { DISPLAY="$display" "$build/tools/zorbex_grab_screen" "$out/$1" 2>/dev/null; }

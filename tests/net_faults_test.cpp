@@ -205,7 +205,8 @@ TEST(Faults, TheOtherPlayerLeavingTheBarracksIsToldOnBothSides) {
         leaves.txtName.setText("ace");
         leaves.txtInput.setText("bye");
         leaves.SendClick();
-        ASSERT_TRUE(WaitUntil([&] { return stays.txtChats.text() == "ace: bye\r\n"; }));
+        // (The joining side's transcript begins with its own lines of the connection.)
+        ASSERT_TRUE(WaitUntil([&] { return stays.txtChats.text().ends_with("ace: bye\r\n"); }));
         leaves.wskPlayer().close();
         ASSERT_TRUE(WaitUntil([&] { return !told.boxes.shown.empty(); }));
         EXPECT_EQ(told.boxes.shown[0].text,
