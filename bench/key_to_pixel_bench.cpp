@@ -12,6 +12,8 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include "x_desktop.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -45,8 +47,8 @@ public:
             std::exit(1);
         }
         root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-        left_ = keycodeOf(0xff51);
-        right_ = keycodeOf(0xff53);
+        left_ = testing_support::KeycodeOf(c_, 0xff51);
+        right_ = testing_support::KeycodeOf(c_, 0xff53);
     }
     ~Screen() { xcb_disconnect(c_); }
 
@@ -91,20 +93,6 @@ public:
     }
 
 private:
-    xcb_keycode_t keycodeOf(uint32_t keysym) {
-        const xcb_setup_t* setup = xcb_get_setup(c_);
-        const int count = setup->max_keycode - setup->min_keycode + 1;
-        xcb_get_keyboard_mapping_reply_t* r = xcb_get_keyboard_mapping_reply(
-            c_, xcb_get_keyboard_mapping(c_, setup->min_keycode, static_cast<uint8_t>(count)), nullptr);
-        xcb_keycode_t found = 0;
-        if (r) {
-            const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(r);
-            for (int i = 0; i < count * r->keysyms_per_keycode && !found; ++i)
-                if (syms[i] == keysym) found = static_cast<xcb_keycode_t>(setup->min_keycode + i / r->keysyms_per_keycode);
-            std::free(r);
-        }
-        return found;
-    }
     std::string titleOf(xcb_window_t w) {
         std::string title;
         xcb_get_property_reply_t* r = xcb_get_property_reply(

@@ -47,6 +47,22 @@ inline void EndProcess(pid_t& pid) {
     pid = 0;
 }
 
+// The key that the X server's keyboard map gives a key symbol (XK_Left is 0xff51).
+inline xcb_keycode_t KeycodeOf(xcb_connection_t* c, uint32_t keysym) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t* r = xcb_get_keyboard_mapping_reply(
+        c, xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<uint8_t>(count)), nullptr);
+    xcb_keycode_t found = 0;
+    if (r) {
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(r);
+        for (int i = 0; i < count * r->keysyms_per_keycode && !found; ++i)
+            if (syms[i] == keysym) found = static_cast<xcb_keycode_t>(setup->min_keycode + i / r->keysyms_per_keycode);
+        std::free(r);
+    }
+    return found;
+}
+
 class XDesktop {
 public:
     // Starts Xvfb, and openbox when `windowManager`; sets DISPLAY for this process.
@@ -89,7 +105,7 @@ public:
 
     // A key pressed and let go, as a player's keyboard does it.
     void key(uint32_t keysym, bool press) {
-        xcb_test_fake_input(c_, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycodeOf(keysym), XCB_CURRENT_TIME,
+        xcb_test_fake_input(c_, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, KeycodeOf(c_, keysym), XCB_CURRENT_TIME,
                             XCB_NONE, 0, 0, 0);
         xcb_flush(c_);
     }
@@ -145,22 +161,6 @@ private:
         std::free(r);
         return a;
     }
-    xcb_keycode_t keycodeOf(uint32_t keysym) {
-        const xcb_setup_t* setup = xcb_get_setup(c_);
-        const int count = setup->max_keycode - setup->min_keycode + 1;
-        xcb_get_keyboard_mapping_reply_t* r = xcb_get_keyboard_mapping_reply(
-            c_, xcb_get_keyboard_mapping(c_, setup->min_keycode, static_cast<uint8_t>(count)), nullptr);
-        xcb_keycode_t found = 0;
-        if (r) {
-            const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(r);
-            for (int i = 0; i < count * r->keysyms_per_keycode && !found; ++i)
-                if (syms[i] == keysym)
-                    found = static_cast<xcb_keycode_t>(setup->min_keycode + i / r->keysyms_per_keycode);
-            std::free(r);
-        }
-        return found;
-    }
-
     pid_t xvfb_ = 0, wm_ = 0;
     xcb_connection_t* c_ = nullptr;
     xcb_window_t root_ = 0;
