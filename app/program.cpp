@@ -12,6 +12,7 @@ Program::Program(ProgramOptions options)
       qtBoxes_([this] { sync(); }, [this](const ui::Window& over) { return view_ ? view_->boxOwner(over) : nullptr; }),
       timers_([this] { sync(); }),
       sockets_([this] { sync(); }),
+      avahi_([this] { sync(); }),
       windows_(services(options), [this](ui::Window& w) { adopt(w); }) {}
 
 void Program::sync() {
@@ -35,7 +36,8 @@ lobby::Services Program::services(const ProgramOptions& options) {
             sockets_,
             options.chatPort,
             options.gamePort,
-            ModelText(QCoreApplication::applicationFilePath())};
+            ModelText(QCoreApplication::applicationFilePath()),
+            options.localNetwork ? options.localNetwork : &avahi_};
 }
 
 void Program::start() {

@@ -1,10 +1,11 @@
 // The program: the Qt adapters (a view of every window, Qt timers, message boxes and
-// sockets, the clock-seeded random generator) and the one wiring of its windows.
+// sockets, the clock-seeded random generator, Avahi) and the one wiring of its windows.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "app/avahi_local_network.h"
 #include "app/clock_random.h"
 #include "app/qt_services.h"
 #include "app/qt_socket.h"
@@ -21,6 +22,7 @@ struct ProgramOptions {
     ui::MessageBoxes* boxes = nullptr;
     ui::ProcessEnd* processEnd = nullptr;
     ui::Random* random = nullptr;
+    lobby::LocalNetwork* localNetwork = nullptr;
 };
 
 // The program: the platform's side first, then the windows that use it, each member
@@ -47,6 +49,7 @@ private:
     ClockRandom clockRandom_;
     QtTimers timers_;
     QtSocketFactory sockets_;
+    AvahiLocalNetwork avahi_;
     lobby::ProgramWiring windows_;
 };
 

@@ -1,11 +1,14 @@
 #include "app/qt_view.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTimer>
 
 #include "app/label_canvas.h"
@@ -57,6 +60,14 @@ void SetColors(QWidget* w, const ui::Color& fore, const ui::Color& back, QPalett
     palette.setColor(backRole, ColorOr(back, palette.color(backRole)));
     w->setPalette(palette);
 }
+
+// A suggestion's list entry shows more than it puts into the box: "bob at 10.0.0.5"
+// fills in "10.0.0.5".
+class SuggestionCompleter : public QCompleter {
+public:
+    using QCompleter::QCompleter;
+    QString pathFromIndex(const QModelIndex& index) const override { return index.data(Qt::UserRole).toString(); }
+};
 
 }  // namespace
 
@@ -151,6 +162,9 @@ private:
         size_t shownSize = 0;
         size_t shownRun = 0;  // length of the last shown line so far
         QTimer* redraw = nullptr;  // transcripts: at most one redraw per 50 ms
+        std::vector<ui::Suggestion> suggestions = {};  // as listed
+        SuggestionCompleter* completer = nullptr;
+        QStandardItemModel* list = nullptr;
     };
     struct ButtonView {
         ui::Button* model;
@@ -205,8 +219,12 @@ private:
             } else {
                 view.line = new QLineEdit(client_);
                 view.line->setGeometry(PixelRect(*t));
-                QObject::connect(view.line, &QLineEdit::textEdited, view.line, [this, t](const QString& s) {
+                const size_t index = texts_.size();
+                QObject::connect(view.line, &QLineEdit::textEdited, view.line, [this, t, index](const QString& s) {
                     t->setText(ModelText(s));
+                    if (t->onEdited) t->onEdited();
+                    // An emptied box lists every suggestion again.
+                    if (s.isEmpty()) offerAll(texts_[index]);
                     afterEvent_();
                 });
                 QObject::connect(view.line, &QLineEdit::returnPressed, view.line, [this] {
@@ -245,11 +263,49 @@ private:
             if (QWidget* w = widgetFor(model_.focusOrder().front())) w->setFocus();
         }
         activateWindow();
+        for (TextView& t : texts_)
+            if (t.line && t.line->hasFocus()) offerAll(t);
+    }
+
+    // Opens the list under an empty box that has the keyboard.
+    static void offerAll(TextView& v) {
+        if (!v.completer || v.suggestions.empty() || !v.line->text().isEmpty() || !v.line->hasFocus()) return;
+        v.completer->setCompletionPrefix(QString());
+        v.completer->complete();
+    }
+
+    void syncSuggestions(TextView& v) {
+        if (v.model->suggestions == v.suggestions) return;
+        v.suggestions = v.model->suggestions;
+        if (!v.completer) {
+            v.list = new QStandardItemModel(v.line);
+            v.completer = new SuggestionCompleter(v.list, v.line);
+            v.completer->setCaseSensitivity(Qt::CaseInsensitive);
+            v.completer->setFilterMode(Qt::MatchContains);
+            v.line->setCompleter(v.completer);
+            ui::TextBox* t = v.model;
+            QObject::connect(v.completer, qOverload<const QString&>(&QCompleter::activated), v.line,
+                             [this, t](const QString& s) {
+                                 t->setText(ModelText(s));
+                                 if (t->onEdited) t->onEdited();
+                                 afterEvent_();
+                             });
+        }
+        v.list->clear();
+        for (const ui::Suggestion& s : v.suggestions) {
+            auto* item = new QStandardItem(Latin1(s.shown));
+            item->setData(Latin1(s.text), Qt::UserRole);
+            item->setEditable(false);
+            v.list->appendRow(item);
+        }
+        if (v.completer->popup()->isVisible() || !isVisible()) return;
+        offerAll(v);
     }
 
     void syncText(TextView& v) {
         const ui::TextBox& m = *v.model;
         if (v.line) {
+            syncSuggestions(v);
             // The box keeps what was typed, even a character that the model holds as "?":
             // only a change made by the program rewrites it.
             if (ModelText(v.line->text()) != m.text()) v.line->setText(Latin1(m.text()));

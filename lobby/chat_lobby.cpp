@@ -1,6 +1,7 @@
 #include "lobby/chat_lobby.h"
 
 #include "lobby/chat_messages.h"
+#include "lobby/local_network.h"
 #include "net/troubles.h"
 
 namespace lobby {
@@ -38,6 +39,7 @@ ChatLobby::ChatLobby(LobbyRole role_, ProgramActions& program, net::SocketFactor
     cmdChallenge.caption = "Challenge";
     cmdChallenge.onClick = [this] { ChallengeClick(); };
     setFocusOrder({&txtInput, &cmdSend, &cmdChallenge, &txtChats, &txtName});
+    if (isServer()) txtName.onEdited = [this] { announceHosting(); };
     onCloseRequest = [this] { Leave(); };
 
     player_->onDataArrival = [this](const std::string& text) { DataArrival(text); };
@@ -50,6 +52,7 @@ ChatLobby::ChatLobby(LobbyRole role_, ProgramActions& program, net::SocketFactor
             peer_ = peer;
             reader_.reset();
             player_->accept(id);
+            txtChats.append(CameInLine(peer));
             peerTaken();
         };
         listenPlayer_->onError = [this](const std::string& description) {
@@ -91,6 +94,7 @@ void ChatLobby::peerLeft() {
     lblChallengeState.caption = kNobodyHere;
     cmdChallenge.visible = false;
     if (isServer()) {
+        txtChats.append(LeftLine(peer_));
         boxes_.show(*this, "The other player has left The Barracks. They stay open for the next player.",
                     ui::kProgramTitle, ui::BoxButtons::Ok, ui::BoxIcon::Information);
         return;
@@ -134,6 +138,15 @@ void ChatLobby::backToTheDialog() {
 void ChatLobby::Listen() {
     if (!listenPlayer_ || listenPlayer_->listening()) return;
     listenPlayer_->listen(chatPort_);
+    if (!listenPlayer_->listening()) return;
+    const std::vector<std::string> addresses = program_.localNetwork().ownAddresses();
+    if (!addresses.empty()) txtChats.append(AddressesLine(addresses));
+    announceHosting();
+}
+
+// Published under the handle once typed, renamed as it changes.
+void ChatLobby::announceHosting() {
+    if (listenPlayer_->listening()) program_.localNetwork().announce(txtName.text(), chatPort_);
 }
 
 void ChatLobby::Connect(const std::string& address) {
@@ -213,6 +226,7 @@ void ChatLobby::hideBothChallenges() {
 void ChatLobby::Leave() {
     if (isServer()) {
         listenPlayer_->close();
+        program_.localNetwork().withdraw();
         program_.BackToSinglePlay();  // "e" to the other player first, if a game is on
         player_->close();
         freshHandshake();

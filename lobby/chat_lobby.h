@@ -76,6 +76,8 @@ private:
     void connectOpened();
     void noAnswer();
     void backToTheDialog();
+    // The hosting side on the local network: where it is reached, who comes and goes.
+    void announceHosting();
 
     ProgramActions& program_;
     ui::MessageBoxes& boxes_;

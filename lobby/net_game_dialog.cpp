@@ -21,6 +21,16 @@ NetGameDialog::NetGameDialog(ProgramActions& program)
     add(Label3).place(840, 2760, 3015, 255);
     Label3.caption = "<[ l   l ]>  <[ O ]>  <[*V*]>  <[-@-]>  <[{#}]>";
     setFocusOrder({&txtAddress, &cmdConnect, &cmdListen});
+    LocalNetwork& network = program_.localNetwork();
+    network.onChanged = [this] { offerHosts(); };
+    network.browse();
+    offerHosts();
+}
+
+// The hosts found on the local network, kept up to date under the address box.
+void NetGameDialog::offerHosts() {
+    const LocalNetwork& network = program_.localNetwork();
+    txtAddress.suggestions = AddressSuggestions(network.foundHosts(), network.lastAddress());
 }
 
 void NetGameDialog::HostClick() {
@@ -38,7 +48,10 @@ void NetGameDialog::ConnectClick() {
         program_.frmChatC().show();
         return;
     }
-    if (txtAddress.text().empty()) {
+    if (!txtAddress.text().empty()) {
+        program_.localNetwork().rememberAddress(txtAddress.text());
+        offerHosts();
+    } else {
         txtAddress.setText("127.0.0.1");
         program_.Form1().StartNetworkGame();
     }

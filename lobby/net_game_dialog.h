@@ -22,6 +22,8 @@ public:
     void ConnectClick();
 
 private:
+    void offerHosts();
+
     ProgramActions& program_;
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "field/field_window.h"
+#include "lobby/local_network.h"
 
 namespace lobby {
 
@@ -27,6 +28,7 @@ public:
     virtual void BackToSinglePlay() = 0;
     // The joining player has left The Barracks: a game for two on the client field ends.
     virtual void LeaveClientGame() = 0;
+    virtual LocalNetwork& localNetwork() = 0;
 
 protected:
     ~ProgramActions() = default;

@@ -28,6 +28,7 @@ struct Services {
     uint16_t chatPort = 1008;
     uint16_t gamePort = 1009;
     std::string program = "zorbex";  // the program's own file, named in set-up hints
+    LocalNetwork* localNetwork = nullptr;  // none: nothing published or found
 };
 
 class ProgramWiring : public ProgramActions {
@@ -56,12 +57,14 @@ public:
     }
     // Some window of the program is shown.
     bool AnyWindowShown() const;
+    LocalNetwork& localNetwork() override { return services_.localNetwork ? *services_.localNetwork : noNetwork_; }
 
 private:
     field::FieldServices fieldServices() const;
     ChatLobby& chatLobby(std::unique_ptr<ChatLobby>& lobby, LobbyRole role);
 
     Services services_;
+    NoLocalNetwork noNetwork_;
     std::function<void(ui::Window&)> created_;
     std::unique_ptr<field::FieldWindow> form1_, form2_;
     std::unique_ptr<net::HostSide> form1Game_;

@@ -12,6 +12,7 @@ packages=(
   xvfb xauth openbox
   desktop-file-utils appstream lintian man-db
   libcap2-bin iproute2
+  avahi-daemon avahi-utils dbus
 )
 # scripts/wayland_trial.sh: Weston inside Xvfb, Qt's Wayland platform, keys from xdotool.
 if [ "${1:-}" = "--wayland-trial" ]; then

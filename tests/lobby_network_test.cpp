@@ -147,7 +147,8 @@ TEST_F(Lobby, ChatBothWays) {
     EXPECT_FALSE(joining->Form1().shown());
     EXPECT_TRUE(hosting->Form1().lblShip[1].visible);
     say(client(), "ace", "hello");
-    ASSERT_TRUE(WaitUntil([&] { return server().txtChats.text() == "ace: hello\r\n"; }));
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(server().txtChats.text()) == "ace: hello\r\n"; }));
+    EXPECT_NE(server().txtChats.text().find("** A player came in from 127.0.0.1.\r\n"), std::string::npos);
     say(server(), "bo", "hi ace");
     // The joining side's own lines of the connection come first, and nothing of them
     // reached the host.

@@ -243,7 +243,8 @@ TEST(Faults, ChatPeerClosesAndAnotherMayJoin) {
     ASSERT_TRUE(WaitUntil([&] { return !server.wskPlayer().connected(); }));
     server.txtName.setText("bo");
     server.SendClick();  // dropped: nobody to send to
-    EXPECT_EQ(server.txtChats.text(), "bo: \r\n");
+    EXPECT_EQ(ChatLines(server.txtChats.text()), "bo: \r\n");
+    EXPECT_NE(server.txtChats.text().find("** The player from 127.0.0.1 has left.\r\n"), std::string::npos);
     RawPeer next;
     ASSERT_TRUE(next.connectTo(t.chatPort));
     ASSERT_TRUE(WaitUntil([&] { return server.wskPlayer().connected(); }));

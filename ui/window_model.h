@@ -72,6 +72,14 @@ public:
     std::function<void()> onClick;  // labels that act as commands
 };
 
+// One entry of a single-line box's completion list: what the list shows, and what
+// picking it puts into the box.
+struct Suggestion {
+    std::string shown;
+    std::string text;
+    bool operator==(const Suggestion&) const = default;
+};
+
 class TextBox : public Placed {
 public:
     const std::string& text() const { return text_; }
@@ -87,6 +95,10 @@ public:
     Color foreColor;
     Color backColor;
     size_t limit = 0;  // 0: unbounded; else keep roughly the newest `limit` bytes
+    // Offered in a list under a single-line box; empty: no list.
+    std::vector<Suggestion> suggestions;
+    // The player changed the text (typing, or picking a suggestion).
+    std::function<void()> onEdited;
 
 private:
     std::string text_;

@@ -2,6 +2,9 @@
 // for its services, for the lobby tests and the fuzz targets.
 #pragma once
 
+#include <optional>
+#include <utility>
+
 #include "fixtures.h"
 #include "lobby/program_wiring.h"
 
@@ -9,12 +12,39 @@ namespace testing_support {
 
 using namespace lobby;
 
+// The local network as a test sets it: its addresses and found hosts; what the program
+// publishes under which name, and the address it keeps.
+class ScriptedLocalNetwork : public LocalNetwork {
+public:
+    std::vector<std::string> addresses;
+    std::vector<FoundHost> hosts;
+    std::optional<std::pair<std::string, uint16_t>> published;  // name, port
+    std::vector<std::string> names;                              // every name announced, in order
+    std::string last;
+    bool browsing = false;
+    std::vector<std::string> ownAddresses() const override { return addresses; }
+    void announce(const std::string& name, uint16_t port) override {
+        published = {name, port};
+        names.push_back(name);
+    }
+    void withdraw() override { published.reset(); }
+    void browse() override { browsing = true; }
+    std::vector<FoundHost> foundHosts() const override { return hosts; }
+    std::string lastAddress() const override { return last; }
+    void rememberAddress(const std::string& address) override { last = address; }
+    void find(std::vector<FoundHost> now) {
+        hosts = std::move(now);
+        if (onChanged) onChanged();
+    }
+};
+
 struct MachineSockets {
     FakeSockets sockets;
+    ScriptedLocalNetwork network;
 };
 
 struct Machine : FieldFixture, MachineSockets, ProgramWiring {
-    Machine() : ProgramWiring({boxes, random, processEnd, sockets}) {}
+    Machine() : ProgramWiring({boxes, random, processEnd, sockets, 1008, 1009, "zorbex", &network}) {}
     FakeSocket& chatSocket(ChatLobby& l) { return static_cast<FakeSocket&>(l.wskPlayer()); }
 };
 

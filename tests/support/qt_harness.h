@@ -39,6 +39,19 @@ inline uint16_t OtherFreePort(uint16_t taken) {
     return port;
 }
 
+// A transcript without the program's own lines ("** ..."), which the real program adds
+// as players come and go.
+inline std::string ChatLines(const std::string& transcript) {
+    std::string chat;
+    for (size_t at = 0; at < transcript.size();) {
+        size_t end = transcript.find('\n', at);
+        end = end == std::string::npos ? transcript.size() : end + 1;
+        if (transcript.compare(at, 3, "** ") != 0) chat += transcript.substr(at, end - at);
+        at = end;
+    }
+    return chat;
+}
+
 // Runs the event loop until the condition holds or the time is up.
 inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
     return QTest::qWaitFor(condition, timeoutMs);

@@ -1,0 +1,292 @@
+#include "app/avahi_local_network.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QSettings>
+#include <QSysInfo>
+#include <algorithm>
+
+#include "app/qt_convert.h"
+
+namespace app {
+namespace {
+
+const QString kAvahi = QStringLiteral("org.freedesktop.Avahi");
+const QString kServer = QStringLiteral("org.freedesktop.Avahi.Server");
+const QString kGroup = QStringLiteral("org.freedesktop.Avahi.EntryGroup");
+const QString kBrowser = QStringLiteral("org.freedesktop.Avahi.ServiceBrowser");
+constexpr int32_t kAnyInterface = -1;
+constexpr int32_t kAnyProtocol = -1;
+constexpr int32_t kIPv4 = 0;
+constexpr int32_t kGroupCollision = 3;
+const char* const kLastAddressKey = "lastAddress";
+
+QVariant Int(int32_t v) { return QVariant::fromValue(v); }
+QVariant Uint(uint32_t v) { return QVariant::fromValue(v); }
+
+// An empty list of TXT records, "aay" on the bus.
+QVariant NoTextRecords() {
+    QDBusArgument txt;
+    txt.beginArray(QMetaType::fromType<QByteArray>());
+    txt.endArray();
+    return QVariant::fromValue(txt);
+}
+
+QSettings& Settings() {
+    static QSettings settings(QStringLiteral("zorbex"), QStringLiteral("zorbex"));
+    return settings;
+}
+
+}  // namespace
+
+AvahiLocalNetwork::AvahiLocalNetwork(std::function<void()> afterEvent)
+    : afterEvent_(std::move(afterEvent)),
+      connectionName_(QStringLiteral("zorbex-avahi-%1").arg(reinterpret_cast<quintptr>(this))) {
+    // Opening the bus blocks until the daemon answers, so it happens away from the game's thread.
+    connecting_ = std::thread([this] {
+        const QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, connectionName_);
+        QMetaObject::invokeMethod(this, [this, bus] { busReady(bus); }, Qt::QueuedConnection);
+    });
+}
+
+AvahiLocalNetwork::~AvahiLocalNetwork() {
+    connecting_.join();
+    // Our client goes, and the daemon withdraws what it published for us.
+    if (bus_) QDBusConnection::disconnectFromBus(connectionName_);
+}
+
+void AvahiLocalNetwork::busReady(const QDBusConnection& bus) {
+    if (!bus.isConnected()) return;
+    bus_ = bus;
+    // Empty sender: matching on a well-known name would make Qt look its owner up, and wait.
+    bus_->connect(QString(), QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+                  QStringLiteral("NameOwnerChanged"), this, SLOT(ownerChanged(QDBusMessage)));
+    bus_->connect(QString(), QString(), kGroup, QStringLiteral("StateChanged"), this,
+                  SLOT(groupStateChanged(QDBusMessage)));
+    bus_->connect(QString(), QString(), kBrowser, QStringLiteral("ItemNew"), this, SLOT(itemNew(QDBusMessage)));
+    bus_->connect(QString(), QString(), kBrowser, QStringLiteral("ItemRemove"), this,
+                  SLOT(itemRemove(QDBusMessage)));
+    call(QStringLiteral("/"), kServer, QStringLiteral("GetHostNameFqdn"), {},
+         [this](const QDBusMessage& reply) { avahiUp(reply.arguments().value(0).toString()); });
+}
+
+void AvahiLocalNetwork::ownerChanged(const QDBusMessage& message) {
+    const QList<QVariant> args = message.arguments();
+    if (args.value(0).toString() != kAvahi) return;
+    if (up_) avahiDown();
+    if (!args.value(2).toString().isEmpty())
+        call(QStringLiteral("/"), kServer, QStringLiteral("GetHostNameFqdn"), {},
+             [this](const QDBusMessage& reply) { avahiUp(reply.arguments().value(0).toString()); });
+}
+
+void AvahiLocalNetwork::avahiUp(const QString& hostName) {
+    if (up_) return;
+    up_ = true;
+    hostName_ = hostName;
+    if (browsing_) startBrowser();
+    syncGroup();
+}
+
+// The daemon has gone: what it held for us went with it.
+void AvahiLocalNetwork::avahiDown() {
+    up_ = false;
+    ++epoch_;
+    hostName_.clear();
+    published_.reset();
+    groupPath_.clear();
+    groupBusy_ = false;
+    browserPath_.clear();
+    if (!items_.empty()) {
+        items_.clear();
+        changed();
+    }
+}
+
+void AvahiLocalNetwork::call(const QString& path, const QString& interface, const QString& method,
+                             const QList<QVariant>& args, std::function<void(const QDBusMessage&)> done,
+                             std::function<void()> failed) {
+    QDBusMessage message = QDBusMessage::createMethodCall(kAvahi, path, interface, method);
+    message.setArguments(args);
+    // No activation: a machine without Avahi is not asked to start it on our behalf.
+    message.setAutoStartService(false);
+    auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(message), this);
+    const uint64_t epoch = epoch_;
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                     [this, epoch, done = std::move(done), failed = std::move(failed)](QDBusPendingCallWatcher* w) {
+                         w->deleteLater();
+                         if (epoch != epoch_) return;
+                         const QDBusMessage reply = w->reply();
+                         if (reply.type() == QDBusMessage::ReplyMessage) {
+                             if (done) done(reply);
+                         } else if (failed) {
+                             failed();
+                         }
+                         afterEvent_();
+                     });
+}
+
+std::vector<std::string> AvahiLocalNetwork::ownAddresses() const {
+    std::vector<std::string> addresses;
+    if (up_ && !hostName_.isEmpty()) addresses.push_back(ModelText(hostName_));
+    for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {
+        if (!(nic.flags() & QNetworkInterface::IsUp) || (nic.flags() & QNetworkInterface::IsLoopBack)) continue;
+        for (const QNetworkAddressEntry& entry : nic.addressEntries()) {
+            QHostAddress ip = entry.ip();
+            const bool v4 = ip.protocol() == QAbstractSocket::IPv4Protocol;
+            // Link-local IPv6 addresses need the interface's name on the other machine too.
+            const bool v6 = ip.protocol() == QAbstractSocket::IPv6Protocol && !ip.isLinkLocal() &&
+                            (ip.isGlobal() || ip.isUniqueLocalUnicast());
+            if (!v4 && !v6) continue;
+            ip.setScopeId(QString());
+            const std::string text = ModelText(ip.toString());
+            if (std::find(addresses.begin(), addresses.end(), text) == addresses.end()) addresses.push_back(text);
+        }
+    }
+    return addresses;
+}
+
+void AvahiLocalNetwork::announce(const std::string& name, uint16_t port) {
+    const QString shown = name.empty() ? QSysInfo::machineHostName() : QString::fromLatin1(name.c_str());
+    wanted_ = Service{shown, port};
+    syncGroup();
+}
+
+void AvahiLocalNetwork::withdraw() {
+    wanted_.reset();
+    syncGroup();
+}
+
+// One change at a time: the entry group is brought to what is wanted, and whatever was
+// asked for meanwhile (a handle typed letter by letter) follows in one more step.
+void AvahiLocalNetwork::syncGroup() {
+    if (!up_ || groupBusy_ || wanted_ == published_) return;
+    if (groupPath_.isEmpty()) {
+        if (!wanted_) return;
+        groupBusy_ = true;
+        call(QStringLiteral("/"), kServer, QStringLiteral("EntryGroupNew"), {},
+             [this](const QDBusMessage& reply) {
+                 groupPath_ = qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
+                 groupBusy_ = false;
+                 syncGroup();
+             },
+             [this] { groupBusy_ = false; });
+        return;
+    }
+    groupBusy_ = true;
+    call(groupPath_, kGroup, QStringLiteral("Reset"), {}, [this](const QDBusMessage&) {
+        published_.reset();
+        if (!wanted_) {
+            groupBusy_ = false;
+            syncGroup();
+            return;
+        }
+        addService(*wanted_);
+    }, [this] { groupBusy_ = false; });
+}
+
+void AvahiLocalNetwork::addService(const Service& service) {
+    if (service.name != clashedName_) {
+        clashedName_.clear();
+        nameInUse_ = service.name;
+    }
+    const QList<QVariant> args{Int(kAnyInterface), Int(kAnyProtocol), Uint(0), nameInUse_,
+                               QString::fromLatin1(kServiceType), QString(), QString(),
+                               QVariant::fromValue<quint16>(service.port), NoTextRecords()};
+    call(groupPath_, kGroup, QStringLiteral("AddService"), args, [this, service](const QDBusMessage&) {
+        call(groupPath_, kGroup, QStringLiteral("Commit"), {}, [this, service](const QDBusMessage&) {
+            published_ = service;
+            groupBusy_ = false;
+            syncGroup();
+        }, [this] { groupBusy_ = false; });
+    }, [this] { groupBusy_ = false; });
+}
+
+void AvahiLocalNetwork::groupStateChanged(const QDBusMessage& message) {
+    if (message.path() != groupPath_ || message.arguments().value(0).toInt() != kGroupCollision) return;
+    // Another machine has the name: take the daemon's alternative ("bob #2") and publish again.
+    call(QStringLiteral("/"), kServer, QStringLiteral("GetAlternativeServiceName"), {nameInUse_},
+         [this](const QDBusMessage& reply) {
+             if (!wanted_) return;
+             clashedName_ = wanted_->name;
+             nameInUse_ = reply.arguments().value(0).toString();
+             published_.reset();
+             syncGroup();
+         });
+}
+
+void AvahiLocalNetwork::browse() {
+    if (browsing_) return;
+    browsing_ = true;
+    if (up_) startBrowser();
+}
+
+void AvahiLocalNetwork::startBrowser() {
+    // Prepared, then started: no item can be reported before we know the browser's path.
+    const QList<QVariant> args{Int(kAnyInterface), Int(kAnyProtocol), QString::fromLatin1(kServiceType), QString(),
+                               Uint(0)};
+    call(QStringLiteral("/"), kServer, QStringLiteral("ServiceBrowserPrepare"), args, [this](const QDBusMessage& reply) {
+        browserPath_ = qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
+        call(browserPath_, kBrowser, QStringLiteral("Start"), {}, {});
+    });
+}
+
+void AvahiLocalNetwork::itemNew(const QDBusMessage& message) {
+    if (message.path() != browserPath_ || browserPath_.isEmpty()) return;
+    const QList<QVariant> a = message.arguments();
+    const int32_t nic = a.value(0).toInt(), protocol = a.value(1).toInt();
+    const Item item{nic, protocol, a.value(2).toString()};
+    items_[item];
+    // The address of the same protocol as the announcement that reached us.
+    const QList<QVariant> args{Int(nic), Int(protocol), a.value(2), a.value(3), a.value(4), Int(protocol), Uint(0)};
+    call(QStringLiteral("/"), kServer, QStringLiteral("ResolveService"), args, [this, item](const QDBusMessage& reply) {
+        auto it = items_.find(item);
+        if (it == items_.end()) return;
+        QHostAddress ip(reply.arguments().value(7).toString());
+        if (ip.isLinkLocal() && ip.protocol() == QAbstractSocket::IPv6Protocol)
+            ip.setScopeId(QNetworkInterface::interfaceNameFromIndex(std::get<0>(item)));
+        it->second.address = ip.toString();
+        changed();
+    });
+}
+
+void AvahiLocalNetwork::itemRemove(const QDBusMessage& message) {
+    if (message.path() != browserPath_ || browserPath_.isEmpty()) return;
+    const QList<QVariant> a = message.arguments();
+    if (items_.erase(Item{a.value(0).toInt(), a.value(1).toInt(), a.value(2).toString()})) changed();
+}
+
+void AvahiLocalNetwork::changed() {
+    if (onChanged) onChanged();
+}
+
+// One entry a name: its IPv4 address where it has one, else a routable IPv6 address, else
+// a link-local one.
+std::vector<lobby::FoundHost> AvahiLocalNetwork::foundHosts() const {
+    std::map<QString, std::pair<int, QString>> best;
+    for (const auto& [item, resolved] : items_) {
+        if (resolved.address.isEmpty()) continue;
+        const QHostAddress ip(resolved.address);
+        const int rank = std::get<1>(item) == kIPv4 ? 0 : ip.isLinkLocal() ? 2 : 1;
+        auto it = best.find(std::get<2>(item));
+        if (it == best.end() || rank < it->second.first) best[std::get<2>(item)] = {rank, resolved.address};
+    }
+    std::vector<lobby::FoundHost> hosts;
+    for (const auto& [name, found] : best) hosts.push_back({ModelText(name), ModelText(found.second)});
+    return hosts;
+}
+
+std::string AvahiLocalNetwork::lastAddress() const {
+    return ModelText(Settings().value(kLastAddressKey).toString());
+}
+
+void AvahiLocalNetwork::rememberAddress(const std::string& address) {
+    Settings().setValue(kLastAddressKey, Latin1(address));
+    // The program may end at once, with no chance to write it later.
+    Settings().sync();
+}
+
+}  // namespace app

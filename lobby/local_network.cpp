@@ -1,0 +1,26 @@
+#include "lobby/local_network.h"
+
+#include <algorithm>
+
+namespace lobby {
+
+// Marked so that they do not read as a chat line "handle: line".
+std::string AddressesLine(const std::vector<std::string>& addresses) {
+    std::string line = "** The other player can join you at: ";
+    for (size_t i = 0; i < addresses.size(); ++i) line += (i ? ", " : "") + addresses[i];
+    return line + "\r\n";
+}
+
+std::string CameInLine(const std::string& peer) { return "** A player came in from " + peer + ".\r\n"; }
+
+std::string LeftLine(const std::string& peer) { return "** The player from " + peer + " has left.\r\n"; }
+
+std::vector<ui::Suggestion> AddressSuggestions(const std::vector<FoundHost>& hosts, const std::string& last) {
+    std::vector<ui::Suggestion> list;
+    for (const FoundHost& h : hosts) list.push_back({h.name + " at " + h.address, h.address});
+    const bool found = std::any_of(hosts.begin(), hosts.end(), [&](const FoundHost& h) { return h.address == last; });
+    if (!last.empty() && !found) list.push_back({"joined last: " + last, last});
+    return list;
+}
+
+}  // namespace lobby

@@ -1,0 +1,113 @@
+// Finding each other on the local network, as the lobby and the dialog use it: the host's
+// transcript, what is published under which name, and the address box's list.
+#include <gtest/gtest.h>
+
+#include "machine.h"
+
+using namespace lobby;
+using testing_support::Machine;
+
+TEST(FindingEachOther, TheHostIsToldItsAddressesAndWhoComesAndGoes) {
+    Machine m;
+    m.network.addresses = {"box.local", "10.0.0.1", "fd00::1"};
+    m.Form1().NetCommand();
+    m.frmNetgame().HostClick();
+    ChatLobby& server = m.frmChatS();
+    const std::string told = "** The other player can join you at: box.local, 10.0.0.1, fd00::1\r\n";
+    EXPECT_EQ(server.txtChats.text(), told);
+    m.frmNetgame().HostClick();  // already hosting: nothing new
+    EXPECT_EQ(server.txtChats.text(), told);
+
+    server.wskListenPlayer()->onConnectionRequest(1, "10.0.0.2");
+    m.chatSocket(server).farEndCloses();
+    const std::string comeAndGone = told + "** A player came in from 10.0.0.2.\r\n** The player from 10.0.0.2 has left.\r\n";
+    EXPECT_EQ(server.txtChats.text(), comeAndGone);
+    // Not one of them went to the peer.
+    EXPECT_TRUE(m.chatSocket(server).sent.empty());
+
+    server.Leave();
+    m.frmNetgame().HostClick();
+    EXPECT_EQ(server.txtChats.text(), comeAndGone + told);
+}
+
+TEST(FindingEachOther, NoAddressNoLine) {
+    Machine m;
+    m.frmNetgame().HostClick();
+    EXPECT_EQ(m.frmChatS().txtChats.text(), "");
+}
+
+TEST(FindingEachOther, PublishedWhileHostingUnderTheHandle) {
+    Machine m;
+    ChatLobby& server = m.frmChatS();
+    server.txtName.setText("ace");
+    server.txtName.onEdited();  // not hosting yet: nothing to rename
+    EXPECT_FALSE(m.network.published);
+    server.txtName.setText("");
+    m.frmNetgame().HostClick();
+    // No handle yet: the program publishes under the machine's own name.
+    EXPECT_EQ(m.network.published, std::make_pair(std::string(), uint16_t{1008}));
+    for (const char* typed : {"b", "bo", "bob"}) {
+        server.txtName.setText(typed);
+        server.txtName.onEdited();
+    }
+    EXPECT_EQ(m.network.names, (std::vector<std::string>{"", "b", "bo", "bob"}));
+    server.Leave();
+    EXPECT_FALSE(m.network.published);
+    server.txtName.onEdited();  // a handle changed after leaving publishes nothing
+    EXPECT_FALSE(m.network.published);
+    m.frmNetgame().HostClick();
+    EXPECT_EQ(m.network.published, std::make_pair(std::string("bob"), uint16_t{1008}));
+}
+
+TEST(FindingEachOther, TheDialogOffersTheFoundHostsAndTheAddressJoinedLast) {
+    Machine m;
+    m.network.last = "192.168.1.9";
+    m.network.hosts = {{"ace", "10.0.0.1"}};
+    NetGameDialog& dialog = m.frmNetgame();
+    EXPECT_TRUE(m.network.browsing);
+    EXPECT_EQ(dialog.txtAddress.suggestions,
+              (std::vector<ui::Suggestion>{{"ace at 10.0.0.1", "10.0.0.1"}, {"joined last: 192.168.1.9", "192.168.1.9"}}));
+    // Kept up to date as hosts come and go.
+    m.network.find({{"ace", "10.0.0.1"}, {"bo", "fd00::2"}});
+    ASSERT_EQ(dialog.txtAddress.suggestions.size(), 3u);
+    EXPECT_EQ(dialog.txtAddress.suggestions[1], (ui::Suggestion{"bo at fd00::2", "fd00::2"}));
+    m.network.find({});
+    EXPECT_EQ(dialog.txtAddress.suggestions, (std::vector<ui::Suggestion>{{"joined last: 192.168.1.9", "192.168.1.9"}}));
+
+    // Picking puts the address in the box; Connect! goes there, and it is kept.
+    m.Form1().NetCommand();
+    dialog.txtAddress.setText("fd00::2");
+    dialog.ConnectClick();
+    EXPECT_EQ(m.chatSocket(m.frmChatC()).connectedTo, "fd00::2");
+    EXPECT_EQ(m.network.last, "fd00::2");
+    EXPECT_EQ(dialog.txtAddress.suggestions, (std::vector<ui::Suggestion>{{"joined last: fd00::2", "fd00::2"}}));
+}
+
+TEST(FindingEachOther, AnEmptyBoxConnectsHereAndIsNotKept) {
+    Machine m;
+    m.network.last = "10.0.0.7";
+    m.Form1().NetCommand();
+    m.frmNetgame().ConnectClick();
+    EXPECT_EQ(m.chatSocket(m.frmChatC()).connectedTo, "127.0.0.1");
+    EXPECT_EQ(m.network.last, "10.0.0.7");
+}
+
+TEST(FindingEachOther, AddressSuggestions) {
+    struct Case {
+        const char* what;
+        std::vector<FoundHost> hosts;
+        std::string last;
+        std::vector<ui::Suggestion> list;
+    };
+    const Case cases[] = {
+        {"nothing", {}, "", {}},
+        {"only the last address", {}, "10.0.0.3", {{"joined last: 10.0.0.3", "10.0.0.3"}}},
+        {"hosts in the order found, then the last address",
+         {{"zed", "10.0.0.1"}, {"ace", "10.0.0.2"}},
+         "box.local",
+         {{"zed at 10.0.0.1", "10.0.0.1"}, {"ace at 10.0.0.2", "10.0.0.2"}, {"joined last: box.local", "box.local"}}},
+        {"the last address is a found host's: listed once", {{"ace", "10.0.0.2"}}, "10.0.0.2",
+         {{"ace at 10.0.0.2", "10.0.0.2"}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AddressSuggestions(c.hosts, c.last), c.list) << c.what;
+}
