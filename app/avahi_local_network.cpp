@@ -17,6 +17,7 @@ namespace {
 
 const QString kAvahi = QStringLiteral("org.freedesktop.Avahi");
 const QString kServer = QStringLiteral("org.freedesktop.Avahi.Server");
+const QString kServer2 = QStringLiteral("org.freedesktop.Avahi.Server2");
 const QString kGroup = QStringLiteral("org.freedesktop.Avahi.EntryGroup");
 const QString kBrowser = QStringLiteral("org.freedesktop.Avahi.ServiceBrowser");
 constexpr int32_t kAnyInterface = -1;
@@ -226,12 +227,18 @@ void AvahiLocalNetwork::browse() {
 
 void AvahiLocalNetwork::startBrowser() {
     // Prepared, then started: no item can be reported before we know the browser's path.
+    // A daemon older than 0.8 only creates browsers that start at once.
     const QList<QVariant> args{Int(kAnyInterface), Int(kAnyProtocol), QString::fromLatin1(kServiceType), QString(),
                                Uint(0)};
-    call(QStringLiteral("/"), kServer, QStringLiteral("ServiceBrowserPrepare"), args, [this](const QDBusMessage& reply) {
+    const auto made = [this](const QDBusMessage& reply) {
         browserPath_ = qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
-        call(browserPath_, kBrowser, QStringLiteral("Start"), {}, {});
-    });
+    };
+    call(QStringLiteral("/"), kServer2, QStringLiteral("ServiceBrowserPrepare"), args,
+         [this, made](const QDBusMessage& reply) {
+             made(reply);
+             call(browserPath_, kBrowser, QStringLiteral("Start"), {}, {});
+         },
+         [this, args, made] { call(QStringLiteral("/"), kServer, QStringLiteral("ServiceBrowserNew"), args, made); });
 }
 
 void AvahiLocalNetwork::itemNew(const QDBusMessage& message) {
@@ -264,13 +271,13 @@ void AvahiLocalNetwork::changed() {
 }
 
 // One entry a name: its IPv4 address where it has one, else a routable IPv6 address, else
-// a link-local one.
+// a link-local one; this machine's own Barracks by loopback only when nothing else.
 std::vector<lobby::FoundHost> AvahiLocalNetwork::foundHosts() const {
     std::map<QString, std::pair<int, QString>> best;
     for (const auto& [item, resolved] : items_) {
         if (resolved.address.isEmpty()) continue;
         const QHostAddress ip(resolved.address);
-        const int rank = std::get<1>(item) == kIPv4 ? 0 : ip.isLinkLocal() ? 2 : 1;
+        const int rank = ip.isLoopback() ? 3 : std::get<1>(item) == kIPv4 ? 0 : ip.isLinkLocal() ? 2 : 1;
         auto it = best.find(std::get<2>(item));
         if (it == best.end() || rank < it->second.first) best[std::get<2>(item)] = {rank, resolved.address};
     }

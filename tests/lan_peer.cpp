@@ -1,0 +1,137 @@
+// One player's program on a machine of the local-network tests, driven by lines on its
+// standard input and telling what its player sees on its standard output:
+//   host | handle NAME | leave | open | pick N | type ADDRESS | connect | quit
+//   (end of input: quit)
+//   "known as: NAME.local" once the local network names this machine, "transcript: LINE",
+//   "listed: SHOWN|TEXT ..." (each new list), "address: TEXT", "left", "connected"
+//   lan_peer [CHAT-PORT GAME-PORT]
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QSocketNotifier>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "app/program.h"
+#include "fixtures.h"
+
+namespace {
+
+void Say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+class Peer {
+public:
+    explicit Peer(app::ProgramOptions options) : program_(options) {
+        program_.start();
+        QObject::connect(&watch_, &QTimer::timeout, [this] { tell(); });
+        watch_.start(10);
+    }
+
+    void command(const std::string& line) {
+        lobby::ProgramWiring& w = program_.windows();
+        if (line == "host") {
+            w.Form1().NetCommand();
+            w.frmNetgame().HostClick();
+        } else if (line.rfind("handle ", 0) == 0) {
+            w.frmChatS().txtName.setText(line.substr(7));
+            w.frmChatS().txtName.onEdited();
+        } else if (line == "leave") {
+            w.frmChatS().Leave();
+            Say("left");
+        } else if (line == "open") {
+            w.Form1().NetCommand();
+        } else if (line.rfind("pick ", 0) == 0) {
+            pick(std::stoi(line.substr(5)));
+        } else if (line.rfind("type ", 0) == 0) {
+            w.frmNetgame().txtAddress.setText(line.substr(5));
+        } else if (line == "connect") {
+            w.frmNetgame().ConnectClick();
+        } else if (line == "quit") {
+            QApplication::exit(0);
+        }
+        program_.sync();
+    }
+
+private:
+    // Picks as the player does: the list under the address box, an entry, Return.
+    void pick(int row) {
+        QLineEdit* box = program_.view()->widgetOf(program_.windows().frmNetgame())->findChild<QLineEdit*>();
+        QCompleter* list = box ? box->completer() : nullptr;
+        if (!list || !list->popup()->isVisible()) return Say("address: (no list open)");
+        list->popup()->setCurrentIndex(list->completionModel()->index(row, 0));
+        QTest::keyClick(list->popup(), Qt::Key_Return);
+        program_.sync();
+        Say("address: " + program_.windows().frmNetgame().txtAddress.text());
+    }
+
+    void tell() {
+        lobby::ProgramWiring& w = program_.windows();
+        const std::string& transcript = w.frmChatS().txtChats.text();
+        for (size_t end; (end = transcript.find("\r\n", told_)) != std::string::npos; told_ = end + 2)
+            Say("transcript: " + transcript.substr(told_, end - told_));
+        const std::vector<ui::Suggestion>& list = w.frmNetgame().txtAddress.suggestions;
+        if (w.frmNetgame().shown() && (list != listed_ || !listedOnce_)) {
+            listed_ = list;
+            listedOnce_ = true;
+            std::string line = "listed:";
+            for (const ui::Suggestion& s : list) line += " " + s.shown + "|" + s.text;
+            Say(line);
+        }
+        if (!named_)
+            for (const std::string& a : w.localNetwork().ownAddresses())
+                if (a.size() > 6 && a.compare(a.size() - 6, 6, ".local") == 0) {
+                    named_ = true;
+                    Say("known as: " + a);
+                }
+        if (!connected_ && w.frmChatC().wskPlayer().connected()) {
+            connected_ = true;
+            Say("connected");
+        }
+    }
+
+    app::Program program_;
+    QTimer watch_;
+    size_t told_ = 0;
+    std::vector<ui::Suggestion> listed_;
+    bool connected_ = false;
+    bool named_ = false;
+    bool listedOnce_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    testing_support::RecordedBoxes boxes;
+    testing_support::RecordingProcessEnd processEnd;
+    app::ProgramOptions options;
+    if (argc == 3) {
+        options.chatPort = static_cast<uint16_t>(std::atoi(argv[1]));
+        options.gamePort = static_cast<uint16_t>(std::atoi(argv[2]));
+    }
+    options.boxes = &boxes;
+    options.processEnd = &processEnd;
+    Peer peer(options);
+
+    std::string pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) return QApplication::exit(0);
+        pending.append(buffer, static_cast<size_t>(n));
+        for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            peer.command(line);
+        }
+    });
+    return QApplication::exec();
+}

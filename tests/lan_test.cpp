@@ -1,0 +1,220 @@
+// Finding each other against the real Avahi daemon: machines in network, mount, UTS and
+// PID namespaces of the test's own, joined by a veth pair, each with its own system bus
+// and Avahi daemon. Everything a machine started ends when its process is killed, so a
+// failing test leaves no namespace, link, mount or daemon behind.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <functional>
+#include <memory>
+
+#include "qt_harness.h"
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+// Why namespaces cannot be made here, or empty where they can.
+QString NoNamespaces() {
+    QProcess probe;
+    probe.start("unshare", {"--net", "--mount", "--uts", "--pid", "--fork", "true"});
+    if (!probe.waitForFinished(10000)) return "unshare did not run";
+    if (probe.exitCode() == 0) return {};
+    return "this machine gives no right to make network namespaces: " +
+           QString::fromLocal8Bit(probe.readAllStandardError()).trimmed();
+}
+
+class LanMachine {
+public:
+    LanMachine(const QString& name, const QString& ipv4, const QString& ipv6, const QStringList& command,
+               bool avahi = true) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("AVAHI", avahi ? "yes" : "no");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process_.setProcessEnvironment(env);
+        process_.start("unshare", QStringList{"--net", "--mount", "--uts", "--pid", "--fork", "--kill-child",
+                                              "--propagation", "private", "sh", ZORBEX_LAN_MACHINE, name, ipv4,
+                                              ipv6} + command);
+    }
+    ~LanMachine() {
+        process_.kill();
+        process_.waitForFinished(10000);
+    }
+    QString pid() const { return QString::number(process_.processId()); }
+    void say(const QString& line) {
+        process_.write((line + "\n").toUtf8());
+        process_.waitForBytesWritten(kWaitMs);
+    }
+    // The next line from here on that satisfies `wanted`, or empty when none came in time.
+    std::string waitFor(const std::function<bool(const QString&)>& wanted, int ms = kWaitMs) {
+        return waitForLine(wanted, ms).toStdString();
+    }
+    std::string waitFor(const QString& line, int ms = kWaitMs) {
+        return waitFor([&](const QString& l) { return l == line; }, ms);
+    }
+    // From here on, waits look only at lines said later.
+    void mark() {
+        read();
+        next_ = lines_.size();
+    }
+    QString waitForLine(const std::function<bool(const QString&)>& wanted, int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        for (qsizetype seen = next_;;) {
+            for (; seen < lines_.size(); ++seen)
+                if (wanted(lines_[seen])) return lines_[seen];
+            const qint64 left = ms - clock.elapsed();
+            if (left <= 0 || process_.state() == QProcess::NotRunning) return {};
+            process_.waitForReadyRead(static_cast<int>(left));
+            read();
+        }
+    }
+    void read() {
+        buffer_ += process_.readAllStandardOutput();
+        for (qsizetype end; (end = buffer_.indexOf('\n')) >= 0; buffer_.remove(0, end + 1))
+            lines_.push_back(QString::fromUtf8(buffer_.left(end)));
+    }
+    QString errors() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
+    QString said() const { return lines_.join("\n"); }
+
+private:
+    QProcess process_;
+    QByteArray buffer_;
+    QStringList lines_;
+    qsizetype next_ = 0;
+};
+
+// Two machines, "zorbex-a" at 10.28.0.1 and "zorbex-b" at 10.28.0.2, joined by a veth pair.
+struct Lan : ::testing::Test {
+    std::unique_ptr<LanMachine> a, b;
+    void SetUp() override {
+        const QString why = NoNamespaces();
+        if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    }
+    void start(const QStringList& onA, const QStringList& onB, bool avahiOnA = true) {
+        a = std::make_unique<LanMachine>("zorbex-a", "10.28.0.1/24", "fd28::1/64", onA, avahiOnA);
+        b = std::make_unique<LanMachine>("zorbex-b", "10.28.0.2/24", "fd28::2/64", onB);
+        ASSERT_EQ(a->waitFor("ready"), "ready") << a->errors().toStdString();
+        ASSERT_EQ(b->waitFor("ready"), "ready") << b->errors().toStdString();
+        QProcess link;
+        link.start("ip", {"link", "add", "zbx0", "netns", a->pid(), "type", "veth", "peer", "name", "zbx0", "netns",
+                          b->pid()});
+        ASSERT_TRUE(link.waitForFinished(10000));
+        ASSERT_EQ(link.exitCode(), 0) << link.readAllStandardError().toStdString();
+        a->say("go");
+        b->say("go");
+        ASSERT_EQ(a->waitFor("started"), "started") << a->errors().toStdString();
+        ASSERT_EQ(b->waitFor("started"), "started") << b->errors().toStdString();
+    }
+    static QStringList Peer() { return {ZORBEX_LAN_PEER}; }
+};
+
+// avahi-browse's parsable lines: "=;IFACE;IPv4;NAME;_zorbex._tcp;local;HOST;ADDRESS;PORT;TXT"
+// once resolved, "-;IFACE;IPv4;NAME;_zorbex._tcp;local" when gone.
+std::function<bool(const QString&)> Resolved(const QString& name) {
+    return [name](const QString& l) {
+        return l.startsWith("=;") && l.contains(";IPv4;" + name + ";_zorbex._tcp;local;");
+    };
+}
+std::function<bool(const QString&)> Gone(const QString& name) {
+    return [name](const QString& l) {
+        return l.startsWith("-;") && l.endsWith(";IPv4;" + name + ";_zorbex._tcp;local");
+    };
+}
+
+}  // namespace
+
+TEST_F(Lan, TheHostIsSeenByAvahiBrowseUntilItLeavesOrEnds) {
+    start(Peer(), {"avahi-browse", "--resolve", "--parsable", "--no-db-lookup", "_zorbex._tcp"});
+    ASSERT_EQ(a->waitFor("known as: zorbex-a.local"), "known as: zorbex-a.local") << a->said().toStdString();
+    a->say("host");
+    EXPECT_EQ(a->waitFor([](const QString& l) { return l.startsWith("transcript: "); }),
+              "transcript: ** The other player can join you at: zorbex-a.local, 10.28.0.1, fd28::1");
+    // Before a handle is typed, The Barracks go by the machine's name.
+    const std::string first = b->waitFor(Resolved("zorbex-a"));
+    EXPECT_EQ(first, "=;zbx0;IPv4;zorbex-a;_zorbex._tcp;local;zorbex-a.local;10.28.0.1;1008;") << b->said().toStdString();
+    b->mark();
+    a->say("handle bob");
+    EXPECT_EQ(b->waitFor(Resolved("bob")), "=;zbx0;IPv4;bob;_zorbex._tcp;local;zorbex-a.local;10.28.0.1;1008;");
+    EXPECT_FALSE(b->waitFor(Gone("zorbex-a")).empty()) << "renamed, the old name goes";
+    b->mark();
+    a->say("leave");
+    EXPECT_FALSE(b->waitFor(Gone("bob")).empty()) << "gone after Leave";
+    b->mark();
+    a->say("host");
+    EXPECT_FALSE(b->waitFor(Resolved("bob")).empty()) << "back when hosting again";
+    b->mark();
+    a->say("quit");
+    EXPECT_EQ(a->waitFor("ended 0"), "ended 0");
+    EXPECT_FALSE(b->waitFor(Gone("bob")).empty()) << "gone after the program ends";
+}
+
+TEST_F(Lan, TheJoiningPlayerPicksTheHostFromTheList) {
+    start(Peer(), Peer());
+    ASSERT_FALSE(a->waitFor("known as: zorbex-a.local").empty());
+    ASSERT_FALSE(b->waitFor("known as: zorbex-b.local").empty());
+    b->say("open");
+    EXPECT_EQ(b->waitFor([](const QString& l) { return l.startsWith("listed:"); }), "listed:");
+    QElapsedTimer sinceHost;
+    sinceHost.start();
+    a->say("host");
+    const std::string listed = b->waitFor([](const QString& l) { return l.contains("zorbex-a at "); });
+    const qint64 ms = sinceHost.elapsed();
+    EXPECT_EQ(listed, "listed: zorbex-a at 10.28.0.1|10.28.0.1");
+    std::printf("from Host! until the joining dialog lists the host: %lld ms\n", static_cast<long long>(ms));
+    RecordProperty("host_listed_ms", static_cast<int>(ms));
+    b->say("pick 0");
+    EXPECT_EQ(b->waitFor([](const QString& l) { return l.startsWith("address: "); }), "address: 10.28.0.1");
+    b->say("connect");
+    EXPECT_EQ(b->waitFor("connected"), "connected");
+    EXPECT_FALSE(a->waitFor("transcript: ** A player came in from 10.28.0.2.").empty()) << a->said().toStdString();
+    // The address joined is offered the next time too.
+    b->say("quit");
+    ASSERT_EQ(b->waitFor("ended 0"), "ended 0");
+}
+
+TEST_F(Lan, WithoutAvahiHostingAndJoiningAreAsBefore) {
+    start(Peer(), Peer(), /*avahiOnA=*/false);
+    a->say("host");
+    EXPECT_EQ(a->waitFor([](const QString& l) { return l.startsWith("transcript: "); }),
+              "transcript: ** The other player can join you at: 10.28.0.1, fd28::1");
+    b->say("open");
+    b->say("type 10.28.0.1");
+    b->say("connect");
+    EXPECT_EQ(b->waitFor("connected"), "connected");
+    EXPECT_FALSE(a->waitFor("transcript: ** A player came in from 10.28.0.2.").empty());
+    a->say("quit");
+    ASSERT_EQ(a->waitFor("ended 0"), "ended 0");
+    // Nothing was found, and nothing about the bus was said.
+    EXPECT_FALSE(b->said().contains("zorbex-a at"));
+    EXPECT_FALSE(a->errors().contains(QRegularExpression("dbus|avahi|bus", QRegularExpression::CaseInsensitiveOption)))
+        << a->errors().toStdString();
+}
+
+// No system bus at all: the program in the test's own namespace, hosting and joining itself.
+TEST(NoBus, HostingAndJoiningAsBeforeWithNothingSaid) {
+    const uint16_t chat = testing_support::FreePort(), game = testing_support::OtherFreePort(chat);
+    QProcess peer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/zorbex-no-bus");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    peer.setProcessEnvironment(env);
+    peer.start(ZORBEX_LAN_PEER, {QString::number(chat), QString::number(game)});
+    peer.write("host\nopen\ntype 127.0.0.1\nconnect\n");
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (!out.contains("came in from 127.0.0.1") && clock.elapsed() < kWaitMs && peer.waitForReadyRead(kWaitMs))
+        out += peer.readAllStandardOutput();
+    peer.write("quit\n");
+    ASSERT_TRUE(peer.waitForFinished(kWaitMs));
+    out += peer.readAllStandardOutput();
+    EXPECT_TRUE(out.contains("connected\n")) << out.toStdString();
+    EXPECT_TRUE(out.contains("transcript: ** A player came in from 127.0.0.1.\n")) << out.toStdString();
+    EXPECT_FALSE(out.contains("known as"));
+    const QString errors = QString::fromLocal8Bit(peer.readAllStandardError());
+    EXPECT_FALSE(errors.contains(QRegularExpression("dbus|avahi|bus", QRegularExpression::CaseInsensitiveOption)))
+        << errors.toStdString();
+}
