@@ -146,6 +146,14 @@ protected:
     void resizeEvent(QResizeEvent*) override {
         if (!frame_) canvas_->setGeometry(rect());
     }
+    // A box with suggestions lists them all as it takes the keyboard while empty (but not
+    // when its own list closes and gives it back).
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
+            for (TextView& t : texts_)
+                if (t.line == watched) offerAll(t);
+        return QWidget::eventFilter(watched, e);
+    }
     void closeEvent(QCloseEvent* e) override {
         // The model decides what closing means; the drawing follows it.
         e->ignore();
@@ -263,8 +271,6 @@ private:
             if (QWidget* w = widgetFor(model_.focusOrder().front())) w->setFocus();
         }
         activateWindow();
-        for (TextView& t : texts_)
-            if (t.line && t.line->hasFocus()) offerAll(t);
     }
 
     // Opens the list under an empty box that has the keyboard.
@@ -283,6 +289,7 @@ private:
             v.completer->setCaseSensitivity(Qt::CaseInsensitive);
             v.completer->setFilterMode(Qt::MatchContains);
             v.line->setCompleter(v.completer);
+            v.line->installEventFilter(this);
             ui::TextBox* t = v.model;
             QObject::connect(v.completer, qOverload<const QString&>(&QCompleter::activated), v.line,
                              [this, t](const QString& s) {

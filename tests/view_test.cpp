@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -22,6 +24,7 @@
 #include "app/own_frame.h"
 #include "app/qt_convert.h"
 #include "app/symbol_font.h"
+#include "machine.h"
 #include "qt_harness.h"
 
 using namespace testing_support;
@@ -743,4 +746,48 @@ TEST_F(View, ABoxOpensOverItsWindowWhichHasTheKeysBackAfter) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
     QApplication::sendEvent(QApplication::focusWidget(), &press);
     EXPECT_EQ(form().play.ship[0].moveLeft, field::kTrue);
+}
+
+TEST(AddressList, TheBoxListsTheFoundHostsAndPickingFillsItIn) {
+    testing_support::ScriptedLocalNetwork network;
+    network.hosts = {{"ace", "10.0.0.1"}};
+    network.last = "10.0.0.9";
+    RecordedBoxes boxes;
+    app::ProgramOptions options;
+    options.chatPort = OtherFreePort(1008);
+    options.gamePort = OtherFreePort(1009);
+    options.boxes = &boxes;
+    options.localNetwork = &network;
+    app::Program program(options);
+    program.start();
+    program.windows().Form1().NetCommand();
+    program.sync();
+    lobby::NetGameDialog& dialog = program.windows().frmNetgame();
+    auto* box = program.view()->widgetOf(dialog)->findChild<QLineEdit*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->geometry(), app::PixelRect(dialog.txtAddress));
+    QCompleter* list = box->completer();
+    ASSERT_NE(list, nullptr);
+    const auto rows = [&] {
+        QStringList shown;
+        for (int r = 0; r < list->completionModel()->rowCount(); ++r)
+            shown << list->completionModel()->index(r, 0).data().toString();
+        return shown;
+    };
+    // Open under the empty box as the dialog opens, and kept up to date while it is.
+    ASSERT_TRUE(WaitUntil([&] { return list->popup()->isVisible(); }));
+    EXPECT_EQ(rows(), (QStringList{"ace at 10.0.0.1", "joined last: 10.0.0.9"}));
+    network.find({{"ace", "10.0.0.1"}, {"bo", "fd00::2"}});
+    program.sync();
+    EXPECT_EQ(rows(), (QStringList{"ace at 10.0.0.1", "bo at fd00::2", "joined last: 10.0.0.9"}));
+    EXPECT_TRUE(list->popup()->isVisible());
+    list->popup()->setCurrentIndex(list->completionModel()->index(1, 0));
+    QTest::keyClick(list->popup(), Qt::Key_Return);
+    EXPECT_EQ(box->text(), "fd00::2");
+    EXPECT_EQ(dialog.txtAddress.text(), "fd00::2");
+    // Typing narrows the list to what contains the text.
+    box->clear();
+    QTest::keyClicks(box, "ac");
+    EXPECT_EQ(dialog.txtAddress.text(), "ac");
+    EXPECT_EQ(rows(), (QStringList{"ace at 10.0.0.1"}));
 }
