@@ -290,6 +290,7 @@ private:
             v.completer->setFilterMode(Qt::MatchContains);
             v.line->setCompleter(v.completer);
             v.line->installEventFilter(this);
+            v.completer->popup()->setFont(v.line->font());
             ui::TextBox* t = v.model;
             QObject::connect(v.completer, qOverload<const QString&>(&QCompleter::activated), v.line,
                              [this, t](const QString& s) {

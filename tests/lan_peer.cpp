@@ -1,6 +1,6 @@
 // One player's program on a machine of the local-network tests, driven by lines on its
 // standard input and telling what its player sees on its standard output:
-//   host | handle NAME | leave | open | pick N | type ADDRESS | connect | quit
+//   host | handle NAME | leave | open | pick N | type ADDRESS | connect | shot FILE | quit
 //   (end of input: quit)
 //   "known as: NAME.local" once the local network names this machine, "transcript: LINE",
 //   "listed: SHOWN|TEXT ..." (each new list), "address: TEXT", "left", "connected"
@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
@@ -51,6 +52,10 @@ public:
             pick(std::stoi(line.substr(5)));
         } else if (line.rfind("type ", 0) == 0) {
             w.frmNetgame().txtAddress.setText(line.substr(5));
+        } else if (line.rfind("shot ", 0) == 0) {
+            // The whole screen, with every program's windows and open lists on it.
+            QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(line.substr(5)));
+            Say("shot");
         } else if (line == "connect") {
             w.frmNetgame().ConnectClick();
         } else if (line == "quit") {
