@@ -76,7 +76,7 @@ private:
     void connectOpened();
     void noAnswer();
     void backToTheDialog();
-    // The hosting side on the local network: where it is reached, who comes and goes.
+    // While listening, the hosting side is published under the handle.
     void announceHosting();
 
     ProgramActions& program_;

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 
@@ -194,27 +195,36 @@ TEST_F(Lan, WithoutAvahiHostingAndJoiningAreAsBefore) {
 }
 
 // No system bus at all: the program in the test's own namespace, hosting and joining itself.
+// The address joined is offered again by the next run.
 TEST(NoBus, HostingAndJoiningAsBeforeWithNothingSaid) {
     const uint16_t chat = testing_support::FreePort(), game = testing_support::OtherFreePort(chat);
-    QProcess peer;
+    QTemporaryDir settings;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/zorbex-no-bus");
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    peer.setProcessEnvironment(env);
-    peer.start(ZORBEX_LAN_PEER, {QString::number(chat), QString::number(game)});
-    peer.write("host\nopen\ntype 127.0.0.1\nconnect\n");
-    QByteArray out;
-    QElapsedTimer clock;
-    clock.start();
-    while (!out.contains("came in from 127.0.0.1") && clock.elapsed() < kWaitMs && peer.waitForReadyRead(kWaitMs))
+    env.insert("XDG_CONFIG_HOME", settings.path());
+    const auto run = [&](const QByteArray& commands, const QByteArray& until) {
+        QProcess peer;
+        peer.setProcessEnvironment(env);
+        peer.start(ZORBEX_LAN_PEER, {QString::number(chat), QString::number(game)});
+        peer.write(commands);
+        QByteArray out;
+        QElapsedTimer clock;
+        clock.start();
+        while (!out.contains(until) && clock.elapsed() < kWaitMs && peer.waitForReadyRead(kWaitMs))
+            out += peer.readAllStandardOutput();
+        peer.write("quit\n");
+        EXPECT_TRUE(peer.waitForFinished(kWaitMs));
         out += peer.readAllStandardOutput();
-    peer.write("quit\n");
-    ASSERT_TRUE(peer.waitForFinished(kWaitMs));
-    out += peer.readAllStandardOutput();
-    EXPECT_TRUE(out.contains("connected\n")) << out.toStdString();
-    EXPECT_TRUE(out.contains("transcript: ** A player came in from 127.0.0.1.\n")) << out.toStdString();
-    EXPECT_FALSE(out.contains("known as"));
-    const QString errors = QString::fromLocal8Bit(peer.readAllStandardError());
-    EXPECT_FALSE(errors.contains(QRegularExpression("dbus|avahi|bus", QRegularExpression::CaseInsensitiveOption)))
-        << errors.toStdString();
+        const QString errors = QString::fromLocal8Bit(peer.readAllStandardError());
+        EXPECT_FALSE(errors.contains(QRegularExpression("dbus|avahi|bus", QRegularExpression::CaseInsensitiveOption)))
+            << errors.toStdString();
+        return out;
+    };
+    const QByteArray first = run("host\nopen\ntype 127.0.0.1\nconnect\n", "came in from 127.0.0.1");
+    EXPECT_TRUE(first.contains("connected\n")) << first.toStdString();
+    EXPECT_TRUE(first.contains("transcript: ** A player came in from 127.0.0.1.\n")) << first.toStdString();
+    EXPECT_FALSE(first.contains("known as"));
+    const QByteArray next = run("open\n", "listed: ");
+    EXPECT_TRUE(next.contains("listed: joined last: 127.0.0.1|127.0.0.1\n")) << next.toStdString();
 }
