@@ -151,7 +151,9 @@ std::vector<std::string> AvahiLocalNetwork::ownAddresses() const {
 }
 
 void AvahiLocalNetwork::announce(const std::string& name, uint16_t port) {
-    const QString shown = name.empty() ? QSysInfo::machineHostName() : QString::fromLatin1(name.c_str());
+    QString shown = name.empty() ? QSysInfo::machineHostName() : QString::fromLatin1(name.c_str());
+    // A service name is one DNS label: at most 63 bytes of UTF-8.
+    while (shown.toUtf8().size() > 63) shown.chop(1);
     wanted_ = Service{shown, port};
     syncGroup();
 }

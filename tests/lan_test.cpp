@@ -140,16 +140,21 @@ TEST_F(Lan, TheHostIsSeenByAvahiBrowseUntilItLeavesOrEnds) {
     a->say("handle bob");
     EXPECT_EQ(b->waitFor(Resolved("bob")), "=;zbx0;IPv4;bob;_zorbex._tcp;local;zorbex-a.local;10.28.0.1;1008;");
     EXPECT_FALSE(b->waitFor(Gone("zorbex-a")).empty()) << "renamed, the old name goes";
+    // A handle longer than a DNS label goes by its first 63 bytes.
+    const QString longest(63, 'x');
+    b->mark();
+    a->say("handle " + longest + "yyyyy");
+    EXPECT_FALSE(b->waitFor(Resolved(longest)).empty());
     b->mark();
     a->say("leave");
-    EXPECT_FALSE(b->waitFor(Gone("bob")).empty()) << "gone after Leave";
+    EXPECT_FALSE(b->waitFor(Gone(longest)).empty()) << "gone after Leave";
     b->mark();
     a->say("host");
-    EXPECT_FALSE(b->waitFor(Resolved("bob")).empty()) << "back when hosting again";
+    EXPECT_FALSE(b->waitFor(Resolved(longest)).empty()) << "back when hosting again";
     b->mark();
     a->say("quit");
     EXPECT_EQ(a->waitFor("ended 0"), "ended 0");
-    EXPECT_FALSE(b->waitFor(Gone("bob")).empty()) << "gone after the program ends";
+    EXPECT_FALSE(b->waitFor(Gone(longest)).empty()) << "gone after the program ends";
 }
 
 TEST_F(Lan, TheJoiningPlayerPicksTheHostFromTheList) {
