@@ -1,7 +1,8 @@
 #!/bin/sh
 # One machine of the local-network tests. Runs as the first process of fresh network,
-# mount, UTS and PID namespaces (unshare --kill-child), so that everything it starts ends
-# with it: its own /run with a system bus and, unless AVAHI=no, an Avahi daemon.
+# mount, UTS and PID namespaces (unshare --kill-child --mount-proc), so that everything it
+# starts ends with it: its own /proc, its own /run with a system bus and, unless AVAHI=no, an
+# Avahi daemon.
 #   lan_machine.sh NAME IPV4/PREFIX IPV6/PREFIX COMMAND...
 # It says "ready" once its namespaces are set, waits for a line on its input (the driver
 # has moved the end zbx0 of a veth pair in), starts the daemons, runs COMMAND on the rest

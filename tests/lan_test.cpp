@@ -20,7 +20,7 @@ constexpr int kWaitMs = 20000;
 // Why namespaces cannot be made here, or empty where they can.
 QString NoNamespaces() {
     QProcess probe;
-    probe.start("unshare", {"--net", "--mount", "--uts", "--pid", "--fork", "true"});
+    probe.start("unshare", {"--net", "--mount", "--uts", "--pid", "--fork", "--mount-proc", "true"});
     if (!probe.waitForFinished(10000)) return "unshare did not run";
     if (probe.exitCode() == 0) return {};
     return "this machine gives no right to make network namespaces: " +
@@ -36,8 +36,8 @@ public:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         process_.setProcessEnvironment(env);
         process_.start("unshare", QStringList{"--net", "--mount", "--uts", "--pid", "--fork", "--kill-child",
-                                              "--propagation", "private", "sh", ZORBEX_LAN_MACHINE, name, ipv4,
-                                              ipv6} + command);
+                                              "--mount-proc", "--propagation", "private", "sh", ZORBEX_LAN_MACHINE,
+                                              name, ipv4, ipv6} + command);
     }
     ~LanMachine() {
         process_.kill();

@@ -25,7 +25,7 @@ export DISPLAY=:$(cat "$work/display") QT_QPA_PLATFORM=xcb
 mkfifo "$work/a" "$work/b"
 for m in a b; do
   n=$([ $m = a ] && echo 1 || echo 2)
-  unshare --net --mount --uts --pid --fork --kill-child sh "$here/../tests/lan_machine.sh" "zorbex-$m" \
+  unshare --net --mount --uts --pid --fork --kill-child --mount-proc sh "$here/../tests/lan_machine.sh" "zorbex-$m" \
     "10.28.0.$n/24" "fd28::$n/64" "$build/tests/lan_peer" <"$work/$m" >"$work/$m.out" 2>&1 &
   pids+=($!)
   eval "pid_$m=$!"
