@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "qt_harness.h"
 #include "x_desktop.h"
 
 testing_support::XDesktop* Desktop = nullptr;
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Desktop = &desktop;
+    testing_support::OwnSettingsFolder settings;
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     unsetenv("QT_QPA_PLATFORMTHEME");
     int qtArgc = 1;

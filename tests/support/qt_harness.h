@@ -4,8 +4,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <unistd.h>
 #include <memory>
@@ -38,6 +40,13 @@ inline uint16_t OtherFreePort(uint16_t taken) {
     while (port == taken) port = FreePort();
     return port;
 }
+
+// What the test's programs keep (the address joined last) goes to a folder of the test's
+// own while this lives, never to the player's settings.
+struct OwnSettingsFolder {
+    QTemporaryDir folder;
+    OwnSettingsFolder() { setenv("XDG_CONFIG_HOME", qPrintable(folder.path()), 1); }
+};
 
 // A transcript without the program's own lines ("** ..."), which the real program adds
 // as players come and go.
