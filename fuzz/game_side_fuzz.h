@@ -12,14 +12,15 @@ inline int FuzzGameSide(field::Role role, const uint8_t* data, size_t size) {
     services.random.fallback = 0.4;
     field::FieldWindow form(role, services.services());
     FakeSockets sockets;
+    GameOwner owner(form);
     std::unique_ptr<net::GameSide> side;
     if (role == field::Role::Host) {
-        auto host = std::make_unique<net::HostSide>(form, sockets, 1009, services.boxes);
+        auto host = std::make_unique<net::HostSide>(form, owner, sockets, 1009, services.boxes);
         host->BeginHostGame();
         host->WinsockListen().onConnectionRequest(1, "127.0.0.1");
         side = std::move(host);
     } else {
-        auto client = std::make_unique<net::ClientSide>(form, sockets, 1009, services.boxes);
+        auto client = std::make_unique<net::ClientSide>(form, owner, sockets, 1009, services.boxes);
         client->BeginClientGame("127.0.0.1");
         side = std::move(client);
     }

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lobby::ChatLobby& lobby = program.windows().frmChatS();
     lobby.txtChats.setText("");
     for (const std::string& text : Arrivals(data, size)) {
-        lobby.DataArrival(text);
+        program.windows().hosting().DataArrival(text);
         program.sync();
         program.view()->redrawNow();
         program.windows().Form1().GameTick();

@@ -1,13 +1,11 @@
-// The chat lobby, "The Barracks": frmChatS on the hosting machine and frmChatC on the
-// joining one are two roles of this one class. Its wire texts are in chat_messages.h.
+// The chat lobby window, "The Barracks": frmChatS on the hosting machine and frmChatC on
+// the joining one are two roles of this one class. It is a view with verbs: it shows the
+// transcript and the handshake as this machine's network session tells it, and hands
+// the player's clicks and its close to that session. It runs on the one event loop.
 #pragma once
 
-#include <memory>
 #include <string>
 
-#include "lobby/chat_messages.h"
-#include "lobby/program_actions.h"
-#include "net/socket.h"
 #include "ui/services.h"
 #include "ui/window_model.h"
 
@@ -15,18 +13,30 @@ namespace lobby {
 
 enum class LobbyRole { Server, Client };
 
+// What a lobby's buttons and frame ask of its session.
+class LobbyCommands {
+public:
+    // send: the typed line, under the typed handle.
+    virtual void Say(const std::string& handle, const std::string& line) = 0;
+    // Challenge, or Ready once the other player has challenged.
+    virtual void ChallengeOrReady() = 0;
+    // The frame's close: this machine leaves The Barracks.
+    virtual void Leave() = 0;
+
+protected:
+    ~LobbyCommands() = default;
+};
+
 class ChatLobby : public ui::Window {
 public:
     // The newest part of the transcript that is kept; a flood of chat stays bounded.
     static constexpr size_t kTranscriptLimit = 1 << 16;
-
     // The lobby's label once the other player has left.
     static constexpr const char* kNobodyHere = "nobody is here";
     // How long Connect! waits for the hosting machine to answer before it gives up.
     static constexpr int kConnectBoundSeconds = 10;
 
-    ChatLobby(LobbyRole role, ProgramActions& program, net::SocketFactory& sockets, uint16_t chatPort,
-              uint16_t gamePort, ui::MessageBoxes& boxes, std::string programFile);
+    ChatLobby(LobbyRole role, ui::MessageBoxes& boxes);
 
     const LobbyRole role;
     bool isServer() const { return role == LobbyRole::Server; }
@@ -41,54 +51,28 @@ public:
     // frmChatC: runs from Connect! until the chat connection is open.
     ui::Timer connectBound{kConnectBoundSeconds * 1000};
 
-    net::Socket& wskPlayer() { return *player_; }
-    net::Socket* wskListenPlayer() { return listenPlayer_.get(); }  // frmChatS only
+    void setCommands(LobbyCommands& commands) { commands_ = &commands; }
 
-    // Host!: listen for the other player, unless already listening.
-    void Listen();
-    // Connect!: the chat connection to the hosting machine.
-    void Connect(const std::string& address);
-    // The chat connection is open or still being made.
-    bool chatBusy() const { return player_->connected() || player_->connecting(); }
-    // The address of the last chat peer taken, also after it has left: the game port
-    // takes only that machine. Empty until a chat peer has been taken.
-    std::string peerAddress() const { return peer_; }
-
+    // The player's clicks and the frame's close.
     void SendClick();
     void ChallengeClick();
-    // Every message of the arrival, in order.
-    void DataArrival(const std::string& text);
-    // The network game of this machine has ended.
-    void GameEnded();
-    // The player closes the lobby: this machine leaves The Barracks. The hosting side
-    // stops taking players until Host! again; the joining side goes back to the dialog.
     void Leave();
 
-private:
-    void apply(const ChatStreamReader::Piece& message);
-    void readySteps();
-    void startGame();
-    void hideBothChallenges();
-    void peerTaken();
-    void freshHandshake();
-    void peerLeft();
-    void connectFailed(const std::string& text);
-    void connectOpened();
-    void noAnswer();
-    void backToTheDialog();
-    // While listening, the hosting side is published under the handle.
-    void announceHosting();
+    // What the session shows.
+    void AddToTranscript(const std::string& text) { txtChats.append(text); }
+    // As the lobby opens: nobody ready, Challenge offered.
+    void FreshHandshake();
+    // The other player has challenged: Ready is offered.
+    void OfferReady();
+    // After a game: Challenge offered again, the label as it stands, or as given.
+    void OfferChallenge();
+    void HideChallenge() { cmdChallenge.visible = false; }
+    void SayPlaying() { lblChallengeState.caption = "you are playing"; }
+    void SayNobodyHere();
 
-    ProgramActions& program_;
+private:
     ui::MessageBoxes& boxes_;
-    const uint16_t chatPort_;
-    const uint16_t gamePort_;
-    std::unique_ptr<net::Socket> player_;
-    std::unique_ptr<net::Socket> listenPlayer_;
-    ChatStreamReader reader_;
-    std::string peer_;
-    std::string address_;        // frmChatC: where Connect! went
-    const std::string programFile_;  // the program's own file, for the set-up hint
+    LobbyCommands* commands_ = nullptr;
 };
 
 }  // namespace lobby

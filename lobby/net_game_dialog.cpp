@@ -1,7 +1,5 @@
 #include "lobby/net_game_dialog.h"
 
-#include "lobby/chat_lobby.h"
-
 namespace lobby {
 
 NetGameDialog::NetGameDialog(ProgramActions& program)
@@ -21,10 +19,17 @@ NetGameDialog::NetGameDialog(ProgramActions& program)
     add(Label3).place(840, 2760, 3015, 255);
     Label3.caption = "<[ l   l ]>  <[ O ]>  <[*V*]>  <[-@-]>  <[{#}]>";
     setFocusOrder({&txtAddress, &cmdConnect, &cmdListen});
-    LocalNetwork& network = program_.localNetwork();
-    network.onChanged = [this] { offerHosts(); };
-    network.browse();
+}
+
+void NetGameDialog::Open() {
+    if (!browsing_) {
+        LocalNetwork& network = program_.localNetwork();
+        network.onChanged = [this] { offerHosts(); };
+        network.browse();
+        browsing_ = true;
+    }
     offerHosts();
+    show();
 }
 
 // The hosts found on the local network, kept up to date under the address box.
@@ -35,33 +40,25 @@ void NetGameDialog::offerHosts() {
 
 void NetGameDialog::HostClick() {
     hide();
-    program_.Form1().ShowOtherShip();
-    ChatLobby& server = program_.frmChatS();
-    server.Listen();
-    server.show();
+    program_.Host();
 }
 
 void NetGameDialog::ConnectClick() {
     // While the chat connection is open or under way, Connect! only shows the lobby again.
-    if (program_.frmChatC().chatBusy()) {
+    if (program_.JoinUnderWay()) {
         hide();
-        program_.frmChatC().show();
+        program_.ShowJoining();
         return;
     }
-    if (!txtAddress.text().empty()) {
+    const bool thisMachine = txtAddress.text().empty();
+    if (thisMachine) {
+        txtAddress.setText("127.0.0.1");
+    } else {
         program_.localNetwork().rememberAddress(txtAddress.text());
         offerHosts();
-    } else {
-        txtAddress.setText("127.0.0.1");
-        program_.Form1().StartNetworkGame();
     }
-    ChatLobby& client = program_.frmChatC();
-    client.Connect(txtAddress.text());
-    program_.Form2().StartNetworkGame();
-    field::FieldWindow& host = program_.Form1();
-    host.setShown(!host.shown());
     hide();
-    client.show();
+    program_.Join(txtAddress.text(), thisMachine);
 }
 
 }  // namespace lobby

@@ -20,11 +20,15 @@ public:
 
     void HostClick();
     void ConnectClick();
+    // The dialog shows; from its first showing on, it offers the hosts found on the
+    // local network.
+    void Open();
 
 private:
     void offerHosts();
 
     ProgramActions& program_;
+    bool browsing_ = false;
 };
 
 }  // namespace lobby

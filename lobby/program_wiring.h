@@ -1,8 +1,9 @@
-// The program's five windows and the two sides of a network game, wired to each other
-// and to the services they are given. Each window is one instance, reachable by its name
-// and created at its first use; none is ever destroyed before the whole. The program
-// builds this with the platform's services, the tests with stand-ins. It is built, used
-// and destroyed on the one event loop's thread.
+// The program's five windows and its two network sessions (hosting and joining, each
+// with its side of a game), built once, all at the start, and wired through their
+// constructors: a window that comes into being hidden stays hidden until it is used.
+// None is destroyed before the whole. The program builds this with the platform's
+// services, the tests with stand-ins. It is built, used and destroyed on the one event
+// loop's thread.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "field/field_window.h"
 #include "lobby/chat_lobby.h"
 #include "lobby/net_game_dialog.h"
+#include "lobby/network_session.h"
 #include "lobby/program_actions.h"
 #include "net/game_sides.h"
 #include "net/socket.h"
@@ -36,41 +38,40 @@ public:
     // `created` is told of each window as it comes into being, for the platform layer
     // to drive its timers and draw it.
     explicit ProgramWiring(Services services, std::function<void(ui::Window&)> created = {});
-    virtual ~ProgramWiring();
+    virtual ~ProgramWiring() = default;
     ProgramWiring(const ProgramWiring&) = delete;
     ProgramWiring& operator=(const ProgramWiring&) = delete;
 
-    field::FieldWindow& Form1() override;
-    field::FieldWindow& Form2() override;
-    net::HostSide& Form1Game();
-    net::ClientSide& Form2Game();
-    NetGameDialog& frmNetgame();
-    ChatLobby& frmChatS() override;
-    ChatLobby& frmChatC() override;
-    void ShowNetGameDialog() override { frmNetgame().show(); }
-    std::string TypedAddress() override { return frmNetgame().txtAddress.text(); }
-    void BeginHostGame() override { Form1Game().BeginHostGame(); }
-    void BeginClientGame(const std::string& address) override { Form2Game().BeginClientGame(address); }
-    void BackToSinglePlay() override { Form1Game().BackToSinglePlay(); }
-    void LeaveClientGame() override {
-        if (form2_) form2Game_->LeaveGame();
-    }
+    field::FieldWindow& Form1() { return form1_; }
+    field::FieldWindow& Form2() { return form2_; }
+    NetGameDialog& frmNetgame() { return netgame_; }
+    ChatLobby& frmChatS() { return chatS_; }
+    ChatLobby& frmChatC() { return chatC_; }
+    NetworkSession& hosting() { return hosting_; }
+    NetworkSession& joining() { return joining_; }
+    net::HostSide& Form1Game() { return hosting_.hostSide(); }
+    net::ClientSide& Form2Game() { return joining_.clientSide(); }
+
+    // The dialog's verbs.
+    void Host() override { hosting_.Host(); }
+    bool JoinUnderWay() const override { return joining_.joinUnderWay(); }
+    void ShowJoining() override { joining_.ShowLobby(); }
+    void Join(const std::string& address, bool thisMachine) override { joining_.Join(address, thisMachine); }
+
     // Some window of the program is shown.
     bool AnyWindowShown() const;
     LocalNetwork& localNetwork() override { return services_.localNetwork ? *services_.localNetwork : noNetwork_; }
 
 private:
     field::FieldServices fieldServices() const;
-    ChatLobby& chatLobby(std::unique_ptr<ChatLobby>& lobby, LobbyRole role);
 
     Services services_;
     NoLocalNetwork noNetwork_;
     std::function<void(ui::Window&)> created_;
-    std::unique_ptr<field::FieldWindow> form1_, form2_;
-    std::unique_ptr<net::HostSide> form1Game_;
-    std::unique_ptr<net::ClientSide> form2Game_;
-    std::unique_ptr<NetGameDialog> netgame_;
-    std::unique_ptr<ChatLobby> chatS_, chatC_;
+    field::FieldWindow form1_, form2_;
+    NetGameDialog netgame_;
+    ChatLobby chatS_, chatC_;
+    NetworkSession hosting_, joining_;
 };
 
 }  // namespace lobby

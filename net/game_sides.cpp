@@ -17,8 +17,9 @@ SaucerPositions WaveOf(const field::FieldWindow& form) {
     return wave;
 }
 
-GameSide::GameSide(field::FieldWindow& form, std::unique_ptr<Socket> channel, ui::MessageBoxes& boxes)
-    : form_(form), channel_(std::move(channel)), boxes_(boxes) {
+GameSide::GameSide(field::FieldWindow& form, GameForTwo& owner, std::unique_ptr<Socket> channel,
+                   ui::MessageBoxes& boxes)
+    : form_(form), owner_(owner), channel_(std::move(channel)), boxes_(boxes) {
     form_.setNetwork(this);
 }
 
@@ -47,9 +48,9 @@ void GameSide::showChannelError(const std::string& description, const char* titl
 
 // ---- host side ----
 
-HostSide::HostSide(field::FieldWindow& Form1, SocketFactory& sockets, uint16_t gamePort,
+HostSide::HostSide(field::FieldWindow& Form1, GameForTwo& owner, SocketFactory& sockets, uint16_t gamePort,
                    ui::MessageBoxes& boxes)
-    : GameSide(Form1, sockets.create(), boxes), listen_(sockets.create()), gamePort_(gamePort) {
+    : GameSide(Form1, owner, sockets.create(), boxes), listen_(sockets.create()), gamePort_(gamePort) {
     form_.setHostNetwork(this);
     listen_->onConnectionRequest = [this](int32_t id, const std::string& peer) {
         connectionRequest(id, peer);
@@ -88,7 +89,7 @@ void HostSide::BeginHostGame() {
         form_.serverTimer.stop();
     }
     listen_->listen(gamePort_);
-    form_.StartNetworkGame();
+    owner_.StartGameForTwo();
     form_.show();
     form_.takeKeyboard();
 }
@@ -101,7 +102,7 @@ void HostSide::connectionRequest(int32_t requestId, const std::string& peer) {
     if (channel_->connected()) return;
     const std::string expected = expectedPeer ? expectedPeer() : std::string();
     if (!expected.empty() && expected != peer) return;
-    form_.StartNetworkGame();
+    owner_.StartGameForTwo();
     form_.Timer1.start();
     form_.serverTimer.start();
     reader_.reset();
@@ -129,11 +130,11 @@ void HostSide::SendPowerupDrop(int16_t badge, int16_t column) {
 void HostSide::EndHostGame() {
     takenSinceEnd_ = false;
     ticksSinceClose_ = -1;
-    form_.EndNetworkGame();
+    owner_.EndGameForTwo();
     channel_->send(std::string(kEndMessage));
     form_.Timer1.stop();
     form_.serverTimer.stop();
-    if (onGameEnded) onGameEnded();
+    owner_.GameForTwoEnded();
     form_.hide();
 }
 
@@ -161,22 +162,25 @@ void ClientSide::applySaucerPositions(const SaucerPositions& read) {
 }
 
 void ClientSide::endGame() {
+    closeGame();
+    owner_.GameForTwoEnded();
+}
+
+void ClientSide::closeGame() {
     playing_ = false;
     form_.hide();
     channel_->close();
-    if (onGameEnded) onGameEnded();
 }
 
-ClientSide::ClientSide(field::FieldWindow& Form2, SocketFactory& sockets, uint16_t gamePort,
+ClientSide::ClientSide(field::FieldWindow& Form2, GameForTwo& owner, SocketFactory& sockets, uint16_t gamePort,
                        ui::MessageBoxes& boxes)
-    : GameSide(Form2, sockets.create(), boxes), gamePort_(gamePort) {
+    : GameSide(Form2, owner, sockets.create(), boxes), gamePort_(gamePort) {
     channel_->onDataArrival = [this](const std::string& text) { dataArrival(text); };
     channel_->onError = [this](const std::string& d) { showChannelError(d, "fark!"); };
     channel_->onTurnedAway = [this] { showChannelError(kTurnedAwayText, "fark!"); };
+    // What the player is told of it, and where the game goes on, is the session's.
     channel_->onClosed = [this] {
-        if (!playing_) return;
-        showChannelError(kHostLeftText, "fark!");
-        if (!form_.ended()) endGame();
+        if (playing_ && !form_.ended()) owner_.HostLeftTheGame();
     };
 }
 
@@ -185,17 +189,14 @@ void ClientSide::BeginClientGame(const std::string& address) {
     channel_->close();
     reader_.reset();
     channel_->connect(address, gamePort_, kRetryRefusedMs);
-    form_.StartNetworkGame();
+    owner_.StartGameForTwo();
     form_.show();
     form_.takeKeyboard();
     form_.Timer1.start();
 }
 
 void ClientSide::LeaveGame() {
-    if (!playing_) return;
-    playing_ = false;
-    form_.hide();
-    channel_->close();
+    if (playing_) closeGame();
 }
 
 void ClientSide::dataArrival(const std::string& text) {

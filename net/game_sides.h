@@ -16,6 +16,22 @@ namespace net {
 // The field's wave as the saucer-position message carries it.
 SaucerPositions WaveOf(const field::FieldWindow& form);
 
+// The owner of this machine's game for two: the network session. Only it starts and
+// ends a game for two on a field (the field's MaxPlayers); a side asks it to, at the
+// moments the game's rules name, and tells it how the game went.
+class GameForTwo {
+public:
+    virtual void StartGameForTwo() = 0;
+    virtual void EndGameForTwo() = 0;
+    // The side has ended this machine's game (the host's end, or the client's "e").
+    virtual void GameForTwoEnded() = 0;
+    // The client's game connection closed before the game ended.
+    virtual void HostLeftTheGame() = 0;
+
+protected:
+    ~GameForTwo() = default;
+};
+
 // What both ends send from their own keys, on their one game connection. Everything
 // here runs on the one event loop; a box opened inside an arrival lets other events run
 // (ticks, keys, further arrivals), so each handler leaves its state whole before a box.
@@ -29,15 +45,13 @@ public:
     void SendShoot() override;
     void SendShipPlace(float left) override;
 
-    // Called when the game ends on this machine; the lobby takes its Challenge back.
-    std::function<void()> onGameEnded;
-
 protected:
-    GameSide(field::FieldWindow& form, std::unique_ptr<Socket> channel, ui::MessageBoxes& boxes);
+    GameSide(field::FieldWindow& form, GameForTwo& owner, std::unique_ptr<Socket> channel, ui::MessageBoxes& boxes);
     void applyShipMessage(GameMessage message, std::string_view text);
     void showChannelError(const std::string& description, const char* title);
 
     field::FieldWindow& form_;
+    GameForTwo& owner_;
     std::unique_ptr<Socket> channel_;
     GameStreamReader reader_;  // of the game connection in channel_
     ui::MessageBoxes& boxes_;
@@ -45,7 +59,7 @@ protected:
 
 class HostSide : public GameSide, public field::HostNetwork {
 public:
-    HostSide(field::FieldWindow& Form1, SocketFactory& sockets, uint16_t gamePort,
+    HostSide(field::FieldWindow& Form1, GameForTwo& owner, SocketFactory& sockets, uint16_t gamePort,
              ui::MessageBoxes& boxes);
     ~HostSide() override;
 
@@ -93,14 +107,11 @@ public:
     // How long a refused game connection is tried again: the host opens its listener
     // only when the "b" of the lobby reaches it.
     static constexpr int kRetryRefusedMs = 5000;
-    // The client error box for a game connection that the host accepted and closed.
-    static constexpr const char* kHostLeftText =
-        "The host has left the game: the game connection was closed before the game ended.";
     static constexpr const char* kTurnedAwayText =
         "The host turned the game connection away: a game is already on there, or it "
         "takes only the player who is in The Barracks with it.";
 
-    ClientSide(field::FieldWindow& Form2, SocketFactory& sockets, uint16_t gamePort,
+    ClientSide(field::FieldWindow& Form2, GameForTwo& owner, SocketFactory& sockets, uint16_t gamePort,
                ui::MessageBoxes& boxes);
 
     void BeginClientGame(const std::string& address);
@@ -115,6 +126,7 @@ private:
     bool apply(const std::string& message);
     void applySaucerPositions(const SaucerPositions& read);
     void endGame();
+    void closeGame();
 
     const uint16_t gamePort_;
     bool playing_ = false;  // from BeginClientGame to the end of that game

@@ -65,10 +65,12 @@ std::set<Box> EveryBoxOfTheProgram() {
         t.deliver();
         t.client().ChallengeClick();
         t.deliver();
-        t.joining.chatSocket(t.client()).farEndCloses();
         t.hosting.chatSocket(t.server()).farEndCloses();
         all.take(t.hosting.boxes.shown);
         all.take(t.joining.boxes.shown);
+        TwoMachines v;  // the host leaves while the two chat
+        v.joining.chatSocket(v.client()).farEndCloses();
+        all.take(v.joining.boxes.shown);
         TwoMachines u;
         u.client().ChallengeClick();
         u.deliver();
@@ -80,7 +82,7 @@ std::set<Box> EveryBoxOfTheProgram() {
     for (net::SocketTrouble trouble : listenTroubles) {
         Machine m;
         m.frmNetgame().HostClick();
-        Fake(*m.frmChatS().wskListenPlayer()).fail(trouble, "DESCRIPTION");
+        Fake(*m.hosting().wskListenPlayer()).fail(trouble, "DESCRIPTION");
         m.Form1Game().BeginHostGame();
         Fake(m.Form1Game().WinsockListen()).fail(trouble, "DESCRIPTION");
         all.take(m.boxes.shown);

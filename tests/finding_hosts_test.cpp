@@ -18,7 +18,7 @@ TEST(FindingEachOther, TheHostIsToldItsAddressesAndWhoComesAndGoes) {
     m.frmNetgame().HostClick();  // already hosting: nothing new
     EXPECT_EQ(server.txtChats.text(), told);
 
-    server.wskListenPlayer()->onConnectionRequest(1, "10.0.0.2");
+    m.hosting().wskListenPlayer()->onConnectionRequest(1, "10.0.0.2");
     m.chatSocket(server).farEndCloses();
     const std::string comeAndGone = told + "** A player came in from 10.0.0.2.\r\n** The player from 10.0.0.2 has left.\r\n";
     EXPECT_EQ(server.txtChats.text(), comeAndGone);
@@ -64,6 +64,8 @@ TEST(FindingEachOther, TheDialogOffersTheFoundHostsAndTheAddressJoinedLast) {
     m.network.last = "192.168.1.9";
     m.network.hosts = {{"ace", "10.0.0.1"}};
     NetGameDialog& dialog = m.frmNetgame();
+    EXPECT_FALSE(m.network.browsing);  // not before the dialog is first shown
+    m.Form1().NetCommand();
     EXPECT_TRUE(m.network.browsing);
     EXPECT_EQ(dialog.txtAddress.suggestions,
               (std::vector<ui::Suggestion>{{"ace at 10.0.0.1", "10.0.0.1"}, {"joined last: 192.168.1.9", "192.168.1.9"}}));
@@ -75,7 +77,6 @@ TEST(FindingEachOther, TheDialogOffersTheFoundHostsAndTheAddressJoinedLast) {
     EXPECT_EQ(dialog.txtAddress.suggestions, (std::vector<ui::Suggestion>{{"joined last: 192.168.1.9", "192.168.1.9"}}));
 
     // Picking puts the address in the box; Connect! goes there, and it is kept.
-    m.Form1().NetCommand();
     dialog.txtAddress.setText("fd00::2");
     dialog.ConnectClick();
     EXPECT_EQ(m.chatSocket(m.frmChatC()).connectedTo, "fd00::2");

@@ -95,7 +95,7 @@ private:
                     named_ = true;
                     Say("known as: " + a);
                 }
-        if (!connected_ && w.frmChatC().wskPlayer().connected()) {
+        if (!connected_ && w.joining().wskPlayer().connected()) {
             connected_ = true;
             Say("connected");
         }

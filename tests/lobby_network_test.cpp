@@ -33,7 +33,8 @@ struct Lobby : ::testing::Test {
         joining->Form1().NetCommand();
         joining->frmNetgame().txtAddress.setText("127.0.0.1");
         joining->frmNetgame().ConnectClick();
-        ASSERT_TRUE(WaitUntil([&] { return server().wskPlayer().connected() && client().wskPlayer().connected(); }));
+        ASSERT_TRUE(WaitUntil([&] { return hosting->hosting().wskPlayer().connected() &&
+                                           joining->joining().wskPlayer().connected(); }));
     }
     void say(lobby::ChatLobby& lobby, const std::string& handle, const std::string& line) {
         lobby.txtName.setText(handle);
@@ -98,7 +99,7 @@ struct Lobby : ::testing::Test {
         challenger.ChallengeClick();
         ASSERT_TRUE(WaitUntil([&] { return answerer.cmdChallenge.caption == "Ready"; }));
         EXPECT_EQ(answerer.lblChallengeState.caption, "Are you ready?");
-        net::Socket& chat = server().wskPlayer();
+        net::Socket& chat = hosting->hosting().wskPlayer();
         const auto deliver = chat.onDataArrival;
         std::vector<std::string> held;
         if (gameConnectionFirst)
@@ -229,7 +230,7 @@ TEST(LobbyOnOneMachine, HostThenConnectWithAnEmptyAddress) {
     p.frmNetgame().ConnectClick();
     EXPECT_EQ(p.frmNetgame().txtAddress.text(), "127.0.0.1");
     EXPECT_FALSE(p.Form1().shown());
-    ASSERT_TRUE(WaitUntil([&] { return p.frmChatS().wskPlayer().connected() && p.frmChatC().wskPlayer().connected(); }));
+    ASSERT_TRUE(WaitUntil([&] { return p.hosting().wskPlayer().connected() && p.joining().wskPlayer().connected(); }));
     EXPECT_TRUE(p.frmChatS().shown());
     EXPECT_TRUE(p.frmChatC().shown());
     p.frmChatC().ChallengeClick();
@@ -255,7 +256,7 @@ TEST(Connecting, ANeverAnsweringHostGivesTheBoxWithinTenSecondsAndTheDialog) {
     p.frmNetgame().ConnectClick();
     EXPECT_EQ(p.frmChatC().txtChats.text(), "Connecting to 127.0.0.1 ...\r\n");
     RunFor(300);
-    ASSERT_TRUE(p.frmChatC().wskPlayer().connecting()) << "the attempt was answered";
+    ASSERT_TRUE(p.joining().wskPlayer().connecting()) << "the attempt was answered";
     ASSERT_TRUE(WaitUntil([&] { return !m.boxes.shown.empty(); }, 12000));
     const qint64 tookMs = clock.elapsed();
     EXPECT_GE(tookMs, 9500);
@@ -264,7 +265,7 @@ TEST(Connecting, ANeverAnsweringHostGivesTheBoxWithinTenSecondsAndTheDialog) {
                                           0),
               0u)
         << m.boxes.shown[0].text;
-    EXPECT_FALSE(p.frmChatC().wskPlayer().connecting());
+    EXPECT_FALSE(p.joining().wskPlayer().connecting());
     EXPECT_FALSE(p.frmChatC().shown());
     EXPECT_TRUE(p.frmNetgame().shown());
     EXPECT_TRUE(p.Form1().shown());

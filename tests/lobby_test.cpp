@@ -17,13 +17,13 @@ TEST(NetGameDialog, HostListensAndShowsTheSecondShip) {
     m.frmNetgame().HostClick();
     EXPECT_FALSE(m.frmNetgame().shown());
     EXPECT_TRUE(m.Form1().lblShip[1].visible);
-    ASSERT_NE(m.frmChatS().wskListenPlayer(), nullptr);
-    EXPECT_TRUE(m.frmChatS().wskListenPlayer()->listening());
+    ASSERT_NE(m.hosting().wskListenPlayer(), nullptr);
+    EXPECT_TRUE(m.hosting().wskListenPlayer()->listening());
     EXPECT_TRUE(m.frmChatS().shown());
     const size_t sockets = m.sockets.made.size();
     m.frmNetgame().HostClick();  // already listening: only shows the lobby again
     EXPECT_EQ(m.sockets.made.size(), sockets);
-    EXPECT_EQ(static_cast<FakeSocket*>(m.frmChatS().wskListenPlayer())->closes, 0);
+    EXPECT_EQ(static_cast<FakeSocket*>(m.hosting().wskListenPlayer())->closes, 0);
 }
 
 TEST(NetGameDialog, ConnectWithAndWithoutAddress) {
@@ -146,7 +146,7 @@ TEST(ChatLobby, JoiningPlayerChallenges) {
     EXPECT_EQ(static_cast<FakeSocket&>(t.joining.Form2Game().WinsockPlayB()).connectedTo, "10.0.0.1");
     EXPECT_TRUE(t.joining.boxes.shown.empty());
     EXPECT_FALSE(t.joining.frmChatS().shown());
-    EXPECT_FALSE(t.joining.frmChatS().wskListenPlayer()->listening());
+    EXPECT_FALSE(t.joining.hosting().wskListenPlayer()->listening());
 }
 
 TEST(ChatLobby, HostingPlayerChallengesAndAGameEndsOnBothSides) {
@@ -181,13 +181,13 @@ TEST(ChatLobby, HostingPlayerChallengesAndAGameEndsOnBothSides) {
 TEST(ChatLobby, SecondChatConnectionIsRefused) {
     Machine m;
     m.frmNetgame().HostClick();
-    net::Socket& listener = *m.frmChatS().wskListenPlayer();
+    net::Socket& listener = *m.hosting().wskListenPlayer();
     listener.onConnectionRequest(1, "10.0.0.2");
     EXPECT_EQ(m.chatSocket(m.frmChatS()).acceptedRequest, 1);
-    EXPECT_EQ(m.frmChatS().peerAddress(), "10.0.0.2");
+    EXPECT_EQ(m.hosting().peerAddress(), "10.0.0.2");
     listener.onConnectionRequest(2, "10.0.0.3");
     EXPECT_EQ(m.chatSocket(m.frmChatS()).acceptedRequest, 1);
-    EXPECT_EQ(m.frmChatS().peerAddress(), "10.0.0.2");
+    EXPECT_EQ(m.hosting().peerAddress(), "10.0.0.2");
 }
 
 TEST(Windows, TheGameChannelTakesOnlyTheChatPeer) {
@@ -195,7 +195,7 @@ TEST(Windows, TheGameChannelTakesOnlyTheChatPeer) {
     Machine m;
     m.Form1().NetCommand();
     m.frmNetgame().HostClick();
-    m.frmChatS().wskListenPlayer()->onConnectionRequest(1, "10.0.0.2");
+    m.hosting().wskListenPlayer()->onConnectionRequest(1, "10.0.0.2");
     m.chatSocket(m.frmChatS()).isConnected = true;
     m.Form1Game().BeginHostGame();
     FakeSocket& playA = static_cast<FakeSocket&>(m.Form1Game().WinsockPlayA());

@@ -78,7 +78,7 @@ TEST_F(Game, HostDropsTheChannelMidGame) {
     ASSERT_TRUE(WaitUntil([&] { return client().lblLevel.caption == " 1"; }));
     hosting->Form1Game().WinsockPlayA().close();
     ASSERT_TRUE(WaitUntil([&] { return !joining.boxes.shown.empty(); }));
-    EXPECT_EQ(joining.boxes.shown[0].text, net::ClientSide::kHostLeftText);
+    EXPECT_EQ(joining.boxes.shown[0].text, lobby::NetworkSession::kHostLeftText);
     EXPECT_EQ(joining.boxes.shown[0].title, "fark!");
     // The client's game ends as at the end message: back in The Barracks.
     EXPECT_FALSE(client().shown());
@@ -90,6 +90,37 @@ TEST_F(Game, HostDropsTheChannelMidGame) {
     ASSERT_TRUE(WaitUntil([&] { return hosting->Form1Game().WinsockPlayA().connected() &&
                                        joining->Form2Game().WinsockPlayB().connected(); }));
     EXPECT_EQ(joining.boxes.shown.size(), 1u);
+}
+
+TEST(Faults, AHostThatVanishesMidGameIsOneBox) {
+    // Both of the host's connections go at once, as when its program ends or its machine
+    // drops off the network: whichever close reaches the joining side first, the player
+    // is told once, and lands at the dialog.
+    const uint16_t chatPort = FreePort(), gamePort = OtherFreePort(chatPort);
+    auto hosting = std::make_unique<TestMachine>(chatPort, gamePort);
+    TestMachine joining(chatPort, gamePort);
+    (*hosting)->Form1().NetCommand();
+    (*hosting)->frmNetgame().HostClick();
+    joining->Form1().NetCommand();
+    joining->frmNetgame().txtAddress.setText("127.0.0.1");
+    joining->frmNetgame().ConnectClick();
+    ASSERT_TRUE(WaitUntil([&] { return (*hosting)->hosting().wskPlayer().connected(); }));
+    joining->frmChatC().ChallengeClick();
+    ASSERT_TRUE(WaitUntil([&] { return (*hosting)->frmChatS().cmdChallenge.caption == "Ready"; }));
+    (*hosting)->frmChatS().ChallengeClick();
+    ASSERT_TRUE(WaitUntil([&] { return joining->Form2().lblLevel.caption == " 1"; }, 8000));
+    ASSERT_EQ(joining->joining().state(), lobby::NetworkSession::State::Playing);
+    hosting.reset();
+    // Both closes have been handled once neither connection is open.
+    ASSERT_TRUE(WaitUntil([&] {
+        return joining->frmNetgame().shown() && !joining->joining().wskPlayer().connected() &&
+               !joining->Form2Game().WinsockPlayB().connected();
+    }));
+    ASSERT_EQ(joining.boxes.shown.size(), 1u) << joining.boxes.shown.back().text;
+    EXPECT_EQ(joining.boxes.shown[0].text, lobby::NetworkSession::kHostLeftText);
+    EXPECT_FALSE(joining->Form2().shown());
+    EXPECT_FALSE(joining->frmChatC().shown());
+    EXPECT_TRUE(joining->Form1().shown());
 }
 
 TEST_F(Game, APeerThatSaysNothingAfterConnecting) {
@@ -125,7 +156,7 @@ TEST(Faults, TakenChatPortSaysSo) {
     // Once the port is free, Host! again listens.
     squatter.close();
     m->frmNetgame().HostClick();
-    ASSERT_TRUE(WaitUntil([&] { return m->frmChatS().wskListenPlayer()->listening(); }));
+    ASSERT_TRUE(WaitUntil([&] { return m->hosting().wskListenPlayer()->listening(); }));
 }
 
 TEST(Faults, AGameConnectionToAnAddressThatNamesNoHost) {
@@ -197,7 +228,8 @@ TEST(Faults, TheOtherPlayerLeavingTheBarracksIsToldOnBothSides) {
         t.joining->frmNetgame().ConnectClick();
         lobby::ChatLobby& server = t.hosting->frmChatS();
         lobby::ChatLobby& client = t.joining->frmChatC();
-        ASSERT_TRUE(WaitUntil([&] { return server.wskPlayer().connected() && client.wskPlayer().connected(); }));
+        ASSERT_TRUE(WaitUntil([&] { return t.hosting->hosting().wskPlayer().connected() &&
+                                           t.joining->joining().wskPlayer().connected(); }));
         lobby::ChatLobby& stays = hostLeaves ? client : server;
         lobby::ChatLobby& leaves = hostLeaves ? server : client;
         TestMachine& told = hostLeaves ? t.joining : t.hosting;
@@ -207,7 +239,7 @@ TEST(Faults, TheOtherPlayerLeavingTheBarracksIsToldOnBothSides) {
         leaves.SendClick();
         // (The joining side's transcript begins with its own lines of the connection.)
         ASSERT_TRUE(WaitUntil([&] { return stays.txtChats.text().ends_with("ace: bye\r\n"); }));
-        leaves.wskPlayer().close();
+        (hostLeaves ? t.hosting->hosting() : t.joining->joining()).wskPlayer().close();
         ASSERT_TRUE(WaitUntil([&] { return !told.boxes.shown.empty(); }));
         EXPECT_EQ(told.boxes.shown[0].text,
                   hostLeaves ? "The other player has left The Barracks, and closed them."
@@ -223,7 +255,7 @@ TEST(Faults, TheOtherPlayerLeavingTheBarracksIsToldOnBothSides) {
             // The next player is let in, and may be challenged.
             RawPeer next;
             ASSERT_TRUE(next.connectTo(t.chatPort));
-            ASSERT_TRUE(WaitUntil([&] { return server.wskPlayer().connected(); }));
+            ASSERT_TRUE(WaitUntil([&] { return t.hosting->hosting().wskPlayer().connected(); }));
             EXPECT_EQ(server.lblChallengeState.caption, "noone is ready");
             EXPECT_TRUE(server.cmdChallenge.visible);
         }
@@ -238,30 +270,29 @@ TEST(Faults, ChatPeerClosesAndAnotherMayJoin) {
     t.joining->frmNetgame().txtAddress.setText("127.0.0.1");
     t.joining->frmNetgame().ConnectClick();
     lobby::ChatLobby& server = t.hosting->frmChatS();
-    ASSERT_TRUE(WaitUntil([&] { return server.wskPlayer().connected(); }));
-    t.joining->frmChatC().wskPlayer().close();
-    ASSERT_TRUE(WaitUntil([&] { return !server.wskPlayer().connected(); }));
+    ASSERT_TRUE(WaitUntil([&] { return t.hosting->hosting().wskPlayer().connected(); }));
+    t.joining->joining().wskPlayer().close();
+    ASSERT_TRUE(WaitUntil([&] { return !t.hosting->hosting().wskPlayer().connected(); }));
     server.txtName.setText("bo");
     server.SendClick();  // dropped: nobody to send to
     EXPECT_EQ(ChatLines(server.txtChats.text()), "bo: \r\n");
     EXPECT_NE(server.txtChats.text().find("** The player from 127.0.0.1 has left.\r\n"), std::string::npos);
     RawPeer next;
     ASSERT_TRUE(next.connectTo(t.chatPort));
-    ASSERT_TRUE(WaitUntil([&] { return server.wskPlayer().connected(); }));
+    ASSERT_TRUE(WaitUntil([&] { return t.hosting->hosting().wskPlayer().connected(); }));
 }
 
 TEST(Faults, AfterTheChatPeerLeftTheGamePortStillTakesOnlyThatMachine) {
     TestMachine m(FreePort(), FreePort());
     m->Form1().NetCommand();
     m->frmNetgame().HostClick();
-    lobby::ChatLobby& server = m->frmChatS();
     {
         RawPeer chatPeer;
         ASSERT_TRUE(chatPeer.connectTo(m.chatPort, "127.0.0.1"));
-        ASSERT_TRUE(WaitUntil([&] { return server.wskPlayer().connected(); }));
+        ASSERT_TRUE(WaitUntil([&] { return m->hosting().wskPlayer().connected(); }));
         m->Form1Game().BeginHostGame();
     }  // the chat peer leaves before its game connection came
-    ASSERT_TRUE(WaitUntil([&] { return !server.wskPlayer().connected(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !m->hosting().wskPlayer().connected(); }));
     RawPeer stranger;
     ASSERT_TRUE(stranger.connectTo(m.gamePort, "127.0.0.2"));
     EXPECT_TRUE(WaitUntil([&] { return stranger.closedByFarEnd(); }));
@@ -403,7 +434,8 @@ TEST(Dribbles, OneByteAtATimeOnTheGameChannel) {
     {
         FieldUnderTest model(field::Role::Client);
         FakeSockets sockets;
-        net::ClientSide side(model.form, sockets, 1009, model.boxes);
+        GameOwner owner(model.form);
+        net::ClientSide side(model.form, owner, sockets, 1009, model.boxes);
         for (const std::string& piece : clientPieces) sockets.made[0]->arrive(piece);
         const field::FieldWindow& form2 = client->Form2();
         EXPECT_TRUE(form2.shown());
@@ -430,7 +462,8 @@ TEST(Dribbles, OneByteAtATimeOnTheGameChannel) {
     {
         FieldUnderTest model(field::Role::Host);
         FakeSockets sockets;
-        net::HostSide side(model.form, sockets, 1009, model.boxes);
+        GameOwner owner(model.form);
+        net::HostSide side(model.form, owner, sockets, 1009, model.boxes);
         for (const std::string& piece : hostPieces) sockets.made[0]->arrive(piece);
         const field::FieldWindow& form1 = host->Form1();
         EXPECT_EQ(form1.lblLevel.caption, model.form.lblLevel.caption);
@@ -492,7 +525,7 @@ TEST(Floods, ChatFloodAndDribbleKeepTheLobbyBounded) {
         m->Form1().Timer1.start();  // its ticks show that the program keeps going
         RawPeer peer;
         ASSERT_TRUE(peer.connectTo(m.chatPort));
-        ASSERT_TRUE(WaitUntil([&] { return m->frmChatS().wskPlayer().connected(); }));
+        ASSERT_TRUE(WaitUntil([&] { return m->hosting().wskPlayer().connected(); }));
         if (c.dribble)
             peer.dribble(c.pattern, std::chrono::microseconds(2000));
         else
@@ -515,7 +548,7 @@ TEST(Floods, AChatTextWithNoLineEndCostsLittleToShow) {
     RawPeer peer;
     ASSERT_TRUE(peer.connectTo(m.chatPort));
     lobby::ChatLobby& server = m->frmChatS();
-    ASSERT_TRUE(WaitUntil([&] { return server.wskPlayer().connected(); }));
+    ASSERT_TRUE(WaitUntil([&] { return m->hosting().wskPlayer().connected(); }));
     std::vector<std::string> pieces = {"t " + std::string(60000, 'x')};
     for (int k = 0; k < 60; ++k) pieces.push_back("t " + std::string(97, 'a' + k % 26) + "|");
     peer.trickle(pieces, std::chrono::milliseconds(50));

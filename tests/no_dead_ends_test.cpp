@@ -39,7 +39,7 @@ struct Road {
         joining.frmNetgame().txtAddress.setText("10.0.0.1");
         joining.frmNetgame().ConnectClick();
         if (to == Step::Connecting) return;
-        hosting.frmChatS().wskListenPlayer()->onConnectionRequest(1, "10.0.0.2");
+        hosting.hosting().wskListenPlayer()->onConnectionRequest(1, "10.0.0.2");
         chatC().completeConnect();
         if (to == Step::Lobby) return;
         hosting.frmChatS().ChallengeClick();
@@ -156,7 +156,7 @@ TEST(NoDeadEnds, LeavingTheBarracksEndsTheGameForTwoOnThatMachine) {
         EXPECT_FALSE(f.networkGameOn());
         EXPECT_FALSE(f.lblShip[1].visible);
         EXPECT_FALSE(road.hosting.Form1Game().WinsockListen().listening());
-        EXPECT_FALSE(road.hosting.frmChatS().wskListenPlayer()->listening());
+        EXPECT_FALSE(road.hosting.hosting().wskListenPlayer()->listening());
     }
     {
         // The host leaves during a game: the other player is told the game ended, as at

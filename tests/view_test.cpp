@@ -465,19 +465,19 @@ TEST_F(View, ClosingTheDialogOrALobbyThroughItsFrame) {
     EXPECT_TRUE(p.Form1().shown());
     p.frmNetgame().HostClick();
     machine.sync();
-    ASSERT_TRUE(p.frmChatS().wskListenPlayer()->listening());
+    ASSERT_TRUE(p.hosting().wskListenPlayer()->listening());
     widget(p.frmChatS())->close();  // the hosting side stops taking players
     EXPECT_FALSE(p.frmChatS().shown());
-    EXPECT_FALSE(p.frmChatS().wskListenPlayer()->listening());
+    EXPECT_FALSE(p.hosting().wskListenPlayer()->listening());
     EXPECT_TRUE(p.Form1().shown());
     p.frmNetgame().HostClick();  // until Host! again
-    EXPECT_TRUE(p.frmChatS().wskListenPlayer()->listening());
+    EXPECT_TRUE(p.hosting().wskListenPlayer()->listening());
     p.frmNetgame().ConnectClick();
     machine.sync();
-    ASSERT_TRUE(WaitUntil([&] { return p.frmChatC().wskPlayer().connected(); }));
+    ASSERT_TRUE(WaitUntil([&] { return p.joining().wskPlayer().connected(); }));
     widget(p.frmChatC())->close();  // the joining side leaves, back to the dialog
     EXPECT_FALSE(p.frmChatC().shown());
-    EXPECT_FALSE(p.frmChatC().wskPlayer().connected());
+    EXPECT_FALSE(p.joining().wskPlayer().connected());
     EXPECT_TRUE(p.frmNetgame().shown());
     EXPECT_TRUE(p.Form1().shown());
     EXPECT_EQ(machine.processEnd.calls, 0);

@@ -116,7 +116,7 @@ void IntoTheBarracks(Hosting& hosting, Joining& joining) {
     joining->frmNetgame().txtAddress.setText("127.0.0.1");
     joining->frmNetgame().ConnectClick();
     joining.sync();
-    ASSERT_TRUE(WaitUntil([&] { return hosting->frmChatS().wskPlayer().connected(); }));
+    ASSERT_TRUE(WaitUntil([&] { return hosting->hosting().wskPlayer().connected(); }));
 }
 
 TEST(Desktop, TheHostFieldSteersOnceTheReadyBoxIsAnswered) {
@@ -177,7 +177,7 @@ TEST(Desktop, ClosingThroughTheFrame) {
     ASSERT_TRUE(WaitUntil([&] { return !lobby->isVisible(); }));
     EXPECT_TRUE(m.widget(field)->isVisible());
     EXPECT_TRUE(field.Timer1.enabled());
-    EXPECT_FALSE(m->frmChatS().wskListenPlayer()->listening());
+    EXPECT_FALSE(m->hosting().wskListenPlayer()->listening());
 }
 
 TEST(Desktop, ConnectingIsSeenAndItsBoxComesAfterTenSeconds) {

@@ -45,7 +45,9 @@ struct MachineSockets {
 
 struct Machine : FieldFixture, MachineSockets, ProgramWiring {
     Machine() : ProgramWiring({boxes, random, processEnd, sockets, 1008, 1009, "zorbex", &network}) {}
-    FakeSocket& chatSocket(ChatLobby& l) { return static_cast<FakeSocket&>(l.wskPlayer()); }
+    FakeSocket& chatSocket(ChatLobby& l) {
+        return static_cast<FakeSocket&>((l.isServer() ? hosting() : joining()).wskPlayer());
+    }
 };
 
 // A hosting and a joining machine whose chat sockets hand each message to the other.
