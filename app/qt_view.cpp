@@ -119,7 +119,7 @@ public:
                 redrawTranscript(t);
             }
     }
-    const LabelCanvas& canvas() const { return *canvas_; }
+    LabelCanvas& canvas() const { return *canvas_; }
 
     void sync() {
         // A window that stays hidden is brought up to date when it is shown.
@@ -364,43 +364,56 @@ private:
 QtView::QtView(std::function<void()> afterEvent) : afterEvent_(std::move(afterEvent)) {}
 QtView::~QtView() = default;
 
-void QtView::add(ui::Window& window) {
-    windows_.push_back(std::make_unique<WindowView>(window, afterEvent_, shownCount_));
+void QtView::add(ui::Window& window) { windows_.push_back({&window, {}, nullptr}); }
+
+WindowView& QtView::viewOf(Added& added) const {
+    if (!added.view) {
+        added.view = std::make_unique<WindowView>(*added.model, afterEvent_, shownCount_);
+        for (const ui::Label* label : added.drawnAtOnce) added.view->canvas().drawAtOnce(*label);
+    }
+    return *added.view;
 }
 
 QWidget* QtView::boxOwner(const ui::Window& over) const {
     QWidget* own = widgetOf(over);
     if (own && own->isVisible()) return own;
     WindowView* last = nullptr;
-    for (const auto& w : windows_) {
-        if (!w->isVisible()) continue;
-        if (w->isActiveWindow()) return w.get();
-        if (!last || w->shownAt() > last->shownAt()) last = w.get();
+    for (const Added& added : windows_) {
+        WindowView* w = added.view.get();
+        if (!w || !w->isVisible()) continue;
+        if (w->isActiveWindow()) return w;
+        if (!last || w->shownAt() > last->shownAt()) last = w;
     }
     return last;
 }
 
 void QtView::redrawNow() {
-    for (auto& w : windows_) w->redrawNow();
+    for (Added& added : windows_)
+        if (added.view) added.view->redrawNow();
 }
 
 void QtView::sync() {
-    for (auto& w : windows_) w->sync();
+    for (Added& added : windows_)
+        if (added.view || added.model->shown()) viewOf(added).sync();
 }
 
 void QtView::drawAtOnce(const ui::Window& window, const ui::Label& label) {
-    if (const LabelCanvas* canvas = canvasOf(window)) const_cast<LabelCanvas*>(canvas)->drawAtOnce(label);
+    for (Added& added : windows_) {
+        if (added.model != &window) continue;
+        added.drawnAtOnce.push_back(&label);
+        if (added.view) added.view->canvas().drawAtOnce(label);
+    }
 }
 
 const LabelCanvas* QtView::canvasOf(const ui::Window& window) const {
-    for (const auto& w : windows_)
-        if (&w->model() == &window) return &w->canvas();
+    for (Added& added : windows_)
+        if (added.model == &window) return &viewOf(added).canvas();
     return nullptr;
 }
 
 QWidget* QtView::widgetOf(const ui::Window& window) const {
-    for (const auto& w : windows_)
-        if (&w->model() == &window) return w.get();
+    for (Added& added : windows_)
+        if (added.model == &window) return &viewOf(added);
     return nullptr;
 }
 

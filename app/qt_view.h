@@ -27,6 +27,8 @@ public:
 
     explicit QtView(std::function<void()> afterEvent);
     ~QtView();
+    // A window is drawn from the first time it is shown (or asked for here): one that
+    // stays hidden costs no toolkit window.
     void add(ui::Window& window);
     // The label, on a window added before, is drawn as soon as it changes.
     void drawAtOnce(const ui::Window& window, const ui::Label& label);
@@ -43,9 +45,16 @@ public:
     const LabelCanvas* canvasOf(const ui::Window& window) const;
 
 private:
+    struct Added {
+        ui::Window* model;
+        std::vector<const ui::Label*> drawnAtOnce;
+        std::unique_ptr<WindowView> view;  // null until first shown
+    };
+    WindowView& viewOf(Added& added) const;
+
     std::function<void()> afterEvent_;
-    std::vector<std::unique_ptr<WindowView>> windows_;
-    uint64_t shownCount_ = 0;
+    mutable std::vector<Added> windows_;
+    mutable uint64_t shownCount_ = 0;
 };
 
 }  // namespace app
