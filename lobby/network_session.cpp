@@ -1,6 +1,6 @@
 #include "lobby/network_session.h"
 
-#include "net/troubles.h"
+#include "lobby/troubles.h"
 
 namespace lobby {
 
@@ -28,21 +28,20 @@ NetworkSession::NetworkSession(LobbyRole role_, SessionViews views, net::SocketF
             peerTaken();
         };
         listenPlayer_->onError = [this](const std::string& description) {
-            tell(net::ListenTroubleText("The Barracks cannot take players", ports_.chat, listenPlayer_->trouble(),
+            tell(ListenTroubleText("The Barracks cannot take players", ports_.chat, listenPlayer_->trouble(),
                                         description, programFile_),
                  ui::kProgramTitle);
         };
         hostSide_ = std::make_unique<net::HostSide>(views_.field, *this, sockets, ports_.game, boxes_);
-        hostSide_->program = programFile_;
         hostSide_->expectedPeer = [this] { return peer_; };
         views_.lobby.txtName.onEdited = [this] { announceHosting(); };
     } else {
         player_->onError = [this](const std::string& description) {
-            connectFailed(net::ConnectTroubleText("The Barracks cannot be reached", address_, ports_.chat,
+            connectFailed(ConnectTroubleText("The Barracks cannot be reached", address_, ports_.chat,
                                                   player_->trouble(), description));
         };
         player_->onTurnedAway = [this] {
-            connectFailed("The Barracks at " + net::ShownAddress(address_) +
+            connectFailed("The Barracks at " + ShownAddress(address_) +
                           " turned you away: two players are there already.");
         };
         player_->onConnected = [this] { connectOpened(); };
@@ -86,7 +85,7 @@ void NetworkSession::Join(const std::string& address, bool thisMachine) {
     toldHostGone_ = false;
     state_ = State::Connecting;
     views_.lobby.FreshHandshake();
-    views_.lobby.AddToTranscript("Connecting to " + net::ShownAddress(address) + " ...\r\n");
+    views_.lobby.AddToTranscript("Connecting to " + ShownAddress(address) + " ...\r\n");
     views_.lobby.connectBound.start();
     player_->connect(address, ports_.chat);
     views_.field.StartNetworkGame();
@@ -99,14 +98,14 @@ void NetworkSession::Join(const std::string& address, bool thisMachine) {
 void NetworkSession::connectOpened() {
     views_.lobby.connectBound.stop();
     state_ = State::Chatting;
-    views_.lobby.AddToTranscript("Connected to " + net::ShownAddress(address_) + ".\r\n");
+    views_.lobby.AddToTranscript("Connected to " + ShownAddress(address_) + ".\r\n");
 }
 
 void NetworkSession::noAnswer() {
     views_.lobby.connectBound.stop();
     if (!player_->connecting()) return;
     player_->close();
-    connectFailed(net::NoAnswerText("The Barracks cannot be reached", address_, ports_.chat, ports_.game,
+    connectFailed(NoAnswerText("The Barracks cannot be reached", address_, ports_.chat, ports_.game,
                                     ChatLobby::kConnectBoundSeconds));
 }
 
@@ -222,6 +221,21 @@ void NetworkSession::GameForTwoEnded() {
     if (state_ == State::Deserted) return;  // nobody to challenge
     views_.lobby.OfferChallenge();
     if (hosting()) views_.lobby.SayPlaying();
+}
+
+// The game connection's troubles are told over the field, under the title of its side:
+// "crash!!" on the host field, "fark!" on the client field.
+void NetworkSession::GameTrouble(Trouble trouble, net::SocketTrouble kind, const std::string& description) {
+    std::string text = description;
+    switch (trouble) {
+    case Trouble::PortNotOpened:
+        text = ListenTroubleText("The game cannot start", ports_.game, kind, description, programFile_);
+        break;
+    case Trouble::ClientLeft: text = kClientLeftText; break;
+    case Trouble::TurnedAway: text = kTurnedAwayText; break;
+    case Trouble::ConnectionError: break;
+    }
+    boxes_.show(views_.field, text, hosting() ? "crash!!" : "fark!", ui::BoxButtons::Ok, ui::BoxIcon::Information);
 }
 
 void NetworkSession::HostLeftTheGame() {

@@ -72,6 +72,14 @@ public:
     // two connections tells it first.
     static constexpr const char* kHostLeftText =
         "The host has left the game: the game connection was closed before the game ended.";
+    // The host's box when the client's game connection closed during the game and stayed
+    // closed.
+    static constexpr const char* kClientLeftText =
+        "The other player has left the game: the game connection was closed. Your game goes on alone.";
+    // The client's box for a game connection that the host took and closed at once.
+    static constexpr const char* kTurnedAwayText =
+        "The host turned the game connection away: a game is already on there, or it "
+        "takes only the player who is in The Barracks with it.";
 
     NetworkSession(LobbyRole role, SessionViews views, net::SocketFactory& sockets, SessionPorts ports,
                    LocalNetwork& network, ui::MessageBoxes& boxes, std::string programFile);
@@ -112,6 +120,7 @@ public:
     void EndGameForTwo() override { views_.field.EndNetworkGame(); }
     void GameForTwoEnded() override;
     void HostLeftTheGame() override;
+    void GameTrouble(Trouble trouble, net::SocketTrouble kind, const std::string& description) override;
 
 private:
     void apply(const ChatStreamReader::Piece& message);

@@ -1,6 +1,5 @@
 #include "net/game_sides.h"
 
-#include "net/troubles.h"
 #include "number/number_text.h"
 
 namespace net {
@@ -41,9 +40,8 @@ void GameSide::applyShipMessage(GameMessage message, std::string_view text) {
     }
 }
 
-void GameSide::showChannelError(const std::string& description, const char* title) {
-    if (form_.ended()) return;
-    boxes_.show(form_, description, title, ui::BoxButtons::Ok, ui::BoxIcon::Information);
+void GameSide::trouble(GameForTwo::Trouble trouble, SocketTrouble kind, const std::string& description) {
+    if (!form_.ended()) owner_.GameTrouble(trouble, kind, description);
 }
 
 // ---- host side ----
@@ -56,11 +54,12 @@ HostSide::HostSide(field::FieldWindow& Form1, GameForTwo& owner, SocketFactory& 
         connectionRequest(id, peer);
     };
     listen_->onError = [this](const std::string& d) {
-        showChannelError(ListenTroubleText("The game cannot start", gamePort_, listen_->trouble(), d, program),
-                         "crash!!");
+        trouble(GameForTwo::Trouble::PortNotOpened, listen_->trouble(), d);
     };
     channel_->onDataArrival = [this](const std::string& text) { dataArrival(text); };
-    channel_->onError = [this](const std::string& d) { showChannelError(d, "crash!!"); };
+    channel_->onError = [this](const std::string& d) {
+        trouble(GameForTwo::Trouble::ConnectionError, channel_->trouble(), d);
+    };
     channel_->onClosed = [this] {
         if (gameOn()) ticksSinceClose_ = 0;
     };
@@ -72,7 +71,7 @@ void HostSide::ServerTick() {
     SendSaucerPos();
     if (ticksSinceClose_ < 0 || ++ticksSinceClose_ < 3) return;
     ticksSinceClose_ = -1;
-    if (!channel_->connected() && gameOn()) showChannelError(kClientLeftText, "crash!!");
+    if (!channel_->connected() && gameOn()) trouble(GameForTwo::Trouble::ClientLeft, SocketTrouble::Other, "");
 }
 
 HostSide::~HostSide() { form_.setHostNetwork(nullptr); }
@@ -176,8 +175,10 @@ ClientSide::ClientSide(field::FieldWindow& Form2, GameForTwo& owner, SocketFacto
                        ui::MessageBoxes& boxes)
     : GameSide(Form2, owner, sockets.create(), boxes), gamePort_(gamePort) {
     channel_->onDataArrival = [this](const std::string& text) { dataArrival(text); };
-    channel_->onError = [this](const std::string& d) { showChannelError(d, "fark!"); };
-    channel_->onTurnedAway = [this] { showChannelError(kTurnedAwayText, "fark!"); };
+    channel_->onError = [this](const std::string& d) {
+        trouble(GameForTwo::Trouble::ConnectionError, channel_->trouble(), d);
+    };
+    channel_->onTurnedAway = [this] { trouble(GameForTwo::Trouble::TurnedAway, SocketTrouble::Other, ""); };
     // What the player is told of it, and where the game goes on, is the session's.
     channel_->onClosed = [this] {
         if (playing_ && !form_.ended()) owner_.HostLeftTheGame();

@@ -27,6 +27,10 @@ public:
     virtual void GameForTwoEnded() = 0;
     // The client's game connection closed before the game ended.
     virtual void HostLeftTheGame() = 0;
+    // What else can go wrong with the game connection or its port; the player is told
+    // of it in the owner's words.
+    enum class Trouble { PortNotOpened, ConnectionError, ClientLeft, TurnedAway };
+    virtual void GameTrouble(Trouble trouble, SocketTrouble kind, const std::string& description) = 0;
 
 protected:
     ~GameForTwo() = default;
@@ -48,7 +52,8 @@ public:
 protected:
     GameSide(field::FieldWindow& form, GameForTwo& owner, std::unique_ptr<Socket> channel, ui::MessageBoxes& boxes);
     void applyShipMessage(GameMessage message, std::string_view text);
-    void showChannelError(const std::string& description, const char* title);
+    // Told to the owner, unless the program is ending.
+    void trouble(GameForTwo::Trouble trouble, SocketTrouble kind, const std::string& description);
 
     field::FieldWindow& form_;
     GameForTwo& owner_;
@@ -74,10 +79,6 @@ public:
     void ServerTick() override;
     void SendPowerupDrop(int16_t badge, int16_t column) override;
 
-    // The program's own file, named in the set-up hint of a port it may not take.
-    std::string program = "zorbex";
-    static constexpr const char* kClientLeftText =
-        "The other player has left the game: the game connection was closed. Your game goes on alone.";
 
     // The address of the hosting lobby's last chat peer: only that machine may open the
     // game channel. Empty (no chat peer was ever taken): any machine may.
@@ -107,9 +108,6 @@ public:
     // How long a refused game connection is tried again: the host opens its listener
     // only when the "b" of the lobby reaches it.
     static constexpr int kRetryRefusedMs = 5000;
-    static constexpr const char* kTurnedAwayText =
-        "The host turned the game connection away: a game is already on there, or it "
-        "takes only the player who is in The Barracks with it.";
 
     ClientSide(field::FieldWindow& Form2, GameForTwo& owner, SocketFactory& sockets, uint16_t gamePort,
                ui::MessageBoxes& boxes);

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "machine.h"
-#include "net/troubles.h"
+#include "lobby/troubles.h"
 
 using namespace lobby;
 using testing_support::FakeSocket;
@@ -35,7 +35,7 @@ struct Collected {
     void take(const std::vector<ShownBox>& shown, const std::string& address = "") {
         for (const ShownBox& b : shown) {
             std::string text = b.text;
-            if (!address.empty()) Replace(text, net::ShownAddress(address), "ADDRESS");
+            if (!address.empty()) Replace(text, lobby::ShownAddress(address), "ADDRESS");
             Replace(text, "cap_net_bind_service=+ep zorbex", "cap_net_bind_service=+ep FILE");
             boxes.insert({b.title, text});
         }

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "fixtures.h"
+#include "machine.h"
 #include "net/game_sides.h"
 
 using namespace net;
@@ -214,6 +215,8 @@ TEST(ClientSide, EndMessageLeavesTheGame) {
 }
 
 TEST(GameSides, ATroubleOfTheGameConnectionIsOneBoxAndChangesNothing) {
+    // The sides with their sessions, as the program wires them: the session words it.
+    using testing_support::Machine;
     struct Case {
         const char* what;
         Role role;
@@ -225,23 +228,23 @@ TEST(GameSides, ATroubleOfTheGameConnectionIsOneBoxAndChangesNothing) {
          "crash!!"},
         {"client: an error", Role::Client, [](FakeSocket& s) { s.onError("Connection refused"); },
          "Connection refused", "fark!"},
-        {"client: turned away", Role::Client, [](FakeSocket& s) { s.onTurnedAway(); }, ClientSide::kTurnedAwayText,
-         "fark!"},
+        {"client: turned away", Role::Client, [](FakeSocket& s) { s.onTurnedAway(); },
+         lobby::NetworkSession::kTurnedAwayText, "fark!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Host host;
-        Client client;
-        FieldFixture& side = c.role == Role::Host ? static_cast<FieldFixture&>(host) : client;
-        FieldWindow& form = c.role == Role::Host ? static_cast<FieldWindow&>(host.form) : client.form;
-        if (c.role == Role::Client) client.side.BeginClientGame("10.0.0.1");
+        Machine m;
+        const bool host = c.role == Role::Host;
+        FieldWindow& form = host ? m.Form1() : m.Form2();
+        if (!host) m.Form2Game().BeginClientGame("10.0.0.1");
         const int16_t maxPlayers = form.play.MaxPlayers;
         const bool shown = form.shown();
-        c.trouble(c.role == Role::Host ? host.playA() : client.playB());
-        ASSERT_EQ(side.boxes.shown.size(), 1u);
-        EXPECT_EQ(side.boxes.shown[0].text, c.text);
-        EXPECT_EQ(side.boxes.shown[0].title, c.title);
-        EXPECT_EQ(side.boxes.shown[0].icon, ui::BoxIcon::Information);
+        net::Socket& channel = host ? m.Form1Game().WinsockPlayA() : m.Form2Game().WinsockPlayB();
+        c.trouble(static_cast<FakeSocket&>(channel));
+        ASSERT_EQ(m.boxes.shown.size(), 1u);
+        EXPECT_EQ(m.boxes.shown[0].text, c.text);
+        EXPECT_EQ(m.boxes.shown[0].title, c.title);
+        EXPECT_EQ(m.boxes.shown[0].icon, ui::BoxIcon::Information);
         EXPECT_EQ(form.shown(), shown);
         EXPECT_TRUE(form.Timer1.enabled());
         EXPECT_EQ(form.play.MaxPlayers, maxPlayers);

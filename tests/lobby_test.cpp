@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "machine.h"
-#include "net/troubles.h"
+#include "lobby/troubles.h"
 
 using namespace lobby;
 using testing_support::FakeSocket;
@@ -323,7 +323,7 @@ TEST(ChatLobby, ConnectingIsSeenAndGivesUpInPlainWords) {
         m.frmNetgame().ConnectClick();
         ChatLobby& lobby = m.frmChatC();
         // Under way: a line of the program's own, the lobby's captions as they always are.
-        EXPECT_EQ(lobby.txtChats.text(), "Connecting to " + net::ShownAddress(c.address) + " ...\r\n");
+        EXPECT_EQ(lobby.txtChats.text(), "Connecting to " + lobby::ShownAddress(c.address) + " ...\r\n");
         EXPECT_EQ(lobby.lblChallengeState.caption, "noone is ready");
         EXPECT_TRUE(lobby.cmdChallenge.visible);
         EXPECT_TRUE(lobby.connectBound.enabled());

@@ -63,7 +63,7 @@ TEST_F(Game, ClientDropsTheChannelMidGame) {
     hosting->Form1Game().SendSaucerPos();
     // Told once the client has had its time to come back, at a later server tick.
     ASSERT_TRUE(WaitUntil([&] { return !hosting.boxes.shown.empty(); }, 10000));
-    EXPECT_EQ(hosting.boxes.shown[0].text, net::HostSide::kClientLeftText);
+    EXPECT_EQ(hosting.boxes.shown[0].text, lobby::NetworkSession::kClientLeftText);
     EXPECT_EQ(hosting.boxes.shown[0].title, "crash!!");
     EXPECT_EQ(hosting.boxes.shown.size(), 1u);
     // The host's game goes on.

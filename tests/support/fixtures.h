@@ -204,6 +204,15 @@ struct GameOwner : net::GameForTwo {
     void EndGameForTwo() override { form.EndNetworkGame(); }
     void GameForTwoEnded() override { ++gamesEnded; }
     void HostLeftTheGame() override { ++hostLeft; }
+    struct Told {
+        Trouble trouble;
+        net::SocketTrouble kind;
+        std::string description;
+    };
+    std::vector<Told> troubles;
+    void GameTrouble(Trouble trouble, net::SocketTrouble kind, const std::string& description) override {
+        troubles.push_back({trouble, kind, description});
+    }
 };
 
 // A field of either role with its game side over in-memory sockets; the side's first

@@ -1,8 +1,8 @@
-#include "net/troubles.h"
+#include "lobby/troubles.h"
 
 #include <cctype>
 
-namespace net {
+namespace lobby {
 namespace {
 
 enum class AddressForm { Name, TooLong, NotAName };
@@ -38,16 +38,16 @@ std::string ShownAddress(const std::string& address) {
     return address.substr(0, half) + "..." + address.substr(address.size() - half);
 }
 
-std::string ListenTroubleText(const std::string& what, uint16_t port, SocketTrouble trouble,
+std::string ListenTroubleText(const std::string& what, uint16_t port, net::SocketTrouble trouble,
                               const std::string& description, const std::string& program) {
     const std::string portText = "port " + std::to_string(port);
     switch (trouble) {
-    case SocketTrouble::AccessDenied:
+    case net::SocketTrouble::AccessDenied:
         return what + ": " + portText +
                " lies below 1024, where only a program given the right may listen. Zorbex "
                "installed from its package has that right; a program built by hand is given "
                "it once with:  sudo setcap cap_net_bind_service=+ep " + program;
-    case SocketTrouble::AddressInUse:
+    case net::SocketTrouble::AddressInUse:
         return what + ": " + portText +
                " is already in use on this machine, perhaps by another Zorbex that hosts. "
                "Close that program, then try again.";
@@ -57,14 +57,14 @@ std::string ListenTroubleText(const std::string& what, uint16_t port, SocketTrou
 }
 
 std::string ConnectTroubleText(const std::string& what, const std::string& address, uint16_t port,
-                               SocketTrouble trouble, const std::string& description) {
+                               net::SocketTrouble trouble, const std::string& description) {
     const std::string shown = ShownAddress(address);
     switch (trouble) {
-    case SocketTrouble::Refused:
+    case net::SocketTrouble::Refused:
         return what + ": nobody hosts at " + shown + " (nothing there answers on port " +
                std::to_string(port) +
                "). Check the address, and that the other player has clicked Host! first.";
-    case SocketTrouble::HostNotFound:
+    case net::SocketTrouble::HostNotFound:
         switch (FormOf(address)) {
         case AddressForm::TooLong:
             return what + ": the address " + shown + " is too long for the name of a machine." + kAddressForms;
@@ -74,11 +74,11 @@ std::string ConnectTroubleText(const std::string& what, const std::string& addre
             break;
         }
         return what + ": no machine called " + shown + " can be found." + kAddressForms;
-    case SocketTrouble::HostUnreachable:
+    case net::SocketTrouble::HostUnreachable:
         return what + ": the machine at " + shown +
                " does not answer on the network (host unreachable). Check the address, and that "
                "the machine is switched on and on the same network as this one.";
-    case SocketTrouble::NetworkUnreachable:
+    case net::SocketTrouble::NetworkUnreachable:
         return what + ": this machine has no way to " + shown +
                " (network unreachable). Check that this machine is connected to the network, "
                "and the address.";
@@ -95,4 +95,4 @@ std::string NoAnswerText(const std::string& what, const std::string& address, ui
            std::to_string(gamePort) + " in.";
 }
 
-}  // namespace net
+}  // namespace lobby

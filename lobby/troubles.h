@@ -6,16 +6,16 @@
 
 #include "net/socket.h"
 
-namespace net {
+namespace lobby {
 
 // A port that could not be opened for listening; `what` says what cannot happen then
 // ("The Barracks cannot take players"), `program` is the program's own file.
-std::string ListenTroubleText(const std::string& what, uint16_t port, SocketTrouble trouble,
+std::string ListenTroubleText(const std::string& what, uint16_t port, net::SocketTrouble trouble,
                               const std::string& description, const std::string& program);
 
 // A connection to `address` that could not be made.
 std::string ConnectTroubleText(const std::string& what, const std::string& address, uint16_t port,
-                               SocketTrouble trouble, const std::string& description);
+                               net::SocketTrouble trouble, const std::string& description);
 
 // A connection to `address` that got no answer at all within `seconds`: packets that a
 // firewall drops, or a machine that is not there. `gamePort` is named beside `port`, since
@@ -28,4 +28,4 @@ std::string NoAnswerText(const std::string& what, const std::string& address, ui
 std::string ShownAddress(const std::string& address);
 inline constexpr size_t kShownAddressLimit = 60;
 
-}  // namespace net
+}  // namespace lobby
