@@ -16,8 +16,11 @@
 //   Connecting  refused, not found, no answer in 10 s     Closed     one box; the dialog
 //   Waiting,    a player comes in                         Chatting   Challenge offered
 //     Deserted
+//   Chatting    Challenge clicked                         Chatting   "r" goes to the other player
 //   Chatting    "r" arrives                               Asked      "Are you ready?", Ready
-//   Chatting,   Ready clicked, or "b" arrives             Playing    this side's game starts
+//   Asked       Ready clicked                             Playing    a box, "b" goes; this
+//                                                                    side's game starts
+//   Chatting,   "b" arrives                               Playing    this side's game starts
 //     Asked
 //   Playing     the game ends (host's end, client's "e")  Chatting   Challenge offered again
 //   Playing     (joining) the host's game connection      Chatting   one box
@@ -31,8 +34,8 @@
 //                                                                    again; (joining) the
 //                                                                    dialog
 //
-// "r" that arrives while Playing offers Ready for after the game; "b" that arrives in any
-// state with a peer starts this side's game, as a Ready does.
+// An "r" that arrives while Playing shows Ready on the hidden button, and the game's end
+// offers Challenge again; a "b" that arrives while Playing starts this side's game again.
 #pragma once
 
 #include <memory>

@@ -664,6 +664,32 @@ TEST(MessageBoxes, AYesNoBoxTakesOnlyYesOrNo) {
     }
 }
 
+TEST(MessageBoxes, TabThenReturnOnAYesNoBoxIsStillYes) {
+    // The focus does not wander to No, which on the lose box ends the program: Tab (and
+    // Shift+Tab) leave Yes the default, and Return then answers Yes.
+    for (const Qt::KeyboardModifier modifier : {Qt::NoModifier, Qt::ShiftModifier}) {
+        SCOPED_TRACE(modifier == Qt::NoModifier ? "Tab" : "Shift+Tab");
+        app::QtMessageBoxes boxes([] {}, [](const ui::Window&) { return nullptr; });
+        QTimer::singleShot(50, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            for (int i = 0; i < 3; ++i) {
+                QKeyEvent tab(QEvent::KeyPress, modifier == Qt::NoModifier ? Qt::Key_Tab : Qt::Key_Backtab, modifier);
+                QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : box, &tab);
+                QCoreApplication::processEvents();
+            }
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : box, &enter);
+        });
+        QTimer::singleShot(3000, [] {  // ends a box that nothing answered
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->done(0);
+        });
+        EXPECT_EQ(boxes.show(kNoWindow, "you lose!!!!!!  want to play again?", "cheesy performance!",
+                             ui::BoxButtons::YesNo, ui::BoxIcon::None),
+                  ui::BoxAnswer::Yes);
+    }
+}
+
 TEST(Program, TakesNoCommandLine) {
     // Were Qt given the arguments, this one would make it abort at once for want of
     // the platform; the game ignores it and runs until it is ended.
