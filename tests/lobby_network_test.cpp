@@ -27,15 +27,7 @@ struct Lobby : ::testing::Test {
     lobby::ChatLobby& server() { return hosting->frmChatS(); }
     lobby::ChatLobby& client() { return joining->frmChatC(); }
 
-    void SetUp() override {
-        hosting->Form1().NetCommand();
-        hosting->frmNetgame().HostClick();
-        joining->Form1().NetCommand();
-        joining->frmNetgame().txtAddress.setText("127.0.0.1");
-        joining->frmNetgame().ConnectClick();
-        ASSERT_TRUE(WaitUntil([&] { return hosting->hosting().wskPlayer().connected() &&
-                                           joining->joining().wskPlayer().connected(); }));
-    }
+    void SetUp() override { ASSERT_TRUE(MeetInTheBarracks(hosting, joining)); }
     void say(lobby::ChatLobby& lobby, const std::string& handle, const std::string& line) {
         lobby.txtName.setText(handle);
         lobby.txtInput.setText(line);

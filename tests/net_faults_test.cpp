@@ -44,13 +44,7 @@ struct Game : ::testing::Test, TwoPrograms {
         ASSERT_TRUE(peer.connectTo(gamePort));
         ASSERT_TRUE(WaitUntil([&] { return host().Timer1.enabled(); }));
     }
-    void start() {
-        host().NetCommand();
-        hosting->Form1Game().BeginHostGame();
-        joining->Form2Game().BeginClientGame("127.0.0.1");
-        ASSERT_TRUE(WaitUntil([&] { return hosting->Form1Game().WinsockPlayA().connected() &&
-                                           joining->Form2Game().WinsockPlayB().connected(); }));
-    }
+    void start() { ASSERT_TRUE(StartGameForTwo(hosting, joining)); }
 };
 
 }  // namespace
@@ -99,12 +93,7 @@ TEST(Faults, AHostThatVanishesMidGameIsOneBox) {
     const uint16_t chatPort = FreePort(), gamePort = OtherFreePort(chatPort);
     auto hosting = std::make_unique<TestMachine>(chatPort, gamePort);
     TestMachine joining(chatPort, gamePort);
-    (*hosting)->Form1().NetCommand();
-    (*hosting)->frmNetgame().HostClick();
-    joining->Form1().NetCommand();
-    joining->frmNetgame().txtAddress.setText("127.0.0.1");
-    joining->frmNetgame().ConnectClick();
-    ASSERT_TRUE(WaitUntil([&] { return (*hosting)->hosting().wskPlayer().connected(); }));
+    ASSERT_TRUE(MeetInTheBarracks(*hosting, joining));
     joining->frmChatC().ChallengeClick();
     ASSERT_TRUE(WaitUntil([&] { return (*hosting)->frmChatS().cmdChallenge.caption == "Ready"; }));
     (*hosting)->frmChatS().ChallengeClick();
@@ -221,15 +210,9 @@ TEST(Faults, TheOtherPlayerLeavingTheBarracksIsToldOnBothSides) {
     for (const bool hostLeaves : {false, true}) {
         SCOPED_TRACE(hostLeaves ? "the hosting player leaves" : "the joining player leaves");
         TwoPrograms t;
-        t.hosting->Form1().NetCommand();
-        t.hosting->frmNetgame().HostClick();
-        t.joining->Form1().NetCommand();
-        t.joining->frmNetgame().txtAddress.setText("127.0.0.1");
-        t.joining->frmNetgame().ConnectClick();
+        ASSERT_TRUE(MeetInTheBarracks(t.hosting, t.joining));
         lobby::ChatLobby& server = t.hosting->frmChatS();
         lobby::ChatLobby& client = t.joining->frmChatC();
-        ASSERT_TRUE(WaitUntil([&] { return t.hosting->hosting().wskPlayer().connected() &&
-                                           t.joining->joining().wskPlayer().connected(); }));
         lobby::ChatLobby& stays = hostLeaves ? client : server;
         lobby::ChatLobby& leaves = hostLeaves ? server : client;
         TestMachine& told = hostLeaves ? t.joining : t.hosting;

@@ -16,15 +16,7 @@ namespace {
 struct NetworkGame : ::testing::Test, TwoPrograms {
     field::FieldWindow& host() { return hosting->Form1(); }
     field::FieldWindow& client() { return joining->Form2(); }
-    void SetUp() override {
-        host().NetCommand();
-        hosting->Form1Game().BeginHostGame();
-        joining->Form2Game().BeginClientGame("127.0.0.1");
-        ASSERT_TRUE(WaitUntil([&] {
-            return host().Timer1.enabled() && hosting->Form1Game().WinsockPlayA().connected() &&
-                   joining->Form2Game().WinsockPlayB().connected();
-        }));
-    }
+    void SetUp() override { ASSERT_TRUE(StartGameForTwo(hosting, joining)); }
 };
 
 }  // namespace

@@ -105,25 +105,12 @@ bool LeftMovesTheShip(field::FieldWindow& field) {
 
 }  // namespace
 
-// Both machines in The Barracks. The other machine runs without a view: on two computers
-// its windows would not take this desktop's keyboard.
-template <class Hosting, class Joining>
-void IntoTheBarracks(Hosting& hosting, Joining& joining) {
-    hosting->Form1().NetCommand();
-    hosting->frmNetgame().HostClick();
-    hosting.sync();
-    joining->Form1().NetCommand();
-    joining->frmNetgame().txtAddress.setText("127.0.0.1");
-    joining->frmNetgame().ConnectClick();
-    joining.sync();
-    ASSERT_TRUE(WaitUntil([&] { return hosting->hosting().wskPlayer().connected(); }));
-}
-
 TEST(Desktop, TheHostFieldSteersOnceTheReadyBoxIsAnswered) {
     const uint16_t chatPort = FreePort(), gamePort = OtherFreePort(chatPort);
     Desk hosting(chatPort, gamePort);
     TestMachine joining(chatPort, gamePort);
-    IntoTheBarracks(hosting, joining);
+    ASSERT_TRUE(MeetInTheBarracks(hosting, joining));  // the other machine has no view: on two
+                                                       // computers it would not take these keys
     joining->frmChatC().ChallengeClick();
     ASSERT_TRUE(WaitUntil([&] { return hosting->frmChatS().cmdChallenge.caption == "Ready"; }));
     NextBox ready(kReturn, "small-box-title");
@@ -144,7 +131,8 @@ TEST(Desktop, TheClientFieldSteersOnceTheReadyBoxIsAnswered) {
     const uint16_t chatPort = FreePort(), gamePort = OtherFreePort(chatPort);
     TestMachine hosting(chatPort, gamePort);
     Desk joining(chatPort, gamePort);
-    IntoTheBarracks(hosting, joining);
+    ASSERT_TRUE(MeetInTheBarracks(hosting, joining));  // the other machine has no view: on two
+                                                       // computers it would not take these keys
     hosting->frmChatS().ChallengeClick();
     ASSERT_TRUE(WaitUntil([&] { return joining->frmChatC().cmdChallenge.caption == "Ready"; }));
     NextBox ready(kReturn);

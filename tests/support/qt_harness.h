@@ -124,6 +124,34 @@ struct TestMachine {
     }
 };
 
+// Both machines in The Barracks, as their players get there: "net", Host! on the one,
+// the address and Connect! on the other, until both ends of the chat are open. Either
+// machine may be a TestMachine or one of its own with a view (it has sync() and ->).
+template <class Hosting, class Joining>
+bool MeetInTheBarracks(Hosting& hosting, Joining& joining) {
+    hosting->Form1().NetCommand();
+    hosting->frmNetgame().HostClick();
+    hosting.sync();
+    joining->Form1().NetCommand();
+    joining->frmNetgame().txtAddress.setText("127.0.0.1");
+    joining->frmNetgame().ConnectClick();
+    joining.sync();
+    return WaitUntil([&] { return hosting->hosting().wskPlayer().connected() && joining->joining().wskPlayer().connected(); });
+}
+
+// A game for two started by its two sides alone, without The Barracks, until the game
+// connection is open and the host's game runs.
+template <class Hosting, class Joining>
+bool StartGameForTwo(Hosting& hosting, Joining& joining) {
+    hosting->Form1().NetCommand();
+    hosting->Form1Game().BeginHostGame();
+    joining->Form2Game().BeginClientGame("127.0.0.1");
+    return WaitUntil([&] {
+        return hosting->Form1().Timer1.enabled() && hosting->Form1Game().WinsockPlayA().connected() &&
+               joining->Form2Game().WinsockPlayB().connected();
+    });
+}
+
 // Two machines sharing one pair of free ports, as two computers share 1008 and 1009.
 struct TwoPrograms {
     uint16_t chatPort = FreePort();
