@@ -29,7 +29,7 @@ NetworkSession::NetworkSession(LobbyRole role_, SessionViews views, net::SocketF
         };
         listenPlayer_->onError = [this](const std::string& description) {
             tell(ListenTroubleText("The Barracks cannot take players", ports_.chat, listenPlayer_->trouble(),
-                                        description, programFile_),
+                                   description, programFile_),
                  ui::kProgramTitle);
         };
         hostSide_ = std::make_unique<net::HostSide>(views_.field, *this, sockets, ports_.game, boxes_);
@@ -38,7 +38,7 @@ NetworkSession::NetworkSession(LobbyRole role_, SessionViews views, net::SocketF
     } else {
         player_->onError = [this](const std::string& description) {
             connectFailed(ConnectTroubleText("The Barracks cannot be reached", address_, ports_.chat,
-                                                  player_->trouble(), description));
+                                             player_->trouble(), description));
         };
         player_->onTurnedAway = [this] {
             connectFailed("The Barracks at " + ShownAddress(address_) +
@@ -106,7 +106,7 @@ void NetworkSession::noAnswer() {
     if (!player_->connecting()) return;
     player_->close();
     connectFailed(NoAnswerText("The Barracks cannot be reached", address_, ports_.chat, ports_.game,
-                                    ChatLobby::kConnectBoundSeconds));
+                               ChatLobby::kConnectBoundSeconds));
 }
 
 void NetworkSession::connectFailed(const std::string& text) {
