@@ -1,7 +1,7 @@
 // The frame that a fixed window draws itself where the platform leaves decorations to
 // the program (Wayland): Qt's own decoration there gives every window a minimise and a
 // maximise button, whatever its window flags say. This one has the caption and a close
-// button only, as a fixed single border has it.
+// button only, as a fixed single border has it. It lives on the GUI thread.
 #pragma once
 
 #include <QWidget>

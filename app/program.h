@@ -26,7 +26,7 @@ struct ProgramOptions {
 };
 
 // The program: the platform's side first, then the windows that use it, each member
-// built in the order it is declared.
+// built in the order it is declared. Built in main() on the GUI thread, and used there.
 class Program {
 public:
     explicit Program(ProgramOptions options = {});

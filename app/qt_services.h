@@ -1,4 +1,5 @@
-// Message boxes, timers and the end of the process on Qt.
+// Message boxes, timers and the end of the process on Qt, all on the GUI thread: a box
+// runs a nested event loop there, and a timer's tick is an event of that loop.
 #pragma once
 
 #include <QObject>

@@ -1,9 +1,9 @@
 // The socket layer on Qt: QTcpServer and QTcpSocket on the GUI thread's event loop.
 #pragma once
 
+#include <QAbstractSocket>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QAbstractSocket>
 #include <QObject>
 #include <QTimer>
 #include <functional>

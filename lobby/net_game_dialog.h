@@ -1,11 +1,11 @@
-// The net game dialog, frmNetgame: the player hosts a network game or joins one.
+// The net game dialog, frmNetgame: the player hosts a network game or joins one. A view
+// whose two buttons are the program's verbs; it runs on the one event loop.
 #pragma once
 
 #include "lobby/program_actions.h"
 #include "ui/window_model.h"
 
 namespace lobby {
-
 
 class NetGameDialog : public ui::Window {
 public:
