@@ -10,6 +10,8 @@ std::string ChatLineMessage(const std::string& handle, const std::string& line) 
     return "t " + TranscriptLine(handle, line);
 }
 
+std::string OwnLine(const std::string& text) { return "** " + text + "\r\n"; }
+
 ChatMessage RecognizeChat(std::string_view text) {
     if (!text.empty() && text[0] == 't') return ChatMessage::ChatLine;
     if (text == kChallengeMessage) return ChatMessage::Challenge;

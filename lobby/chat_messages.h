@@ -25,6 +25,10 @@ std::string TranscriptLine(const std::string& handle, const std::string& line);
 // The chat line message: "t " and the transcript line.
 std::string ChatLineMessage(const std::string& handle, const std::string& line);
 
+// A line of the program's own in a transcript, never sent: marked so that it does not
+// read as a chat line "handle: line".
+std::string OwnLine(const std::string& text);
+
 enum class ChatMessage { ChatLine, Challenge, Begin, Other };
 
 ChatMessage RecognizeChat(std::string_view text);

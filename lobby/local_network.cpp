@@ -2,18 +2,19 @@
 
 #include <algorithm>
 
+#include "lobby/chat_messages.h"
+
 namespace lobby {
 
-// Marked so that they do not read as a chat line "handle: line".
 std::string AddressesLine(const std::vector<std::string>& addresses) {
-    std::string line = "** The other player can join you at: ";
+    std::string line = "The other player can join you at: ";
     for (size_t i = 0; i < addresses.size(); ++i) line += (i ? ", " : "") + addresses[i];
-    return line + "\r\n";
+    return OwnLine(line);
 }
 
-std::string CameInLine(const std::string& peer) { return "** A player came in from " + peer + ".\r\n"; }
+std::string CameInLine(const std::string& peer) { return OwnLine("A player came in from " + peer + "."); }
 
-std::string LeftLine(const std::string& peer) { return "** The player from " + peer + " has left.\r\n"; }
+std::string LeftLine(const std::string& peer) { return OwnLine("The player from " + peer + " has left."); }
 
 std::vector<ui::Suggestion> AddressSuggestions(const std::vector<FoundHost>& hosts, const std::string& last) {
     std::vector<ui::Suggestion> list;

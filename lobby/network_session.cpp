@@ -85,7 +85,7 @@ void NetworkSession::Join(const std::string& address, bool thisMachine) {
     toldHostGone_ = false;
     state_ = State::Connecting;
     views_.lobby.FreshHandshake();
-    views_.lobby.AddToTranscript("Connecting to " + ShownAddress(address) + " ...\r\n");
+    views_.lobby.AddToTranscript(OwnLine("Connecting to " + ShownAddress(address) + " ..."));
     views_.lobby.connectBound.start();
     player_->connect(address, ports_.chat);
     views_.field.StartNetworkGame();
@@ -98,7 +98,7 @@ void NetworkSession::Join(const std::string& address, bool thisMachine) {
 void NetworkSession::connectOpened() {
     views_.lobby.connectBound.stop();
     state_ = State::Chatting;
-    views_.lobby.AddToTranscript("Connected to " + ShownAddress(address_) + ".\r\n");
+    views_.lobby.AddToTranscript(OwnLine("Connected to " + ShownAddress(address_) + "."));
 }
 
 void NetworkSession::noAnswer() {

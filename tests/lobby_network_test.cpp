@@ -147,7 +147,7 @@ TEST_F(Lobby, ChatBothWays) {
     // reached the host.
     ASSERT_TRUE(WaitUntil([&] {
         return client().txtChats.text() ==
-               "Connecting to 127.0.0.1 ...\r\nConnected to 127.0.0.1.\r\nace: hello\r\nbo: hi ace\r\n";
+               "** Connecting to 127.0.0.1 ...\r\n** Connected to 127.0.0.1.\r\nace: hello\r\nbo: hi ace\r\n";
     }));
     EXPECT_FALSE(client().connectBound.enabled());
 }
@@ -246,7 +246,7 @@ TEST(Connecting, ANeverAnsweringHostGivesTheBoxWithinTenSecondsAndTheDialog) {
     QElapsedTimer clock;
     clock.start();
     p.frmNetgame().ConnectClick();
-    EXPECT_EQ(p.frmChatC().txtChats.text(), "Connecting to 127.0.0.1 ...\r\n");
+    EXPECT_EQ(p.frmChatC().txtChats.text(), "** Connecting to 127.0.0.1 ...\r\n");
     RunFor(300);
     ASSERT_TRUE(p.joining().wskPlayer().connecting()) << "the attempt was answered";
     ASSERT_TRUE(WaitUntil([&] { return !m.boxes.shown.empty(); }, 12000));

@@ -84,7 +84,7 @@ TEST(ChatLobby, SendingNeedsAHandle) {
     t.client().SendClick();  // an empty line is sent too
     EXPECT_EQ(t.joining.chatSocket(t.client()).sent,
               (std::vector<std::string>{"t ace : hello\r\n", "t ace : \r\n"}));
-    EXPECT_EQ(t.client().txtChats.text(), "Connecting to 10.0.0.1 ...\r\nace : hello\r\nace : \r\n");
+    EXPECT_EQ(t.client().txtChats.text(), "** Connecting to 10.0.0.1 ...\r\nace : hello\r\nace : \r\n");
     EXPECT_EQ(t.client().txtInput.text(), "");
     t.deliver();
     EXPECT_EQ(t.server().txtChats.text(), "ace : hello\r\nace : \r\n");
@@ -323,7 +323,7 @@ TEST(ChatLobby, ConnectingIsSeenAndGivesUpInPlainWords) {
         m.frmNetgame().ConnectClick();
         ChatLobby& lobby = m.frmChatC();
         // Under way: a line of the program's own, the lobby's captions as they always are.
-        EXPECT_EQ(lobby.txtChats.text(), "Connecting to " + lobby::ShownAddress(c.address) + " ...\r\n");
+        EXPECT_EQ(lobby.txtChats.text(), "** Connecting to " + lobby::ShownAddress(c.address) + " ...\r\n");
         EXPECT_EQ(lobby.lblChallengeState.caption, "noone is ready");
         EXPECT_TRUE(lobby.cmdChallenge.visible);
         EXPECT_TRUE(lobby.connectBound.enabled());
@@ -348,7 +348,7 @@ TEST(ChatLobby, ConnectingIsSeenAndGivesUpInPlainWords) {
     m.frmNetgame().ConnectClick();
     m.chatSocket(m.frmChatC()).completeConnect();
     EXPECT_FALSE(m.frmChatC().connectBound.enabled());
-    EXPECT_EQ(m.frmChatC().txtChats.text(), "Connecting to 10.0.0.1 ...\r\nConnected to 10.0.0.1.\r\n");
+    EXPECT_EQ(m.frmChatC().txtChats.text(), "** Connecting to 10.0.0.1 ...\r\n** Connected to 10.0.0.1.\r\n");
     m.frmChatC().connectBound.fire();  // a late tick changes nothing
     EXPECT_TRUE(m.boxes.shown.empty());
     EXPECT_TRUE(m.frmChatC().shown());

@@ -177,7 +177,7 @@ TEST(Desktop, ConnectingIsSeenAndItsBoxComesAfterTenSeconds) {
     m->frmNetgame().ConnectClick();
     m.sync();
     Shot("lobby-connecting");
-    EXPECT_EQ(m->frmChatC().txtChats.text(), "Connecting to 127.0.0.1 ...\r\n");
+    EXPECT_EQ(m->frmChatC().txtChats.text(), "** Connecting to 127.0.0.1 ...\r\n");
     NextBox noAnswer(kReturn, "no-answer-box");
     ASSERT_TRUE(noAnswer.done(12000));
     EXPECT_TRUE(noAnswer.text.startsWith("The Barracks cannot be reached: nothing answered from 127.0.0.1 within 10 "
