@@ -247,8 +247,8 @@ TEST(Connecting, ANeverAnsweringHostGivesTheBoxWithinTenSecondsAndTheDialog) {
     clock.start();
     p.frmNetgame().ConnectClick();
     EXPECT_EQ(p.frmChatC().txtChats.text(), "** Connecting to 127.0.0.1 ...\r\n");
-    RunFor(300);
-    ASSERT_TRUE(p.joining().wskPlayer().connecting()) << "the attempt was answered";
+    // Nothing answers: the box comes only when the 10 s are over (checked below).
+    ASSERT_TRUE(p.joining().wskPlayer().connecting());
     ASSERT_TRUE(WaitUntil([&] { return !m.boxes.shown.empty(); }, 12000));
     const qint64 tookMs = clock.elapsed();
     EXPECT_GE(tookMs, 9500);

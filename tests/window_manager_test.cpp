@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontMetrics>
+#include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -89,9 +90,17 @@ void Shot(const char* name) {
     const QByteArray folder = qgetenv("ZORBEX_SHOTS");
     if (folder.isEmpty()) return;
     QDir().mkpath(QString::fromLocal8Bit(folder));
-    RunFor(300);  // the window manager draws its frames
+    // Once the window manager has drawn its frames the screen stands still: two grabs in
+    // a row are the same.
+    QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    WaitUntil([&] {
+        QImage now = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const bool still = now == screen;
+        screen = std::move(now);
+        return still;
+    }, 3000);
     const QString suffix = Desktop->windowManager() ? "" : "-no-wm";
-    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(folder) + "/" + name + suffix + ".png");
+    screen.save(QString::fromLocal8Bit(folder) + "/" + name + suffix + ".png");
 }
 
 // The arrow key reaches the ship of the window that has the keyboard.
@@ -105,42 +114,38 @@ bool LeftMovesTheShip(field::FieldWindow& field) {
 
 }  // namespace
 
-TEST(Desktop, TheHostFieldSteersOnceTheReadyBoxIsAnswered) {
-    const uint16_t chatPort = FreePort(), gamePort = OtherFreePort(chatPort);
-    Desk hosting(chatPort, gamePort);
-    TestMachine joining(chatPort, gamePort);
-    ASSERT_TRUE(MeetInTheBarracks(hosting, joining));  // the other machine has no view: on two
-                                                       // computers it would not take these keys
-    joining->frmChatC().ChallengeClick();
-    ASSERT_TRUE(WaitUntil([&] { return hosting->frmChatS().cmdChallenge.caption == "Ready"; }));
-    NextBox ready(kReturn, "small-box-title");
-    hosting.click(hosting->frmChatS(), hosting->frmChatS().cmdChallenge);
-    ASSERT_TRUE(ready.done());
-    EXPECT_EQ(ready.text, "server sent the B");
-    EXPECT_EQ(ready.parent, hosting.widget(hosting->frmChatS()));
-    if (Desktop->windowManager()) {
-        // The frame is wide enough for the title beside its buttons: openbox cuts a title
-        // that does not fit.
-        EXPECT_GE(ready.frameWidth, ready.titleWidth + 100);
+// The player on this desktop answers the other's challenge with Ready: the field that
+// starts the game has the keyboard once the box is answered, on either side. The other
+// machine has no view: on two computers it would not take these keys.
+TEST(Desktop, TheFieldThatStartsAGameSteersOnceTheReadyBoxIsAnswered) {
+    for (const bool deskHosts : {true, false}) {
+        SCOPED_TRACE(deskHosts ? "the hosting side" : "the joining side");
+        const uint16_t chatPort = FreePort(), gamePort = OtherFreePort(chatPort);
+        Desk desk(chatPort, gamePort);
+        TestMachine other(chatPort, gamePort);
+        if (deskHosts) {
+            ASSERT_TRUE(MeetInTheBarracks(desk, other));
+        } else {
+            ASSERT_TRUE(MeetInTheBarracks(other, desk));
+        }
+        lobby::ChatLobby& mine = deskHosts ? desk->frmChatS() : desk->frmChatC();
+        lobby::ChatLobby& theirs = deskHosts ? other->frmChatC() : other->frmChatS();
+        field::FieldWindow& field = deskHosts ? desk->Form1() : desk->Form2();
+        theirs.ChallengeClick();
+        ASSERT_TRUE(WaitUntil([&] { return mine.cmdChallenge.caption == "Ready"; }));
+        NextBox ready(kReturn, deskHosts ? "small-box-title" : nullptr);
+        desk.click(mine, mine.cmdChallenge);
+        ASSERT_TRUE(ready.done());
+        EXPECT_EQ(ready.text, deskHosts ? "server sent the B" : "client sent the B");
+        EXPECT_EQ(ready.parent, desk.widget(mine));
+        if (Desktop->windowManager()) {
+            // The frame is wide enough for the title beside its buttons: openbox cuts a
+            // title that does not fit.
+            EXPECT_GE(ready.frameWidth, ready.titleWidth + 100);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return field.shown() && field.Timer1.enabled(); }, 8000));
+        EXPECT_TRUE(LeftMovesTheShip(field)) << "the field that started the game did not get the keyboard";
     }
-    ASSERT_TRUE(WaitUntil([&] { return hosting->Form1().Timer1.enabled(); }, 8000));
-    EXPECT_TRUE(LeftMovesTheShip(hosting->Form1())) << "the host field did not get the keyboard";
-}
-
-TEST(Desktop, TheClientFieldSteersOnceTheReadyBoxIsAnswered) {
-    const uint16_t chatPort = FreePort(), gamePort = OtherFreePort(chatPort);
-    TestMachine hosting(chatPort, gamePort);
-    Desk joining(chatPort, gamePort);
-    ASSERT_TRUE(MeetInTheBarracks(hosting, joining));  // the other machine has no view: on two
-                                                       // computers it would not take these keys
-    hosting->frmChatS().ChallengeClick();
-    ASSERT_TRUE(WaitUntil([&] { return joining->frmChatC().cmdChallenge.caption == "Ready"; }));
-    NextBox ready(kReturn);
-    joining.click(joining->frmChatC(), joining->frmChatC().cmdChallenge);
-    ASSERT_TRUE(ready.done());
-    EXPECT_EQ(ready.text, "client sent the B");
-    ASSERT_TRUE(WaitUntil([&] { return joining->Form2().shown(); }));
-    EXPECT_TRUE(LeftMovesTheShip(joining->Form2())) << "the client field did not get the keyboard";
 }
 
 TEST(Desktop, ClosingThroughTheFrame) {
