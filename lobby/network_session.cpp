@@ -235,13 +235,17 @@ void NetworkSession::GameTrouble(Trouble trouble, net::SocketTrouble kind, const
     case Trouble::TurnedAway: text = kTurnedAwayText; break;
     case Trouble::ConnectionError: break;
     }
+    tellOverTheField(text);
+}
+
+void NetworkSession::tellOverTheField(const std::string& text) {
     boxes_.show(views_.field, text, hosting() ? "crash!!" : "fark!", ui::BoxButtons::Ok, ui::BoxIcon::Information);
 }
 
 void NetworkSession::HostLeftTheGame() {
     if (!toldHostGone_) {
         toldHostGone_ = true;
-        boxes_.show(views_.field, kHostLeftText, "fark!", ui::BoxButtons::Ok, ui::BoxIcon::Information);
+        tellOverTheField(kHostLeftText);
     }
     if (views_.field.ended()) return;
     clientSide_->LeaveGame();

@@ -136,6 +136,8 @@ private:
     void connectFailed(const std::string& text);
     void backToTheDialog();
     void tell(const std::string& text, const char* title);
+    // A trouble of the game, over its field, titled as its side's boxes are.
+    void tellOverTheField(const std::string& text);
     // While listening, the hosting side is published under the handle.
     void announceHosting();
 
