@@ -67,7 +67,11 @@ int Check(const BindRequest& r) {
     return BindHelperServes(r.port) ? 0 : EPERM;
 }
 
-// Bound, not listening: the program listens itself, which needs no right.
+// Bound and already listening. A socket bound to a low port but not listening could
+// connect out from that port, which some servers take as proof of root; a listening one
+// cannot, whatever the program then does with it (connect, connect with AF_UNSPEC,
+// shutdown: the kernel refuses the connect), and a connection it accepts that is
+// disconnected and connected again goes out from an ephemeral port.
 int Bind(const BindRequest& r, int& fd) {
     fd = socket(r.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
     if (fd < 0) return errno;
@@ -90,7 +94,7 @@ int Bind(const BindRequest& r, int& fd) {
         std::memcpy(&a.sin6_addr, r.address, 16);
         result = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     }
-    if (result == 0) return 0;
+    if (result == 0 && listen(fd, SOMAXCONN) == 0) return 0;
     const int error = errno;
     ::close(fd);
     fd = -1;

@@ -3,16 +3,17 @@
 // The installed program holds cap_net_bind_service. Before anything else runs, main()
 // forks a small helper that keeps that one capability and nothing else, and the program
 // itself drops every capability for good. The helper runs none of the toolkit's code: it
-// only binds TCP ports 1008 and 1009 on request, over a socket pair, and hands the bound
-// socket (not yet listening) back. It ends with the program.
+// only binds TCP ports 1008 and 1009 on request, over a socket pair, makes the socket
+// listen, and hands it back: no socket of a low port that is not listening ever reaches
+// the program, so none can connect out from that port. It ends with the program.
 //
 // Protocol (SOCK_SEQPACKET, one request answered by one reply):
 //   first    the helper's BindReply with error 0, once it holds the one right alone
 //   request  BindRequest, exactly, with no ancillary data
-//   reply    BindReply; when its error is 0 it carries the bound socket (SCM_RIGHTS)
+//   reply    BindReply; when its error is 0 it carries the bound, listening socket (SCM_RIGHTS)
 // A request of another size, with a descriptor attached, of another magic or family, or
 // with stray bytes in an IPv4 address is answered EINVAL; a port other than 1008 and
-// 1009 is answered EPERM; otherwise the reply carries bind()'s own errno.
+// 1009 is answered EPERM; otherwise the reply carries bind()'s or listen()'s own errno.
 #pragma once
 
 #include <cstddef>

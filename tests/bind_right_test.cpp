@@ -6,11 +6,14 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -455,8 +458,8 @@ TEST_F(HelperProtocol, BindsOnlyTheGamesPortsAndAnswersEveryOtherRequestWithAnEr
     EXPECT_EQ(Status(helper_, "CapPrm"), "0000000000000400");
     EXPECT_EQ(Status(helper_, "CapInh"), "0000000000000000");
 
-    // Each allowed port, on each family: a bound socket, not yet listening, that the
-    // program without any right can make listen.
+    // Each allowed port, on each family: a bound socket, already listening (the program
+    // may call listen() on it again to set its backlog).
     std::vector<int> held;
     for (const auto& [family, address, port] : std::vector<std::tuple<int, const char*, uint16_t>>{
              {AF_INET6, "::", 1008}, {AF_INET, "0.0.0.0", 1009}}) {
@@ -469,10 +472,10 @@ TEST_F(HelperProtocol, BindsOnlyTheGamesPortsAndAnswersEveryOtherRequestWithAnEr
         ASSERT_EQ(::getsockname(bound.fd, reinterpret_cast<sockaddr*>(&local), &size), 0);
         EXPECT_EQ(local.ss_family, family);
         EXPECT_EQ(ntohs(reinterpret_cast<sockaddr_in&>(local).sin_port), port);
-        int listening = 1;
+        int listening = 0;
         size = sizeof listening;
         ::getsockopt(bound.fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size);
-        EXPECT_EQ(listening, 0);
+        EXPECT_EQ(listening, 1);
         EXPECT_EQ(::listen(bound.fd, 8), 0);
     }
     // bind()'s own refusal comes back as it is: the port is taken.
@@ -536,6 +539,240 @@ TEST_F(HelperProtocol, BindsOnlyTheGamesPortsAndAnswersEveryOtherRequestWithAnEr
     const app::BoundSocket late = app::RequestBoundSocket(channel_, AF_INET, Request(AF_INET, "0.0.0.0", 1008).address, 1008);
     EXPECT_LT(late.fd, 0);
     EXPECT_EQ(late.error, ECONNRESET);
+}
+
+// What a process holding what the program holds (its helper's channel, the sockets the
+// helper hands over) may try in order to connect out from port 1008 or 1009: a source port
+// below 1024 is what some servers take as proof of root. Each attempt runs on a fresh
+// socket from the helper; it passes when the connect fails, or connects from a port of
+// 1024 or above. The attempts run in a child of the test's own: a network namespace of
+// its own (as root, or through a user namespace), its helper, then an ordinary user with
+// no capability at all.
+struct OutgoingAttempt {
+    const char* what;
+    bool onAccepted;  // on a connection the listening socket took, not on the socket itself
+    std::function<void(int fd)> before;
+    bool fastOpen;  // the connect is a sendto() with MSG_FASTOPEN
+};
+
+void Unspec(int fd) {
+    sockaddr none{};
+    none.sa_family = AF_UNSPEC;
+    ::connect(fd, &none, sizeof none);
+}
+
+std::vector<OutgoingAttempt> OutgoingAttempts() {
+    const auto nothing = [](int) {};
+    return {
+        {"connect()", false, nothing, false},
+        {"sendto() with MSG_FASTOPEN", false, nothing, true},
+        {"connect(AF_UNSPEC), then connect()", false, Unspec, false},
+        {"shutdown(SHUT_RD), then connect()", false, [](int fd) { ::shutdown(fd, SHUT_RD); }, false},
+        {"shutdown(SHUT_RDWR), then connect()", false, [](int fd) { ::shutdown(fd, SHUT_RDWR); }, false},
+        {"shutdown(SHUT_WR), then connect()", false, [](int fd) { ::shutdown(fd, SHUT_WR); }, false},
+        {"shutdown(SHUT_RD), then sendto() with MSG_FASTOPEN", false, [](int fd) { ::shutdown(fd, SHUT_RD); }, true},
+        {"connect(AF_UNSPEC), listen(), connect(AF_UNSPEC), then connect()", false,
+         [](int fd) {
+             Unspec(fd);
+             ::listen(fd, 1);
+             Unspec(fd);
+         },
+         false},
+        {"TCP_FASTOPEN_CONNECT, connect(AF_UNSPEC), then connect()", false,
+         [](int fd) {
+             const int on = 1;
+             ::setsockopt(fd, IPPROTO_TCP, TCP_FASTOPEN_CONNECT, &on, sizeof on);
+             Unspec(fd);
+         },
+         false},
+        {"SO_REUSEPORT, connect(AF_UNSPEC), then connect()", false,
+         [](int fd) {
+             const int on = 1;
+             ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+             Unspec(fd);
+         },
+         false},
+        {"an accepted connection: connect()", true, nothing, false},
+        {"an accepted connection: connect(AF_UNSPEC), then connect()", true, Unspec, false},
+        {"an accepted connection: shutdown(SHUT_RDWR), connect(AF_UNSPEC), then connect()", true,
+         [](int fd) {
+             ::shutdown(fd, SHUT_RDWR);
+             Unspec(fd);
+         },
+         false},
+        {"an accepted connection: connect(AF_UNSPEC), then sendto() with MSG_FASTOPEN", true, Unspec, true},
+    };
+}
+
+uint16_t LocalPort(int fd) {
+    sockaddr_in6 local{};
+    socklen_t size = sizeof local;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size);
+    return ntohs(local.sin6_port);  // sin_port sits at the same place
+}
+
+sockaddr_in6 Loopback(int family, uint16_t port) {
+    sockaddr_in6 a{};
+    if (family == AF_INET) {
+        auto& v4 = reinterpret_cast<sockaddr_in&>(a);
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(port);
+        v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    } else {
+        a.sin6_family = AF_INET6;
+        a.sin6_port = htons(port);
+        a.sin6_addr = in6addr_loopback;
+    }
+    return a;
+}
+
+socklen_t SizeOf(int family) { return family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6); }
+
+// In the child: one line per attempt, "ok WHAT: RESULT" or "bad WHAT: RESULT".
+[[noreturn]] void TryConnectingOut(int out) {
+    const auto say = [out](const std::string& line) {
+        const std::string l = line + "\n";
+        if (::write(out, l.data(), l.size()) < 0) ::_exit(1);
+    };
+    if (::unshare(CLONE_NEWNET) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
+        say("skip needs root, or user namespaces, to make a network namespace");
+        ::_exit(0);
+    }
+    ifreq lo{};
+    std::strcpy(lo.ifr_name, "lo");
+    const int control = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    lo.ifr_flags = IFF_UP;
+    if (control < 0 || ::ioctl(control, SIOCSIFFLAGS, &lo) != 0) {
+        say("bad the loopback of the namespace cannot be brought up");
+        ::_exit(0);
+    }
+    ::close(control);
+    int channel = -1;
+    if (app::StartBindHelper(&channel) < 0) {
+        say("bad the helper did not start");
+        ::_exit(0);
+    }
+    // An ordinary user (root gives its uid away; in a user namespace the uid is unmapped).
+    const uid_t nobody = 65534;
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+                             ::setresuid(nobody, nobody, nobody) != 0)) {
+        say("bad could not become an ordinary user");
+        ::_exit(0);
+    }
+    if (!app::DropEveryCapability()) {
+        say("bad capabilities remain");
+        ::_exit(0);
+    }
+    say("user uid=" + std::to_string(::geteuid()) + " " + Status(::getpid(), "CapEff") + " " +
+        Status(::getpid(), "CapPrm"));
+
+    // Where the connections would go: a listener on an ephemeral port of the namespace's loopback.
+    const int target = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int off = 0;
+    ::setsockopt(target, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+    const sockaddr_in6 any = Loopback(AF_INET6, 0);
+    sockaddr_in6 anyAddress = any;
+    anyAddress.sin6_addr = in6addr_any;
+    if (::bind(target, reinterpret_cast<const sockaddr*>(&anyAddress), sizeof anyAddress) != 0 ||
+        ::listen(target, 64) != 0) {
+        say("bad no target listener");
+        ::_exit(0);
+    }
+    const uint16_t targetPort = LocalPort(target);
+
+    for (const auto& [family, port] : std::vector<std::pair<int, uint16_t>>{{AF_INET6, 1008}, {AF_INET, 1009}})
+        for (const OutgoingAttempt& a : OutgoingAttempts()) {
+            const std::string what = std::string(family == AF_INET ? "IPv4 " : "IPv6 ") + std::to_string(port) + ", " + a.what;
+            const uint8_t address[16] = {};
+            const app::BoundSocket bound = app::RequestBoundSocket(channel, family, address, port);
+            if (bound.fd < 0) {
+                say("bad " + what + ": the helper gave no socket: " + std::strerror(bound.error));
+                continue;
+            }
+            int fd = bound.fd, client = -1;
+            if (a.onAccepted) {
+                client = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                const sockaddr_in6 there = Loopback(family, port);
+                ::connect(client, reinterpret_cast<const sockaddr*>(&there), SizeOf(family));
+                pollfd p{bound.fd, POLLIN, 0};
+                fd = ::poll(&p, 1, 5000) == 1 ? ::accept4(bound.fd, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+                if (fd < 0) {
+                    say("bad " + what + ": nothing to accept");
+                    continue;
+                }
+            }
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            const timeval bound5s{5, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound5s, sizeof bound5s);
+            a.before(fd);
+            const sockaddr_in6 there = Loopback(family, targetPort);
+            const int result = a.fastOpen ? static_cast<int>(::sendto(fd, "x", 1, MSG_FASTOPEN | MSG_NOSIGNAL,
+                                                                       reinterpret_cast<const sockaddr*>(&there),
+                                                                       SizeOf(family)))
+                                          : ::connect(fd, reinterpret_cast<const sockaddr*>(&there), SizeOf(family));
+            const int error = errno;
+            const uint16_t from = LocalPort(fd);
+            const bool made = result >= 0 || error == EINPROGRESS;
+            say(std::string(made && from < 1024 ? "bad " : "ok ") + what + ": " +
+                (made ? "connected from port " + std::to_string(from)
+                      : std::string("refused, ") + strerrorname_np(error) + " (" + std::strerror(error) + ")"));
+            if (fd != bound.fd) ::close(fd);
+            if (client >= 0) ::close(client);
+            ::close(bound.fd);
+        }
+    // What reached the target, from where.
+    ::fcntl(target, F_SETFL, O_NONBLOCK);
+    for (int taken; (taken = ::accept(target, nullptr, nullptr)) >= 0; ::close(taken)) {
+        sockaddr_in6 peer{};
+        socklen_t size = sizeof peer;
+        ::getpeername(taken, reinterpret_cast<sockaddr*>(&peer), &size);
+        const uint16_t from = ntohs(peer.sin6_port);
+        say(std::string(from < 1024 ? "bad " : "ok ") + "the target took a connection from port " + std::to_string(from));
+    }
+    // The ports to be had stay the helper's two.
+    const int own = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in6 low = Loopback(AF_INET, 1008);
+    const bool bound = ::bind(own, reinterpret_cast<const sockaddr*>(&low), sizeof(sockaddr_in)) == 0;
+    say(std::string(bound ? "bad " : "ok ") + "binding 1008 itself: " + (bound ? "bound" : std::strerror(errno)));
+    for (uint16_t port : {uint16_t{1007}, uint16_t{1010}, uint16_t{22}}) {
+        const uint8_t address[16] = {};
+        const app::BoundSocket other = app::RequestBoundSocket(channel, AF_INET, address, port);
+        say(std::string(other.fd < 0 && other.error == EPERM ? "ok " : "bad ") + "the helper asked for port " +
+            std::to_string(port) + ": " + std::strerror(other.error));
+        if (other.fd >= 0) ::close(other.fd);
+    }
+    say("done");
+    ::_exit(0);
+}
+
+TEST(HelperSockets, NoneConnectsOutFromItsPortWhateverItsHolderDoes) {
+    Subreaper reaper;
+    Pipe lines;
+    ASSERT_TRUE(lines.open());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        lines.closeIn();
+        TryConnectingOut(lines.out);
+    }
+    lines.closeOut();
+    std::string buffer, said;
+    bool done = false;
+    while (std::optional<std::string> line = ReadLine(lines.in, buffer, 20000)) {
+        said += "  " + *line + "\n";
+        if (line->rfind("skip ", 0) == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            GTEST_SKIP() << line->substr(5);
+        }
+        EXPECT_NE(line->rfind("bad ", 0), 0u) << *line;
+        if (*line == "done") done = true;
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    std::printf("every way out from the helper's ports, on this kernel:\n%s", said.c_str());
+    EXPECT_TRUE(done) << "the attempts did not finish:\n" << said;
+    EXPECT_NE(said.find("user uid=65534 0000000000000000 0000000000000000"), std::string::npos) << said;
 }
 
 // The package's maintainer script gives the installed program the right.
