@@ -1,14 +1,18 @@
 // One player's program on a machine of the local-network tests, driven by lines on its
 // standard input and telling what its player sees on its standard output:
-//   host | handle NAME | leave | open | pick N | type ADDRESS | connect | shot FILE | quit
-//   (end of input: quit)
+//   host | handle NAME | keys NAME | leave | open | pick N | type ADDRESS | connect | shot FILE
+//   | sh COMMAND | quit   (end of input: quit)
 //   "known as: NAME.local" once the local network names this machine, "transcript: LINE",
-//   "listed: SHOWN|TEXT ..." (each new list), "address: TEXT", "left", "connected"
+//   "listed: SHOWN|TEXT ..." (each new list), "address: TEXT", "left", "connected",
+//   "typed" (keys: after the last key), "ran CODE" (sh: once the command has ended)
+// keys types the handle anew a character at a time, as a player does (one key every
+// 150 ms); sh runs a command of the machine's without holding up the program.
 //   lan_peer [CHAT-PORT GAME-PORT]
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTest>
@@ -33,6 +37,7 @@ public:
         program_.start();
         QObject::connect(&watch_, &QTimer::timeout, [this] { tell(); });
         watch_.start(10);
+        QObject::connect(&typing_, &QTimer::timeout, [this] { typeKey(); });
     }
 
     void command(const std::string& line) {
@@ -43,6 +48,20 @@ public:
         } else if (line.rfind("handle ", 0) == 0) {
             w.frmChatS().txtName.setText(line.substr(7));
             w.frmChatS().txtName.onEdited();
+        } else if (line.rfind("keys ", 0) == 0) {
+            keys_ = line.substr(5);
+            w.frmChatS().txtName.setText("");
+            w.frmChatS().txtName.onEdited();
+            typing_.start(150);
+        } else if (line.rfind("sh ", 0) == 0) {
+            auto* shell = new QProcess;
+            shell->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            shell->setStandardOutputFile(QProcess::nullDevice());
+            QObject::connect(shell, &QProcess::finished, [shell](int code) {
+                Say("ran " + std::to_string(code));
+                shell->deleteLater();
+            });
+            shell->start("sh", {"-c", QString::fromStdString(line.substr(3))});
         } else if (line == "leave") {
             w.frmChatS().Leave();
             Say("left");
@@ -65,6 +84,20 @@ public:
     }
 
 private:
+    // One more character of the handle, as the box's own edit reports it.
+    void typeKey() {
+        lobby::ProgramWiring& w = program_.windows();
+        const std::string& now = w.frmChatS().txtName.text();
+        if (now.size() >= keys_.size()) return typing_.stop();
+        w.frmChatS().txtName.setText(keys_.substr(0, now.size() + 1));
+        w.frmChatS().txtName.onEdited();
+        program_.sync();
+        if (w.frmChatS().txtName.text().size() == keys_.size()) {
+            typing_.stop();
+            Say("typed");
+        }
+    }
+
     // Picks as the player does: the list under the address box, an entry, Return.
     void pick(int row) {
         QLineEdit* box = program_.view()->widgetOf(program_.windows().frmNetgame())->findChild<QLineEdit*>();
@@ -87,7 +120,7 @@ private:
             listedOnce_ = true;
             std::string line = "listed:";
             for (const ui::Suggestion& s : list) line += " " + s.shown + "|" + s.text;
-            Say(line);
+            Say(QString::fromLatin1(line.c_str()).toStdString());  // as UTF-8, whatever the name holds
         }
         if (!named_)
             for (const std::string& a : w.localNetwork().ownAddresses())
@@ -103,6 +136,8 @@ private:
 
     app::Program program_;
     QTimer watch_;
+    QTimer typing_;
+    std::string keys_;
     size_t told_ = 0;
     std::vector<ui::Suggestion> listed_;
     bool connected_ = false;

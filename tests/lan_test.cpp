@@ -16,6 +16,10 @@
 namespace {
 
 constexpr int kWaitMs = 20000;
+// A host is found again within 2 s of the last change of its name; a daemon that holds it
+// off does so for a minute. The test's bound lies between, with room for a busy machine.
+constexpr int kPromisedFoundMs = 2000;
+constexpr int kFoundBoundMs = 10000;
 
 // Why namespaces cannot be made here, or empty where they can.
 QString NoNamespaces() {
@@ -232,4 +236,163 @@ TEST(NoBus, HostingAndJoiningAsBeforeWithNothingSaid) {
     EXPECT_FALSE(first.contains("known as"));
     const QByteArray next = run("open\n", "listed: ");
     EXPECT_TRUE(next.contains("listed: joined last: 127.0.0.1|127.0.0.1\n")) << next.toStdString();
+}
+
+namespace {
+
+// The listed lines said since the mark, up to and with the first that satisfies `until`.
+QStringList ListedUntil(LanMachine& m, const std::function<bool(const QString&)>& until, int ms = kWaitMs) {
+    QStringList listed;
+    m.waitFor(
+        [&](const QString& l) {
+            if (!l.startsWith("listed:")) return false;
+            listed << l;
+            return until(l);
+        },
+        ms);
+    return listed;
+}
+
+std::function<bool(const QString&)> Lists(const QString& entry) {
+    return [entry](const QString& l) { return l.startsWith("listed:") && l.contains(" " + entry); };
+}
+
+}  // namespace
+
+// A handle typed at a player's pace, then changed ten more times: each time the host is on
+// the network under its new name soon after the last change, however many came before.
+TEST_F(Lan, TypingAHandleNeverHidesTheHost) {
+    start(Peer(), {"avahi-browse", "--resolve", "--parsable", "--no-db-lookup", "_zorbex._tcp"});
+    ASSERT_FALSE(a->waitFor("known as: zorbex-a.local").empty());
+    a->say("host");
+    ASSERT_FALSE(b->waitFor(Resolved("zorbex-a")).empty()) << b->said().toStdString();
+    const QString typed = "Commander-of-the-Eighth-Saucer";  // 30 characters
+    ASSERT_EQ(typed.size(), 30);
+    std::vector<qint64> found;
+    QElapsedTimer sinceLastChange;
+    b->mark();
+    a->mark();
+    a->say("keys " + typed);
+    ASSERT_EQ(a->waitFor("typed"), "typed");
+    sinceLastChange.start();
+    const bool typedFound = !b->waitFor(Resolved(typed), kFoundBoundMs).empty();
+    found.push_back(sinceLastChange.elapsed());
+    EXPECT_TRUE(typedFound) << "the typed handle was not found within " << kFoundBoundMs << " ms";
+    for (int change = 1; change <= 10; ++change) {
+        const QString name = typed.left(27) + QString::number(100 + change);
+        b->mark();
+        a->say("handle " + name);
+        sinceLastChange.start();
+        const bool ok = !b->waitFor(Resolved(name), kFoundBoundMs).empty();
+        found.push_back(sinceLastChange.elapsed());
+        EXPECT_TRUE(ok) << "change " << change << " was not found within " << kFoundBoundMs << " ms";
+    }
+    std::string figures;
+    for (qint64 ms : found) figures += " " + std::to_string(ms);
+    std::printf("from the last change of the handle until another machine finds the host (ms):%s\n", figures.c_str());
+    RecordProperty("found_after_last_change_ms", figures);
+    for (size_t i = 0; i < found.size(); ++i)
+        EXPECT_LT(found[i], kPromisedFoundMs) << "change " << i << " took " << found[i] << " ms";
+}
+
+namespace {
+
+// Signals that another connection to the system bus sends, as an ordinary user of the
+// machine may: the daemon gone, a host gone or made up, a clash of names. The object
+// paths are guessed as a neighbour would (the daemon numbers its clients and objects).
+QString ForgeAsAnOrdinaryUser(const QString& gone) {
+    return "send() { setpriv --reuid=65534 --regid=65534 --clear-groups dbus-send --system --type=signal \"$@\"; };"
+           " nic=$(ip -o link show zbx0 | cut -d: -f1);"
+           " send /org/freedesktop/DBus org.freedesktop.DBus.NameOwnerChanged"
+           "   string:org.freedesktop.Avahi string: string::1.999 || exit 1;"
+           " send /org/freedesktop/DBus org.freedesktop.DBus.NameOwnerChanged"
+           "   string:org.freedesktop.Avahi string::1.1 string:;"
+           " for c in 1 2 3 4 5 6; do for o in 1 2 3 4 5 6 7 8; do"
+           "   for p in 0 1; do"
+           "     send /Client$c/ServiceBrowser$o org.freedesktop.Avahi.ServiceBrowser.ItemRemove"
+           "       int32:$nic int32:$p string:'" + gone + "' string:_zorbex._tcp string:local uint32:0;"
+           "     send /Client$c/ServiceBrowser$o org.freedesktop.Avahi.ServiceBrowser.ItemNew"
+           "       int32:$nic int32:$p string:mallory string:_zorbex._tcp string:local uint32:0;"
+           "   done;"
+           "   send /Client$c/EntryGroup$o org.freedesktop.Avahi.EntryGroup.StateChanged int32:3 string:;"
+           " done; done";
+}
+
+}  // namespace
+
+// Only the daemon is believed: what another bus connection forges, on either machine,
+// changes neither the joining player's list nor the host's publication.
+TEST_F(Lan, SignalsForgedByAnotherConnectionChangeNothing) {
+    start(Peer(), Peer());
+    ASSERT_FALSE(a->waitFor("known as: zorbex-a.local").empty());
+    ASSERT_FALSE(b->waitFor("known as: zorbex-b.local").empty());
+    a->say("host");
+    a->say("handle bob");
+    b->say("open");
+    ASSERT_FALSE(b->waitFor(Lists("bob at 10.28.0.1|")).empty()) << b->said().toStdString();
+    b->mark();
+    for (LanMachine* m : {a.get(), b.get()}) {
+        m->mark();
+        m->say("sh " + ForgeAsAnOrdinaryUser("bob"));
+        ASSERT_EQ(m->waitFor([](const QString& l) { return l.startsWith("ran "); }), "ran 0") << m->errors().toStdString();
+    }
+    // Sent after every forged signal: a real change of name on the host.
+    a->say("handle carol");
+    const QStringList listed = ListedUntil(*b, Lists("carol at 10.28.0.1|"));
+    ASSERT_FALSE(listed.isEmpty() || !Lists("carol at 10.28.0.1|")(listed.last()))
+        << "the host's new name never came: " << b->said().toStdString();
+    for (const QString& l : listed) {
+        EXPECT_TRUE(l.contains(" bob at 10.28.0.1|") || l.contains(" carol at 10.28.0.1|")) << "the host went: " << l.toStdString();
+        EXPECT_FALSE(l.contains("mallory")) << l.toStdString();
+        EXPECT_FALSE(l.contains("#")) << "the host renamed itself after a forged clash: " << l.toStdString();
+    }
+}
+
+// An entry is what it says: a name that holds a line break is one entry, the break shown;
+// a service on another port than The Barracks' is not listed.
+TEST_F(Lan, AFoundNameIsShownOnOneLineAndOtherPortsAreNotListed) {
+    start(Peer(), Peer());
+    ASSERT_FALSE(a->waitFor("known as: zorbex-a.local").empty());
+    b->say("open");
+    a->say("sh avahi-publish -s sshbox _zorbex._tcp 22 & avahi-publish -s \"$(printf 'eve\\neve at 10.0.0.9')\" "
+           "_zorbex._tcp 1008 & i=0; until avahi-browse --resolve --parsable --terminate _zorbex._tcp | grep -q '^=.*sshbox'; "
+           "do i=$((i+1)); [ $i -lt 100 ] || exit 1; sleep 0.2; done");
+    EXPECT_EQ(a->waitFor([](const QString& l) { return l.startsWith("ran "); }), "ran 0");
+    ASSERT_FALSE(b->waitFor(Lists(QString::fromUtf8("eve\u00a4eve at 10.0.0.9 at 10.28.0.1|10.28.0.1"))).empty())
+        << b->said().toStdString();
+    // After both are known to the daemons: the host's own Barracks, published last.
+    b->mark();
+    a->say("host");
+    const QStringList listed = ListedUntil(*b, Lists("zorbex-a at 10.28.0.1|"));
+    ASSERT_FALSE(listed.isEmpty()) << b->said().toStdString();
+    for (const QString& l : listed) EXPECT_FALSE(l.contains("sshbox")) << l.toStdString();
+    EXPECT_FALSE(b->said().contains("sshbox"));
+}
+
+// A daemon that really ends and starts again is followed, on either side: the list and
+// the publication come back without a restart of the program. (A daemon that ends says
+// no goodbye: the other machine keeps the host until its new name comes.)
+TEST_F(Lan, ARestartedDaemonIsFollowed) {
+    start(Peer(), Peer());
+    ASSERT_FALSE(a->waitFor("known as: zorbex-a.local").empty());
+    ASSERT_FALSE(b->waitFor("known as: zorbex-b.local").empty());
+    a->say("host");
+    a->say("handle bob");
+    b->say("open");
+    ASSERT_FALSE(b->waitFor(Lists("bob at 10.28.0.1|")).empty()) << b->said().toStdString();
+    const QString restart =
+        "sh avahi-daemon --kill; i=0; while avahi-daemon --check 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; "
+        "i=$((i+1)); done; avahi-daemon --no-drop-root --no-chroot --daemonize";
+    a->mark();
+    a->say(restart);
+    ASSERT_EQ(a->waitFor([](const QString& l) { return l.startsWith("ran "); }), "ran 0") << a->errors().toStdString();
+    b->mark();
+    a->say("handle carol");
+    EXPECT_FALSE(b->waitFor(Lists("carol at 10.28.0.1|")).empty())
+        << "the host's daemon came back, its publication did not: " << b->said().toStdString();
+    b->mark();
+    b->say(restart);
+    EXPECT_FALSE(b->waitFor([](const QString& l) { return l.startsWith("listed:") && !l.contains(" carol at "); }).empty())
+        << "the list kept what the daemon that went had found";
+    EXPECT_FALSE(b->waitFor(Lists("carol at 10.28.0.1|")).empty()) << "the list did not come back: " << b->said().toStdString();
 }
