@@ -15,6 +15,8 @@
 namespace app {
 namespace {
 
+const QString kBus = QStringLiteral("org.freedesktop.DBus");
+const QString kBusPath = QStringLiteral("/org/freedesktop/DBus");
 const QString kAvahi = QStringLiteral("org.freedesktop.Avahi");
 const QString kServer = QStringLiteral("org.freedesktop.Avahi.Server");
 const QString kServer2 = QStringLiteral("org.freedesktop.Avahi.Server2");
@@ -23,7 +25,13 @@ const QString kBrowser = QStringLiteral("org.freedesktop.Avahi.ServiceBrowser");
 constexpr int32_t kAnyInterface = -1;
 constexpr int32_t kAnyProtocol = -1;
 constexpr int32_t kIPv4 = 0;
+constexpr int32_t kGroupEstablished = 2;
 constexpr int32_t kGroupCollision = 3;
+constexpr int32_t kGroupFailure = 4;
+// How long the handle stands still before its name is published, and how long the daemon
+// may take to have it out (it probes the name for about a second) before the player is told.
+constexpr int kQuietMs = 750;
+constexpr int kEstablishedWithinMs = 4000;
 const char* const kLastAddressKey = "lastAddress";
 
 QVariant Int(int32_t v) { return QVariant::fromValue(v); }
@@ -44,9 +52,22 @@ QSettings& Settings() {
 
 }  // namespace
 
-AvahiLocalNetwork::AvahiLocalNetwork(std::function<void()> afterEvent)
+AvahiLocalNetwork::AvahiLocalNetwork(std::function<void()> afterEvent, uint16_t joinPort)
     : afterEvent_(std::move(afterEvent)),
-      connectionName_(QStringLiteral("zorbex-avahi-%1").arg(reinterpret_cast<quintptr>(this))) {
+      connectionName_(QStringLiteral("zorbex-avahi-%1").arg(reinterpret_cast<quintptr>(this))),
+      joinPort_(joinPort) {
+    quiet_.setSingleShot(true);
+    quiet_.setInterval(kQuietMs);
+    QObject::connect(&quiet_, &QTimer::timeout, this, [this] {
+        syncGroup();
+        afterEvent_();
+    });
+    establishing_.setSingleShot(true);
+    establishing_.setInterval(kEstablishedWithinMs);
+    QObject::connect(&establishing_, &QTimer::timeout, this, [this] {
+        tellTrouble(false);
+        afterEvent_();
+    });
     // Opening the bus blocks until the daemon answers, so it happens away from the game's thread.
     connecting_ = std::thread([this] {
         const QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, connectionName_);
@@ -63,25 +84,40 @@ AvahiLocalNetwork::~AvahiLocalNetwork() {
 void AvahiLocalNetwork::busReady(const QDBusConnection& bus) {
     if (!bus.isConnected()) return;
     bus_ = bus;
-    // Empty sender: matching on a well-known name would make Qt look its owner up, and wait.
-    bus_->connect(QString(), QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
-                  QStringLiteral("NameOwnerChanged"), this, SLOT(ownerChanged(QDBusMessage)));
+    // Empty sender: matching on a well-known name would make Qt look its owner up, and
+    // wait. Each slot checks the sender itself.
+    bus_->connect(QString(), kBusPath, kBus, QStringLiteral("NameOwnerChanged"), this,
+                  SLOT(ownerChanged(QDBusMessage)));
     bus_->connect(QString(), QString(), kGroup, QStringLiteral("StateChanged"), this,
                   SLOT(groupStateChanged(QDBusMessage)));
     bus_->connect(QString(), QString(), kBrowser, QStringLiteral("ItemNew"), this, SLOT(itemNew(QDBusMessage)));
     bus_->connect(QString(), QString(), kBrowser, QStringLiteral("ItemRemove"), this,
                   SLOT(itemRemove(QDBusMessage)));
+    // Asked after the match rules went out: a change of owner from here on is reported after
+    // this answer, never before it.
+    callOn(kBus, kBusPath, kBus, QStringLiteral("GetNameOwner"), {kAvahi},
+           [this](const QDBusMessage& reply) { ownerIs(reply.arguments().value(0).toString()); }, {});
+}
+
+// Only the bus itself says who owns a name.
+void AvahiLocalNetwork::ownerChanged(const QDBusMessage& message) {
+    if (message.service() != kBus || message.path() != kBusPath) return;
+    const QList<QVariant> args = message.arguments();
+    if (args.value(0).toString() != kAvahi) return;
+    ownerIs(args.value(2).toString());
+}
+
+void AvahiLocalNetwork::ownerIs(const QString& owner) {
+    if (owner == avahiOwner_) return;
+    if (!avahiOwner_.isEmpty()) avahiDown();
+    avahiOwner_ = owner;
+    if (owner.isEmpty()) return;
     call(QStringLiteral("/"), kServer, QStringLiteral("GetHostNameFqdn"), {},
          [this](const QDBusMessage& reply) { avahiUp(reply.arguments().value(0).toString()); });
 }
 
-void AvahiLocalNetwork::ownerChanged(const QDBusMessage& message) {
-    const QList<QVariant> args = message.arguments();
-    if (args.value(0).toString() != kAvahi) return;
-    if (up_) avahiDown();
-    if (!args.value(2).toString().isEmpty())
-        call(QStringLiteral("/"), kServer, QStringLiteral("GetHostNameFqdn"), {},
-             [this](const QDBusMessage& reply) { avahiUp(reply.arguments().value(0).toString()); });
+bool AvahiLocalNetwork::fromAvahi(const QDBusMessage& message) const {
+    return up_ && !avahiOwner_.isEmpty() && message.service() == avahiOwner_;
 }
 
 void AvahiLocalNetwork::avahiUp(const QString& hostName) {
@@ -100,6 +136,7 @@ void AvahiLocalNetwork::avahiDown() {
     published_.reset();
     groupPath_.clear();
     groupBusy_ = false;
+    establishing_.stop();
     browserPath_.clear();
     if (!items_.empty()) {
         items_.clear();
@@ -110,18 +147,29 @@ void AvahiLocalNetwork::avahiDown() {
 void AvahiLocalNetwork::call(const QString& path, const QString& interface, const QString& method,
                              const QList<QVariant>& args, std::function<void(const QDBusMessage&)> done,
                              std::function<void()> failed) {
-    QDBusMessage message = QDBusMessage::createMethodCall(kAvahi, path, interface, method);
+    if (avahiOwner_.isEmpty()) {
+        if (failed) failed();
+        return;
+    }
+    callOn(avahiOwner_, path, interface, method, args, std::move(done), std::move(failed));
+}
+
+void AvahiLocalNetwork::callOn(const QString& destination, const QString& path, const QString& interface,
+                               const QString& method, const QList<QVariant>& args,
+                               std::function<void(const QDBusMessage&)> done, std::function<void()> failed) {
+    QDBusMessage message = QDBusMessage::createMethodCall(destination, path, interface, method);
     message.setArguments(args);
     // No activation: a machine without Avahi is not asked to start it on our behalf.
     message.setAutoStartService(false);
     auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(message), this);
     const uint64_t epoch = epoch_;
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
-                     [this, epoch, done = std::move(done), failed = std::move(failed)](QDBusPendingCallWatcher* w) {
+                     [this, epoch, destination, done = std::move(done),
+                      failed = std::move(failed)](QDBusPendingCallWatcher* w) {
                          w->deleteLater();
                          if (epoch != epoch_) return;
                          const QDBusMessage reply = w->reply();
-                         if (reply.type() == QDBusMessage::ReplyMessage) {
+                         if (reply.type() == QDBusMessage::ReplyMessage && reply.service() == destination) {
                              if (done) done(reply);
                          } else if (failed) {
                              failed();
@@ -154,44 +202,51 @@ void AvahiLocalNetwork::announce(const std::string& name, uint16_t port) {
     QString shown = name.empty() ? QSysInfo::machineHostName() : QString::fromLatin1(name.c_str());
     // A service name is one DNS label: at most 63 bytes of UTF-8.
     while (shown.toUtf8().size() > 63) shown.chop(1);
-    wanted_ = Service{shown, port};
+    const Service next{shown, port};
+    if (wanted_ == next) return;
+    // Published at once on Host!; a new name once the handle has stood still.
+    const bool renaming = wanted_.has_value();
+    wanted_ = next;
+    if (renaming) quiet_.start();
     syncGroup();
 }
 
 void AvahiLocalNetwork::withdraw() {
+    quiet_.stop();
     wanted_.reset();
+    troubleTold_ = false;
     syncGroup();
 }
 
-// One change at a time: the entry group is brought to what is wanted, and whatever was
-// asked for meanwhile (a handle typed letter by letter) follows in one more step.
+// One change at a time: what the daemon holds is brought to what is wanted, and whatever
+// was asked for meanwhile follows in one more step. Each publication has an entry group of
+// its own; the one before is freed, which withdraws it.
 void AvahiLocalNetwork::syncGroup() {
-    if (!up_ || groupBusy_ || wanted_ == published_) return;
-    if (groupPath_.isEmpty()) {
-        if (!wanted_) return;
-        groupBusy_ = true;
-        call(QStringLiteral("/"), kServer, QStringLiteral("EntryGroupNew"), {},
-             [this](const QDBusMessage& reply) {
-                 groupPath_ = qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
-                 groupBusy_ = false;
-                 syncGroup();
-             },
-             [this] { groupBusy_ = false; });
-        return;
-    }
-    groupBusy_ = true;
-    call(groupPath_, kGroup, QStringLiteral("Reset"), {}, [this](const QDBusMessage&) {
+    if (!up_ || groupBusy_ || quiet_.isActive() || wanted_ == published_) return;
+    if (!groupPath_.isEmpty()) {
+        call(groupPath_, kGroup, QStringLiteral("Free"), {}, {});
+        groupPath_.clear();
         published_.reset();
-        if (!wanted_) {
-            groupBusy_ = false;
-            syncGroup();
-            return;
-        }
-        addService(*wanted_);
-    }, [this] { groupBusy_ = false; });
+        establishing_.stop();
+    }
+    if (!wanted_) return;
+    groupBusy_ = true;
+    call(QStringLiteral("/"), kServer, QStringLiteral("EntryGroupNew"), {},
+         [this](const QDBusMessage& reply) {
+             groupPath_ = qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
+             addService();
+         },
+         [this] { groupFailed(); });
 }
 
-void AvahiLocalNetwork::addService(const Service& service) {
+void AvahiLocalNetwork::addService() {
+    if (!wanted_) {  // withdrawn meanwhile: the empty group goes
+        call(groupPath_, kGroup, QStringLiteral("Free"), {}, {});
+        groupPath_.clear();
+        groupBusy_ = false;
+        return;
+    }
+    const Service service = *wanted_;
     if (service.name != clashedName_) {
         clashedName_.clear();
         nameInUse_ = service.name;
@@ -199,17 +254,46 @@ void AvahiLocalNetwork::addService(const Service& service) {
     const QList<QVariant> args{Int(kAnyInterface), Int(kAnyProtocol), Uint(0), nameInUse_,
                                QString::fromLatin1(kServiceType), QString(), QString(),
                                QVariant::fromValue<quint16>(service.port), NoTextRecords()};
-    call(groupPath_, kGroup, QStringLiteral("AddService"), args, [this, service](const QDBusMessage&) {
-        call(groupPath_, kGroup, QStringLiteral("Commit"), {}, [this, service](const QDBusMessage&) {
+    const QString group = groupPath_;
+    call(group, kGroup, QStringLiteral("AddService"), args, [this, group, service](const QDBusMessage&) {
+        call(group, kGroup, QStringLiteral("Commit"), {}, [this, service](const QDBusMessage&) {
             published_ = service;
             groupBusy_ = false;
+            establishing_.start();
             syncGroup();
-        }, [this] { groupBusy_ = false; });
-    }, [this] { groupBusy_ = false; });
+        }, [this] { groupFailed(); });
+    }, [this] { groupFailed(); });
+}
+
+// The daemon refused a step: the player is told, and the next change of name tries again.
+void AvahiLocalNetwork::groupFailed() {
+    groupBusy_ = false;
+    published_ = wanted_;
+    establishing_.stop();
+    tellTrouble(true);
+}
+
+// One line, once, until the Barracks are on the network again.
+void AvahiLocalNetwork::tellTrouble(bool refused) {
+    if (troubleTold_ || !wanted_ || !onTrouble) return;
+    troubleTold_ = true;
+    const std::string name = ModelText(nameInUse_.isEmpty() ? wanted_->name : nameInUse_);
+    onTrouble(std::string("The local network does not list these Barracks under \"") + name + "\": " +
+              (refused ? "the Avahi daemon refused them" : "the Avahi daemon holds them back") +
+              ". The other player can still join at an address above.");
 }
 
 void AvahiLocalNetwork::groupStateChanged(const QDBusMessage& message) {
-    if (message.path() != groupPath_ || message.arguments().value(0).toInt() != kGroupCollision) return;
+    if (!fromAvahi(message) || message.path() != groupPath_ || groupPath_.isEmpty()) return;
+    const int32_t state = message.arguments().value(0).toInt();
+    if (state == kGroupEstablished) {
+        establishing_.stop();
+        troubleTold_ = false;
+    } else if (state == kGroupFailure) {
+        establishing_.stop();
+        tellTrouble(true);
+    }
+    if (state != kGroupCollision) return;
     // Another machine has the name: take the daemon's alternative ("bob #2") and publish again.
     call(QStringLiteral("/"), kServer, QStringLiteral("GetAlternativeServiceName"), {nameInUse_},
          [this](const QDBusMessage& reply) {
@@ -244,7 +328,7 @@ void AvahiLocalNetwork::startBrowser() {
 }
 
 void AvahiLocalNetwork::itemNew(const QDBusMessage& message) {
-    if (message.path() != browserPath_ || browserPath_.isEmpty()) return;
+    if (!fromAvahi(message) || message.path() != browserPath_ || browserPath_.isEmpty()) return;
     const QList<QVariant> a = message.arguments();
     const int32_t nic = a.value(0).toInt(), protocol = a.value(1).toInt();
     const Item item{nic, protocol, a.value(2).toString()};
@@ -254,6 +338,11 @@ void AvahiLocalNetwork::itemNew(const QDBusMessage& message) {
     call(QStringLiteral("/"), kServer, QStringLiteral("ResolveService"), args, [this, item](const QDBusMessage& reply) {
         auto it = items_.find(item);
         if (it == items_.end()) return;
+        // A join connects to The Barracks' own port: a service elsewhere is not theirs.
+        if (reply.arguments().value(8).toUInt() != joinPort_) {
+            items_.erase(it);
+            return;
+        }
         QHostAddress ip(reply.arguments().value(7).toString());
         if (ip.isLinkLocal() && ip.protocol() == QAbstractSocket::IPv6Protocol)
             ip.setScopeId(QNetworkInterface::interfaceNameFromIndex(std::get<0>(item)));
@@ -263,7 +352,7 @@ void AvahiLocalNetwork::itemNew(const QDBusMessage& message) {
 }
 
 void AvahiLocalNetwork::itemRemove(const QDBusMessage& message) {
-    if (message.path() != browserPath_ || browserPath_.isEmpty()) return;
+    if (!fromAvahi(message) || message.path() != browserPath_ || browserPath_.isEmpty()) return;
     const QList<QVariant> a = message.arguments();
     if (items_.erase(Item{a.value(0).toInt(), a.value(1).toInt(), a.value(2).toString()})) changed();
 }

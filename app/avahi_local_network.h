@@ -3,11 +3,20 @@
 // others publish. Every call to the bus is asynchronous, the connection to it is made on a
 // thread of its own, and where there is no bus or no Avahi nothing is published, nothing
 // is found and nothing is said.
+//
+// Only the daemon is believed. On the system bus any user may send signals, so each one is
+// taken only from the connection that owns org.freedesktop.Avahi (its unique name, asked of
+// the bus at start and followed through NameOwnerChanged, itself taken only from the bus),
+// and every call goes to that connection by its unique name.
+//
+// A change of name is published once the handle has stood still for a moment, through a
+// fresh entry group: the daemon holds off the commits of one group that come too often.
 #pragma once
 
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 #include <cstdint>
 #include <functional>
@@ -29,7 +38,9 @@ class AvahiLocalNetwork : public QObject, public lobby::LocalNetwork {
     Q_OBJECT
 
 public:
-    explicit AvahiLocalNetwork(std::function<void()> afterEvent);
+    // Hosts are listed only where they publish The Barracks on joinPort, the port a join
+    // connects to.
+    AvahiLocalNetwork(std::function<void()> afterEvent, uint16_t joinPort);
     ~AvahiLocalNetwork() override;
 
     std::vector<std::string> ownAddresses() const override;
@@ -59,19 +70,29 @@ private:
     };
 
     void busReady(const QDBusConnection& bus);
+    void ownerIs(const QString& owner);
+    bool fromAvahi(const QDBusMessage& message) const;
     void avahiUp(const QString& hostName);
     void avahiDown();
     void syncGroup();
-    void addService(const Service& service);
+    void addService();
+    void groupFailed();
+    void tellTrouble(bool refused);
     void startBrowser();
     void changed();
+    // A call to the daemon we believe, by its unique name; a reply from anyone else is a failure.
     void call(const QString& path, const QString& interface, const QString& method, const QList<QVariant>& args,
               std::function<void(const QDBusMessage&)> done, std::function<void()> failed = {});
+    void callOn(const QString& destination, const QString& path, const QString& interface, const QString& method,
+                const QList<QVariant>& args, std::function<void(const QDBusMessage&)> done,
+                std::function<void()> failed);
 
     std::function<void()> afterEvent_;
     const QString connectionName_;
     std::thread connecting_;
     std::optional<QDBusConnection> bus_;
+    const uint16_t joinPort_;
+    QString avahiOwner_;  // the daemon's unique bus name; empty while there is none
     bool up_ = false;
     uint64_t epoch_ = 0;  // bumped when the daemon goes: replies from before are dropped
     QString hostName_;    // NAME.local, as the daemon knows this machine
@@ -82,6 +103,9 @@ private:
     QString clashedName_;               // the wanted name that clashed
     QString groupPath_;
     bool groupBusy_ = false;
+    QTimer quiet_;         // runs while the handle is still being typed
+    QTimer establishing_;  // runs from a commit until the daemon has the name out
+    bool troubleTold_ = false;
 
     bool browsing_ = false;
     QString browserPath_;

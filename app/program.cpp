@@ -12,7 +12,7 @@ Program::Program(ProgramOptions options)
       qtBoxes_([this] { sync(); }, [this](const ui::Window& over) { return view_ ? view_->boxOwner(over) : nullptr; }),
       timers_([this] { sync(); }),
       sockets_([this] { sync(); }),
-      avahi_([this] { sync(); }),
+      avahi_([this] { sync(); }, options.chatPort),
       windows_(services(options), [this](ui::Window& w) { adopt(w); }) {}
 
 void Program::sync() {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTimer>
 
 #include "app/label_canvas.h"
@@ -306,6 +307,13 @@ private:
             item->setEditable(false);
             v.list->appendRow(item);
         }
+        // As wide as its widest entry, wider than the box if need be: an address is never cut.
+        QAbstractItemView* popup = v.completer->popup();
+        int widest = 0;
+        for (const ui::Suggestion& s : v.suggestions)
+            widest = std::max(widest, popup->fontMetrics().horizontalAdvance(Latin1(s.shown)));
+        popup->setMinimumWidth(widest + 2 * popup->frameWidth() + popup->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                               4 * popup->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8);
         if (v.completer->popup()->isVisible() || !isVisible()) return;
         offerAll(v);
     }

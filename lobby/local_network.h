@@ -38,6 +38,8 @@ public:
     virtual void rememberAddress(const std::string& address) = 0;
 
     std::function<void()> onChanged;
+    // A line for the hosting player: the Barracks are not on the local network as asked.
+    std::function<void(const std::string&)> onTrouble;
 };
 
 // No local network to speak of: nothing published, nothing found, nothing kept.
@@ -57,8 +59,15 @@ std::string AddressesLine(const std::vector<std::string>& addresses);
 std::string CameInLine(const std::string& peer);
 std::string LeftLine(const std::string& peer);
 
-// The address box's list: each found host as "NAME at ADDRESS", then the address joined
-// last unless a found host has it.
+// A found host's entry in the list, on one line: "NAME at ADDRESS", the name's line breaks
+// and other control characters shown as kControlMark, a long name shortened, the address
+// always whole.
+inline constexpr char kControlMark = '\xa4';  // the currency sign, Latin-1
+inline constexpr size_t kShownNameMost = 40;
+std::string FoundHostEntry(const FoundHost& host);
+
+// The address box's list: each found host as its entry, then the address joined last
+// unless a found host has it.
 std::vector<ui::Suggestion> AddressSuggestions(const std::vector<FoundHost>& hosts, const std::string& last);
 
 }  // namespace lobby

@@ -35,6 +35,7 @@ NetworkSession::NetworkSession(LobbyRole role_, SessionViews views, net::SocketF
         hostSide_ = std::make_unique<net::HostSide>(views_.field, *this, sockets, ports_.game, boxes_);
         hostSide_->expectedPeer = [this] { return peer_; };
         views_.lobby.txtName.onEdited = [this] { announceHosting(); };
+        network_.onTrouble = [this](const std::string& line) { views_.lobby.AddToTranscript(OwnLine(line)); };
     } else {
         player_->onError = [this](const std::string& description) {
             connectFailed(ConnectTroubleText("The Barracks cannot be reached", address_, ports_.chat,

@@ -109,6 +109,18 @@ TEST(FindingEachOther, AddressSuggestions) {
          {{"zed at 10.0.0.1", "10.0.0.1"}, {"ace at 10.0.0.2", "10.0.0.2"}, {"joined last: box.local", "box.local"}}},
         {"the last address is a found host's: listed once", {{"ace", "10.0.0.2"}}, "10.0.0.2",
          {{"ace at 10.0.0.2", "10.0.0.2"}}},
+        {"a line break in a name is shown, on the entry's one line",
+         {{"eve\neve at 10.0.0.9", "10.0.0.5"}},
+         "",
+         {{"eve\xa4" "eve at 10.0.0.9 at 10.0.0.5", "10.0.0.5"}}},
+        {"every control character, C1 too, is shown as the mark; the rest of Latin-1 as it is",
+         {{std::string("a\tb\rc\x1b[2Jd\x7f\x85\x9f\xa0\xe9") + '\0' + "z", "10.0.0.5"}},
+         "",
+         {{"a\xa4" "b\xa4" "c\xa4[2Jd\xa4\xa4\xa4\xa0\xe9\xa4z at 10.0.0.5", "10.0.0.5"}}},
+        {"a long name is shortened, the address never",
+         {{std::string(63, 'n'), "fe80::1234:5678:9abc:def0%enp0s31f6"}},
+         "",
+         {{std::string(37, 'n') + "... at fe80::1234:5678:9abc:def0%enp0s31f6", "fe80::1234:5678:9abc:def0%enp0s31f6"}}},
     };
     for (const Case& c : cases) EXPECT_EQ(AddressSuggestions(c.hosts, c.last), c.list) << c.what;
 }
