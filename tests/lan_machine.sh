@@ -2,7 +2,7 @@
 # One machine of the local-network tests. Runs as the first process of fresh network,
 # mount, UTS and PID namespaces (unshare --kill-child --mount-proc), so that everything it
 # starts ends with it: its own /proc, its own /run with a system bus and, unless AVAHI=no, an
-# Avahi daemon.
+# Avahi daemon (AVAHI=refusing: one that publishes nothing for its clients).
 #   lan_machine.sh NAME IPV4/PREFIX IPV6/PREFIX COMMAND...
 # It says "ready" once its namespaces are set, waits for a line on its input (the driver
 # has moved the end zbx0 of a veth pair in), starts the daemons, runs COMMAND on the rest
@@ -21,7 +21,11 @@ ip addr add "$ipv4" dev zbx0
 ip -6 addr add "$ipv6" dev zbx0 nodad
 ip link set zbx0 up
 dbus-daemon --system --fork
-if [ "${AVAHI:-yes}" != no ]; then
+if [ "${AVAHI:-yes}" = refusing ]; then
+  # A daemon that publishes nothing for its clients.
+  printf '[publish]\ndisable-user-service-publishing=yes\n' > /run/avahi-refusing.conf
+  avahi-daemon --no-drop-root --no-chroot --daemonize --file=/run/avahi-refusing.conf
+elif [ "${AVAHI:-yes}" != no ]; then
   avahi-daemon --no-drop-root --no-chroot --daemonize
 fi
 echo started

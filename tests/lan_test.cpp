@@ -33,9 +33,9 @@ QString NoNamespaces() {
 class LanMachine {
 public:
     LanMachine(const QString& name, const QString& ipv4, const QString& ipv6, const QStringList& command,
-               bool avahi = true) {
+               const QString& avahi = "yes") {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("AVAHI", avahi ? "yes" : "no");
+        env.insert("AVAHI", avahi);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         process_.setProcessEnvironment(env);
         process_.start("unshare", QStringList{"--net", "--mount", "--uts", "--pid", "--fork", "--kill-child",
@@ -97,7 +97,8 @@ struct Lan : ::testing::Test {
         const QString why = NoNamespaces();
         if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
     }
-    void start(const QStringList& onA, const QStringList& onB, bool avahiOnA = true) {
+    // avahiOnA: "yes", "no" or "refusing" (a daemon that publishes nothing for its clients).
+    void start(const QStringList& onA, const QStringList& onB, const QString& avahiOnA = "yes") {
         a = std::make_unique<LanMachine>("zorbex-a", "10.28.0.1/24", "fd28::1/64", onA, avahiOnA);
         b = std::make_unique<LanMachine>("zorbex-b", "10.28.0.2/24", "fd28::2/64", onB);
         ASSERT_EQ(a->waitFor("ready"), "ready") << a->errors().toStdString();
@@ -185,7 +186,7 @@ TEST_F(Lan, TheJoiningPlayerPicksTheHostFromTheList) {
 }
 
 TEST_F(Lan, WithoutAvahiHostingAndJoiningAreAsBefore) {
-    start(Peer(), Peer(), /*avahiOnA=*/false);
+    start(Peer(), Peer(), /*avahiOnA=*/"no");
     a->say("host");
     EXPECT_EQ(a->waitFor([](const QString& l) { return l.startsWith("transcript: "); }),
               "transcript: ** The other player can join you at: 10.28.0.1, fd28::1");
@@ -392,4 +393,25 @@ TEST_F(Lan, ARestartedDaemonIsFollowed) {
     EXPECT_FALSE(b->waitFor([](const QString& l) { return l.startsWith("listed:") && !l.contains(" carol at "); }).empty())
         << "the list kept what the daemon that went had found";
     EXPECT_FALSE(b->waitFor(Lists("carol at 10.28.0.1|")).empty()) << "the list did not come back: " << b->said().toStdString();
+}
+
+// A daemon that will not publish: the hosting player is told in one line, once, and
+// hosting goes on.
+TEST_F(Lan, TheHostIsToldWhenTheDaemonWillNotPublish) {
+    start(Peer(), Peer(), /*avahiOnA=*/"refusing");
+    ASSERT_FALSE(a->waitFor("known as: zorbex-a.local").empty());
+    a->say("host");
+    const auto troubleLine = [](const QString& l) { return l.startsWith("transcript: ** The local network"); };
+    EXPECT_EQ(a->waitFor(troubleLine),
+              "transcript: ** The local network does not list these Barracks under \"zorbex-a\": the Avahi daemon "
+              "refused them. The other player can still join at an address above.")
+        << a->said().toStdString();
+    a->mark();
+    a->say("handle bob");
+    b->say("open");
+    b->say("type 10.28.0.1");
+    b->say("connect");
+    EXPECT_EQ(b->waitFor("connected"), "connected");
+    EXPECT_FALSE(a->waitFor("transcript: ** A player came in from 10.28.0.2.").empty());
+    EXPECT_EQ(a->waitFor(troubleLine, 2000), "") << "said twice";
 }
