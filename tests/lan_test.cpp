@@ -305,7 +305,7 @@ QString ForgeAsAnOrdinaryUser(const QString& gone) {
            "   string:org.freedesktop.Avahi string: string::1.999 || exit 1;"
            " send /org/freedesktop/DBus org.freedesktop.DBus.NameOwnerChanged"
            "   string:org.freedesktop.Avahi string::1.1 string:;"
-           " for c in 1 2 3 4 5 6; do for o in 1 2 3 4 5 6 7 8; do"
+           " for c in 0 1 2 3 4 5; do for o in 1 2 3 4 5 6 7 8; do"
            "   for p in 0 1; do"
            "     send /Client$c/ServiceBrowser$o org.freedesktop.Avahi.ServiceBrowser.ItemRemove"
            "       int32:$nic int32:$p string:'" + gone + "' string:_zorbex._tcp string:local uint32:0;"
