@@ -277,7 +277,8 @@ void AvahiLocalNetwork::groupFailed() {
 void AvahiLocalNetwork::tellTrouble(bool refused) {
     if (troubleTold_ || !wanted_ || !onTrouble) return;
     troubleTold_ = true;
-    const std::string name = ModelText(nameInUse_.isEmpty() ? wanted_->name : nameInUse_);
+    const bool clashed = !clashedName_.isEmpty() && clashedName_ == wanted_->name;
+    const std::string name = ModelText(clashed ? nameInUse_ : wanted_->name);
     onTrouble(std::string("The local network does not list these Barracks under \"") + name + "\": " +
               (refused ? "the Avahi daemon refused them" : "the Avahi daemon holds them back") +
               ". The other player can still join at an address above.");
