@@ -378,14 +378,16 @@ std::vector<lobby::FoundHost> AvahiLocalNetwork::foundHosts() const {
     return hosts;
 }
 
-std::string AvahiLocalNetwork::lastAddress() const {
-    return ModelText(Settings().value(kLastAddressKey).toString());
-}
+std::string KeptLastAddress() { return ModelText(Settings().value(kLastAddressKey).toString()); }
 
-void AvahiLocalNetwork::rememberAddress(const std::string& address) {
+void KeepLastAddress(const std::string& address) {
     Settings().setValue(kLastAddressKey, Latin1(address));
     // The program may end at once, with no chance to write it later.
     Settings().sync();
 }
+
+std::string AvahiLocalNetwork::lastAddress() const { return KeptLastAddress(); }
+
+void AvahiLocalNetwork::rememberAddress(const std::string& address) { KeepLastAddress(address); }
 
 }  // namespace app

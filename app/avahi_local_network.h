@@ -31,6 +31,11 @@ class QDBusMessage;
 
 namespace app {
 
+// The address this player joined last, as the program's settings keep it from one run to
+// the next.
+std::string KeptLastAddress();
+void KeepLastAddress(const std::string& address);
+
 // The service type of The Barracks on the local network.
 inline constexpr const char* kServiceType = "_zorbex._tcp";
 

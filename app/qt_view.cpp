@@ -1,17 +1,14 @@
 #include "app/qt_view.h"
 
-#include <QAbstractItemView>
 #include <QCloseEvent>
-#include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStandardItemModel>
-#include <QStyle>
 #include <QTimer>
 
+#include "app/drop_down_box.h"
 #include "app/label_canvas.h"
 #include "app/own_frame.h"
 #include "app/qt_convert.h"
@@ -61,14 +58,6 @@ void SetColors(QWidget* w, const ui::Color& fore, const ui::Color& back, QPalett
     palette.setColor(backRole, ColorOr(back, palette.color(backRole)));
     w->setPalette(palette);
 }
-
-// A suggestion's list entry shows more than it puts into the box: "bob at 10.0.0.5"
-// fills in "10.0.0.5".
-class SuggestionCompleter : public QCompleter {
-public:
-    using QCompleter::QCompleter;
-    QString pathFromIndex(const QModelIndex& index) const override { return index.data(Qt::UserRole).toString(); }
-};
 
 }  // namespace
 
@@ -129,6 +118,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
+        // An open list has taken Esc already: it reaches the window once none is.
+        if (model_.closesOnEscape && e->key() == Qt::Key_Escape) {
+            model_.CloseRequested();
+            afterEvent_();
+            return;
+        }
         if (!model_.takesKeys()) return QWidget::keyPressEvent(e);
         model_.KeyDown(KeyCode(e->key()));
         afterEvent_();
@@ -147,14 +142,6 @@ protected:
     void resizeEvent(QResizeEvent*) override {
         if (!frame_) canvas_->setGeometry(rect());
     }
-    // A box with suggestions lists them all as it takes the keyboard while empty (but not
-    // when its own list closes and gives it back).
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
-            for (TextView& t : texts_)
-                if (t.line == watched) offerAll(t);
-        return QWidget::eventFilter(watched, e);
-    }
     void closeEvent(QCloseEvent* e) override {
         // The model decides what closing means; the drawing follows it.
         e->ignore();
@@ -171,9 +158,7 @@ private:
         size_t shownSize = 0;
         size_t shownRun = 0;  // length of the last shown line so far
         QTimer* redraw = nullptr;  // transcripts: at most one redraw per 50 ms
-        std::vector<ui::Suggestion> suggestions = {};  // as listed
-        SuggestionCompleter* completer = nullptr;
-        QStandardItemModel* list = nullptr;
+        DropDownBox* dropDown = nullptr;  // a box with a list: `line` is its line
     };
     struct ButtonView {
         ui::Button* model;
@@ -225,17 +210,20 @@ private:
                 const size_t index = texts_.size();  // texts_ only grows while the window is built
                 QObject::connect(view.redraw, &QTimer::timeout, view.multi,
                                  [this, index] { redrawTranscript(texts_[index]); });
+            } else if (t->dropDown) {
+                view.dropDown = new DropDownBox(*t, afterEvent_, client_);
+                view.dropDown->setGeometry(PixelRect(*t));
+                view.line = view.dropDown->lineEdit();
             } else {
                 view.line = new QLineEdit(client_);
                 view.line->setGeometry(PixelRect(*t));
-                const size_t index = texts_.size();
-                QObject::connect(view.line, &QLineEdit::textEdited, view.line, [this, t, index](const QString& s) {
+                QObject::connect(view.line, &QLineEdit::textEdited, view.line, [this, t](const QString& s) {
                     t->setText(ModelText(s));
                     if (t->onEdited) t->onEdited();
-                    // An emptied box lists every suggestion again.
-                    if (s.isEmpty()) offerAll(texts_[index]);
                     afterEvent_();
                 });
+            }
+            if (view.line) {
                 QObject::connect(view.line, &QLineEdit::returnPressed, view.line, [this] {
                     if (ui::Button* b = model_.defaultButton()) {
                         b->click();
@@ -259,7 +247,8 @@ private:
 
     QWidget* widgetFor(void* control) const {
         for (const TextView& t : texts_)
-            if (t.model == control) return t.line ? static_cast<QWidget*>(t.line) : t.multi;
+            if (t.model == control)
+                return t.dropDown ? static_cast<QWidget*>(t.dropDown) : t.line ? static_cast<QWidget*>(t.line) : t.multi;
         for (const ButtonView& b : buttons_)
             if (b.model == control) return b.widget;
         return nullptr;
@@ -274,54 +263,13 @@ private:
         activateWindow();
     }
 
-    // Opens the list under an empty box that has the keyboard.
-    static void offerAll(TextView& v) {
-        if (!v.completer || v.suggestions.empty() || !v.line->text().isEmpty() || !v.line->hasFocus()) return;
-        v.completer->setCompletionPrefix(QString());
-        v.completer->complete();
-    }
-
-    void syncSuggestions(TextView& v) {
-        if (v.model->suggestions == v.suggestions) return;
-        v.suggestions = v.model->suggestions;
-        if (!v.completer) {
-            v.list = new QStandardItemModel(v.line);
-            v.completer = new SuggestionCompleter(v.list, v.line);
-            v.completer->setCaseSensitivity(Qt::CaseInsensitive);
-            v.completer->setFilterMode(Qt::MatchContains);
-            v.line->setCompleter(v.completer);
-            v.line->installEventFilter(this);
-            v.completer->popup()->setFont(v.line->font());
-            ui::TextBox* t = v.model;
-            QObject::connect(v.completer, qOverload<const QString&>(&QCompleter::activated), v.line,
-                             [this, t](const QString& s) {
-                                 t->setText(ModelText(s));
-                                 if (t->onEdited) t->onEdited();
-                                 afterEvent_();
-                             });
-        }
-        v.list->clear();
-        for (const ui::Suggestion& s : v.suggestions) {
-            auto* item = new QStandardItem(Latin1(s.shown));
-            item->setData(Latin1(s.text), Qt::UserRole);
-            item->setEditable(false);
-            v.list->appendRow(item);
-        }
-        // As wide as its widest entry, wider than the box if need be: an address is never cut.
-        QAbstractItemView* popup = v.completer->popup();
-        int widest = 0;
-        for (const ui::Suggestion& s : v.suggestions)
-            widest = std::max(widest, popup->fontMetrics().horizontalAdvance(Latin1(s.shown)));
-        popup->setMinimumWidth(widest + 2 * popup->frameWidth() + popup->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
-                               4 * popup->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8);
-        if (v.completer->popup()->isVisible() || !isVisible()) return;
-        offerAll(v);
-    }
-
     void syncText(TextView& v) {
         const ui::TextBox& m = *v.model;
+        if (v.dropDown) {
+            v.dropDown->sync();
+            return;
+        }
         if (v.line) {
-            syncSuggestions(v);
             // The box keeps what was typed, even a character that the model holds as "?":
             // only a change made by the program rewrites it.
             if (ModelText(v.line->text()) != m.text()) v.line->setText(Latin1(m.text()));

@@ -7,6 +7,8 @@ NetGameDialog::NetGameDialog(ProgramActions& program)
     add(Label1).place(360, 240, 855, 255);
     Label1.caption = "IP Address:";
     add(txtAddress).place(1320, 120, 2055, 405);
+    // The hosts found and the address joined last are offered in the box's own list.
+    txtAddress.dropDown = true;
     add(cmdConnect).place(1680, 600, 1215, 495);
     cmdConnect.caption = "Connect!";
     cmdConnect.onClick = [this] { ConnectClick(); };
@@ -19,6 +21,7 @@ NetGameDialog::NetGameDialog(ProgramActions& program)
     add(Label3).place(840, 2760, 3015, 255);
     Label3.caption = "<[ l   l ]>  <[ O ]>  <[*V*]>  <[-@-]>  <[{#}]>";
     setFocusOrder({&txtAddress, &cmdConnect, &cmdListen});
+    closesOnEscape = true;
 }
 
 void NetGameDialog::Open() {
@@ -32,7 +35,8 @@ void NetGameDialog::Open() {
     show();
 }
 
-// The hosts found on the local network, kept up to date under the address box.
+// The hosts found on the local network, kept up to date in the address box's list; the
+// list stays as the player left it, open or closed, and the typed text stays too.
 void NetGameDialog::offerHosts() {
     const LocalNetwork& network = program_.localNetwork();
     txtAddress.suggestions = AddressSuggestions(network.foundHosts(), network.lastAddress());

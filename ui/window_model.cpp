@@ -18,6 +18,13 @@ void TextBox::setText(std::string text) {
     ++generation_;
 }
 
+void TextBox::pick(size_t index) {
+    if (index >= suggestions.size()) return;
+    listOpen = false;
+    setText(suggestions[index].text);
+    if (onEdited) onEdited();
+}
+
 void TextBox::append(const std::string& more) {
     text_ += more;
     if (limit == 0 || text_.size() <= limit) return;

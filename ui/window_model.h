@@ -95,8 +95,15 @@ public:
     Color foreColor;
     Color backColor;
     size_t limit = 0;  // 0: unbounded; else keep roughly the newest `limit` bytes
-    // Offered in a list under a single-line box; empty: no list.
+    // A single-line box with a drop-down list (an editable combo box): the list offers
+    // `suggestions`, and opens only when the player asks for it, never by the program.
+    bool dropDown = false;
     std::vector<Suggestion> suggestions;
+    // The drop-down list is open: the platform says so as the player opens and closes it.
+    bool listOpen = false;
+    // The player picked entry `index` of the list: its text fills the box and the list
+    // closes. An index the list no longer has changes nothing.
+    void pick(size_t index);
     // The player changed the text (typing, or picking a suggestion).
     std::function<void()> onEdited;
 
@@ -176,6 +183,8 @@ public:
     // Keyboard focus order; the first takes the focus when the window opens.
     const std::vector<void*>& focusOrder() const { return focusOrder_; }
     Button* defaultButton() const { return defaultButton_; }
+    // Esc closes the window as its frame's close button does (once no list is open).
+    bool closesOnEscape = false;
 
     // The player closed the window through its frame. By default it only goes; a window
     // that holds a game or a connection says what closing it means.
