@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QWindow>
 #include <algorithm>
 
 #include "app/qt_convert.h"
@@ -221,10 +223,31 @@ bool DropDownBox::clickOutside(QWidget* popup, QEvent* e) {
     QMouseEvent replay(QEvent::MouseButtonPress, target->mapFromGlobal(global), global, press->button(),
                        press->buttons(), press->modifiers());
     QApplication::sendEvent(target, &replay);
+    // The button's release may still go to the list's window, which held the pointer
+    // when it came: it is handed on to what the press went to.
+    pressed_ = target;
+    if (!following_) qApp->installEventFilter(this);
+    following_ = true;
+    return true;
+}
+
+bool DropDownBox::followRelease(QObject* window, QEvent* e) {
+    qApp->removeEventFilter(this);
+    following_ = false;
+    QPointer<QWidget> target = pressed_;
+    pressed_ = nullptr;
+    if (!target || window == target->window()->windowHandle()) return false;
+    auto* release = static_cast<QMouseEvent*>(e);
+    const QPoint global = release->globalPosition().toPoint();
+    QMouseEvent handedOn(QEvent::MouseButtonRelease, target->mapFromGlobal(global), global, release->button(),
+                         release->buttons(), release->modifiers());
+    QApplication::sendEvent(target, &handedOn);
     return true;
 }
 
 bool DropDownBox::eventFilter(QObject* watched, QEvent* e) {
+    if (following_ && e->type() == QEvent::MouseButtonRelease && watched->isWindowType() && followRelease(watched, e))
+        return true;
     QWidget* popup = watched == dropped_ ? dropped_ : watched == typing_->popup() ? typing_->popup() : nullptr;
     if (!popup) return QComboBox::eventFilter(watched, e);
     switch (e->type()) {

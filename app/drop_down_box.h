@@ -6,6 +6,7 @@
 
 #include <QAbstractListModel>
 #include <QComboBox>
+#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -57,6 +58,7 @@ private:
     void keepingTheText(const std::function<void()>& change);
     void reportList();
     bool clickOutside(QWidget* popup, QEvent* e);
+    bool followRelease(QObject* window, QEvent* e);
 
     ui::TextBox& model_;
     std::function<void()> afterEvent_;
@@ -65,6 +67,8 @@ private:
     QWidget* dropped_ = nullptr;  // the arrow's list, Qt's own pop-up frame
     uint64_t shownGeneration_ = ~0ull;
     bool keeping_ = false;
+    QPointer<QWidget> pressed_;  // what a click outside the list went on to, until its release
+    bool following_ = false;
 };
 
 }  // namespace app

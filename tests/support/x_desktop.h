@@ -114,6 +114,20 @@ public:
         key(keysym, false);
     }
 
+    // The pointer goes to a place on the screen, and the left button is pressed and let go
+    // there, as a player's mouse does it.
+    void moveTo(int x, int y) {
+        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<int16_t>(x),
+                            static_cast<int16_t>(y), 0);
+        xcb_flush(c_);
+    }
+    void click(int x, int y) {
+        moveTo(x, y);
+        xcb_test_fake_input(c_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(c_);
+    }
+
     // The player clicks the frame's close button: a window manager is asked to close the
     // window and sends it WM_DELETE_WINDOW; without one, nobody but the test can send it.
     void closeThroughFrame(uint32_t window) {
