@@ -145,8 +145,17 @@ void DropDownBox::sync() {
         keepingTheText([this] { entries_->follow(model_.suggestions); });
         FitWidest(view(), entries_->entries());
         FitWidest(typing_->popup(), entries_->entries());
-        // A list left with nothing in it goes.
-        if (entries_->entries().empty() && dropped_->isVisible()) hidePopup();
+        if (dropped_->isVisible()) {
+            // An open list fits its entries again, keeping the one the player is on; left
+            // with nothing in it, it goes.
+            if (entries_->entries().empty()) {
+                hidePopup();
+            } else {
+                const QPersistentModelIndex on = view()->currentIndex();
+                QComboBox::showPopup();
+                if (on.isValid()) view()->setCurrentIndex(on);
+            }
+        }
     }
     if (model_.generation() != shownGeneration_) {
         shownGeneration_ = model_.generation();

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 
 #include "app/avahi_local_network.h"
@@ -158,14 +159,20 @@ QMessageBox* OpenBox() {
 void Shot(const char* name) {
     const QByteArray folder = qgetenv("ZORBEX_SHOTS");
     if (folder.isEmpty()) return;
+    // An open list is on the screen once the X server has shown it.
+    if (QWidget* popup = QApplication::activePopupWidget())
+        WaitUntil([&] { return popup->windowHandle() && popup->windowHandle()->isExposed(); }, 3000);
     QDir().mkpath(QString::fromLocal8Bit(folder));
-    // Once the window manager has drawn its frames the screen stands still.
-    QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    // Once the window manager has drawn its frames and the windows what a closed list
+    // uncovered, the screen stands still: three grabs in a row, with the events between
+    // them handled, are the same.
+    QImage screen;
+    int stillFor = 0;
     WaitUntil([&] {
         QImage now = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        const bool still = now == screen;
+        stillFor = now == screen ? stillFor + 1 : 0;
         screen = std::move(now);
-        return still;
+        return stillFor == 2;
     }, 3000);
     const QString suffix = Desktop->windowManager() ? "" : "-no-wm";
     screen.save(QString::fromLocal8Bit(folder) + "/" + name + suffix + ".png");
