@@ -73,11 +73,21 @@ TEST(FindingEachOther, TheDialogOffersTheFoundHostsAndTheAddressJoinedLast) {
     m.network.find({{"ace", "10.0.0.1"}, {"bo", "fd00::2"}});
     ASSERT_EQ(dialog.txtAddress.suggestions.size(), 3u);
     EXPECT_EQ(dialog.txtAddress.suggestions[1], (ui::Suggestion{"bo at fd00::2", "fd00::2"}));
+    // Neither the opening nor a host found opens the list.
+    EXPECT_FALSE(dialog.txtAddress.listOpen);
+
+    // Picking puts the address in the box and closes the list; an entry gone meanwhile
+    // changes nothing.
+    dialog.txtAddress.listOpen = true;
+    dialog.txtAddress.pick(1);
+    EXPECT_EQ(dialog.txtAddress.text(), "fd00::2");
+    EXPECT_FALSE(dialog.txtAddress.listOpen);
     m.network.find({});
     EXPECT_EQ(dialog.txtAddress.suggestions, (std::vector<ui::Suggestion>{{"joined last: 192.168.1.9", "192.168.1.9"}}));
+    dialog.txtAddress.pick(1);
+    EXPECT_EQ(dialog.txtAddress.text(), "fd00::2");
 
-    // Picking puts the address in the box; Connect! goes there, and it is kept.
-    dialog.txtAddress.setText("fd00::2");
+    // Connect! goes there, and it is kept.
     dialog.ConnectClick();
     EXPECT_EQ(m.chatSocket(m.frmChatC()).connectedTo, "fd00::2");
     EXPECT_EQ(m.network.last, "fd00::2");

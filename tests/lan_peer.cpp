@@ -10,8 +10,6 @@
 //   lan_peer [CHAT-PORT GAME-PORT]
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QCompleter>
-#include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -21,6 +19,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/drop_down_box.h"
 #include "app/program.h"
 #include "fixtures.h"
 
@@ -98,13 +97,14 @@ private:
         }
     }
 
-    // Picks as the player does: the list under the address box, an entry, Return.
+    // Picks as the player does: Down opens the address box's list, an entry, Return.
     void pick(int row) {
-        QLineEdit* box = program_.view()->widgetOf(program_.windows().frmNetgame())->findChild<QLineEdit*>();
-        QCompleter* list = box ? box->completer() : nullptr;
-        if (!list || !list->popup()->isVisible()) return Say("address: (no list open)");
-        list->popup()->setCurrentIndex(list->completionModel()->index(row, 0));
-        QTest::keyClick(list->popup(), Qt::Key_Return);
+        auto* box = program_.view()->widgetOf(program_.windows().frmNetgame())->findChild<app::DropDownBox*>();
+        if (!box || row >= box->count()) return Say("address: (no such entry)");
+        QTest::keyClick(box, Qt::Key_Down);
+        if (!box->view()->isVisible()) return Say("address: (no list open)");
+        box->view()->setCurrentIndex(box->model()->index(row, 0));
+        QTest::keyClick(box->view(), Qt::Key_Return);
         program_.sync();
         Say("address: " + program_.windows().frmNetgame().txtAddress.text());
     }

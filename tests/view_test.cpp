@@ -16,9 +16,11 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
 #include <functional>
 
+#include "app/drop_down_box.h"
 #include "app/game_icon.h"
 #include "app/label_canvas.h"
 #include "app/own_frame.h"
@@ -789,31 +791,60 @@ TEST(AddressList, TheBoxListsTheFoundHostsAndPickingFillsItIn) {
     program.windows().Form1().NetCommand();
     program.sync();
     lobby::NetGameDialog& dialog = program.windows().frmNetgame();
-    auto* box = program.view()->widgetOf(dialog)->findChild<QLineEdit*>();
+    auto* box = program.view()->widgetOf(dialog)->findChild<app::DropDownBox*>();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->geometry(), app::PixelRect(dialog.txtAddress));
-    QCompleter* list = box->completer();
-    ASSERT_NE(list, nullptr);
     const auto rows = [&] {
         QStringList shown;
-        for (int r = 0; r < list->completionModel()->rowCount(); ++r)
-            shown << list->completionModel()->index(r, 0).data().toString();
+        for (int r = 0; r < box->count(); ++r) shown << box->model()->index(r, 0).data(Qt::DisplayRole).toString();
         return shown;
     };
-    // Open under the empty box as the dialog opens, and kept up to date while it is.
-    ASSERT_TRUE(WaitUntil([&] { return list->popup()->isVisible(); }));
-    EXPECT_EQ(rows(), (QStringList{"ace at 10.0.0.1", "joined last: 10.0.0.9"}));
+    const auto filled = [&] {
+        QStringList shown;
+        for (int r = 0; r < box->count(); ++r) shown << box->model()->index(r, 0).data(Qt::EditRole).toString();
+        return shown;
+    };
+    // Kept up to date, and closed until the player asks for it.
+    EXPECT_EQ(filled(), (QStringList{"10.0.0.1", "10.0.0.9"}));
     network.find({{"ace", "10.0.0.1"}, {"bo", "fd00::2"}});
     program.sync();
+    QApplication::processEvents();
+    EXPECT_FALSE(box->listShown());
+    EXPECT_FALSE(dialog.txtAddress.listOpen);
+    EXPECT_EQ(box->currentIndex(), -1);
+    EXPECT_EQ(box->lineEdit()->text(), "");
+    // Down opens it; it never steps an entry into the box.
+    QTest::keyClick(box, Qt::Key_Down);
+    ASSERT_TRUE(WaitUntil([&] { return box->view()->isVisible(); }));
+    EXPECT_TRUE(dialog.txtAddress.listOpen);
+    EXPECT_EQ(box->lineEdit()->text(), "");
+    // The list shows each entry's words and fills in its address.
+    QAbstractItemView* list = box->view();
     EXPECT_EQ(rows(), (QStringList{"ace at 10.0.0.1", "bo at fd00::2", "joined last: 10.0.0.9"}));
-    EXPECT_TRUE(list->popup()->isVisible());
-    list->popup()->setCurrentIndex(list->completionModel()->index(1, 0));
-    QTest::keyClick(list->popup(), Qt::Key_Return);
-    EXPECT_EQ(box->text(), "fd00::2");
+    list->setCurrentIndex(list->model()->index(1, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(box->lineEdit()->text(), "fd00::2");
     EXPECT_EQ(dialog.txtAddress.text(), "fd00::2");
-    // Typing narrows the list to what contains the text.
-    box->clear();
-    QTest::keyClicks(box, "ac");
+    EXPECT_FALSE(dialog.txtAddress.listOpen);
+    EXPECT_EQ(box->currentIndex(), -1);
+    // The wheel over the box changes nothing.
+    QWheelEvent wheel(QPointF(5, 5), box->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(box, &wheel);
+    EXPECT_EQ(box->lineEdit()->text(), "fd00::2");
+    // Typing narrows the typing list to what contains the text.
+    box->lineEdit()->clear();
+    QTest::keyClicks(box->lineEdit(), "ac");
     EXPECT_EQ(dialog.txtAddress.text(), "ac");
-    EXPECT_EQ(rows(), (QStringList{"ace at 10.0.0.1"}));
+    QCompleter* typing = box->typingList();
+    ASSERT_EQ(typing->completionCount(), 1);
+    EXPECT_EQ(typing->completionModel()->index(0, 0).data().toString(), "ace at 10.0.0.1");
+    // A program change of the text rewrites the box, a change of the list does not.
+    dialog.txtAddress.setText("10.0.0.1");
+    program.sync();
+    EXPECT_EQ(box->lineEdit()->text(), "10.0.0.1");
+    network.find({});
+    program.sync();
+    EXPECT_EQ(box->lineEdit()->text(), "10.0.0.1");
+    EXPECT_EQ(rows(), (QStringList{"joined last: 10.0.0.9"}));
 }
