@@ -119,8 +119,10 @@ void DropDownBox::keepingTheText(const std::function<void()>& change) {
         if (currentIndex() != -1) setCurrentIndex(-1);
     }
     keeping_ = false;
-    if (line->text() == text) return;
-    line->setText(text);
+    if (line->text() == text && line->cursorPosition() == cursor && line->selectionStart() == selectionStart &&
+        line->selectionLength() == selectionLength)
+        return;
+    if (line->text() != text) line->setText(text);
     if (selectionStart >= 0 && selectionLength > 0) {
         // The cursor stays at the end of the selection it was at.
         if (cursorAtSelectionStart)
@@ -174,8 +176,6 @@ void DropDownBox::showPopup() {
     typing_->popup()->hide();
     QComboBox::showPopup();
 }
-
-void DropDownBox::hidePopup() { QComboBox::hidePopup(); }
 
 void DropDownBox::keyPressEvent(QKeyEvent* e) {
     switch (e->key()) {

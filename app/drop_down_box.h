@@ -45,7 +45,6 @@ public:
     bool listShown() const;
 
     void showPopup() override;
-    void hidePopup() override;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
