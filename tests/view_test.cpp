@@ -821,6 +821,16 @@ TEST(AddressList, TheBoxListsTheFoundHostsAndPickingFillsItIn) {
     // The list shows each entry's words and fills in its address.
     QAbstractItemView* list = box->view();
     EXPECT_EQ(rows(), (QStringList{"ace at 10.0.0.1", "bo at fd00::2", "joined last: 10.0.0.9"}));
+    // As wide as its widest entry, also one wider than the box.
+    network.find({{"ace", "10.0.0.1"}, {"bo", "fd00::2"}, {"a-name-of-forty-characters-for-a-machine", "fd00::3"}});
+    program.sync();
+    const int widest = list->fontMetrics().horizontalAdvance("a-name-of-forty-characters-for-a-machine at fd00::3");
+    EXPECT_GT(widest, box->width());
+    EXPECT_GE(list->viewport()->width(), widest);
+    EXPECT_GE(box->typingList()->popup()->minimumWidth(), widest);
+    network.find({{"ace", "10.0.0.1"}, {"bo", "fd00::2"}});
+    program.sync();
+    ASSERT_TRUE(list->isVisible());
     list->setCurrentIndex(list->model()->index(1, 0));
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(box->lineEdit()->text(), "fd00::2");
