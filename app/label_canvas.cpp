@@ -4,6 +4,9 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPolygonF>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "app/qt_convert.h"
@@ -25,6 +28,43 @@ bool SamePlace(const ui::Placed& a, const ui::Placed& b) {
     return a.left() == b.left() && a.top() == b.top() && a.width() == b.width() && a.height() == b.height();
 }
 
+// What a mark covers beyond its label's place.
+QRect BurstRect(const QRect& r) { return r.adjusted(-3, -3, 3, 3); }
+QRect RingRect(const QRect& r) { return r.adjusted(-4, -4, 4, 4); }
+
+// A hit: an orange star over the label's last place, its caption on it in red.
+void DrawBurst(QPainter& painter, const QRect& r, const QString& text, const QFont& font) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre = QRectF(r).center();
+    const qreal rx = r.width() / 2.0 + 2, ry = r.height() / 2.0 + 2;
+    QPolygonF star;
+    constexpr int kPoints = 16;
+    constexpr qreal kPi = 3.14159265358979323846;
+    for (int i = 0; i < kPoints; ++i) {
+        const qreal reach = i % 2 ? 0.45 : 1.0;
+        const qreal angle = i * 2 * kPi / kPoints;
+        star << centre + QPointF(std::cos(angle) * rx * reach, std::sin(angle) * ry * reach);
+    }
+    painter.setPen(QPen(QColor(220, 40, 0), 1));
+    painter.setBrush(QColor(255, 170, 0));
+    painter.drawPolygon(star);
+    painter.setFont(font);
+    painter.setPen(QColor(200, 0, 0));
+    painter.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text);
+    painter.restore();
+}
+
+// The saucer that came down: a red ring around it, the saucer showing through.
+void DrawRing(QPainter& painter, const QRect& r) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(230, 0, 0), 2));
+    painter.setBrush(QColor(255, 0, 0, 60));
+    painter.drawEllipse(QRectF(r).adjusted(-2, -2, 2, 2));
+    painter.restore();
+}
+
 }  // namespace
 
 LabelCanvas::LabelCanvas(QWidget* window, std::function<void()> afterEvent)
@@ -36,6 +76,11 @@ LabelCanvas::LabelCanvas(QWidget* window, std::function<void()> afterEvent)
     frame_.setSingleShot(true);
     frame_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&frame_, &QTimer::timeout, this, [this] { paintFrame(); });
+    hitsEnd_.setSingleShot(true);
+    QObject::connect(&hitsEnd_, &QTimer::timeout, this, [this] {
+        followMarks();
+        scheduleFrame();
+    });
     setClock([clock = std::make_shared<QElapsedTimer>()] {
         if (!clock->isValid()) clock->start();
         return clock->elapsed();
@@ -73,7 +118,8 @@ void LabelCanvas::paintFrame() {
     anyDirty_ = urgent_ = false;
     // One rectangle around every change: the painter and the X server handle one rectangle
     // for far less than the many pieces of a region, the space between included.
-    QRect changed;
+    QRect changed = marksChanged_;
+    marksChanged_ = QRect();
     for (Sprite& s : sprites_) {
         s.inLastFrame = s.dirty;
         if (!s.dirty) continue;
@@ -118,6 +164,34 @@ LabelCanvas::Drawn LabelCanvas::draw(const ui::Label& m) const {
     return d;
 }
 
+void LabelCanvas::marksChanged(const QRect& rect) {
+    marksChanged_ |= rect;
+    anyDirty_ = true;
+}
+
+void LabelCanvas::followMarks() {
+    const qint64 now = nowMs_();
+    qint64 next = -1;
+    for (auto it = hits_.begin(); it != hits_.end();) {
+        if (it->until <= now) {
+            marksChanged(BurstRect(it->rect));
+            it = hits_.erase(it);
+        } else {
+            next = next < 0 ? it->until : std::min(next, it->until);
+            ++it;
+        }
+    }
+    // A fast clock of a test's own may run ahead of the timer, a slow one behind it.
+    if (next >= 0) hitsEnd_.start(static_cast<int>(std::clamp<qint64>(next - now, 1, kHitMarkMs)));
+    for (Sprite& s : sprites_) {
+        if (!s.markedWhile) continue;
+        const QRect ring = s.markedWhile() && s.drawn.visible() ? RingRect(s.drawn.rect) : QRect();
+        if (ring == s.ring) continue;
+        marksChanged(s.ring | ring);
+        s.ring = ring;
+    }
+}
+
 void LabelCanvas::sync() {
     for (Sprite& s : sprites_) {
         const ui::Label& m = *s.model;
@@ -132,6 +206,11 @@ void LabelCanvas::sync() {
             if (s.drawn.visible()) markDirty(s);
             continue;
         }
+        // Where a marked label vanishes, its place as last drawn is marked for a moment.
+        if (s.markGone && s.drawn.visible() && !m.visible && s.drawn.rect.intersects(rect())) {
+            hits_.push_back({s.drawn.rect, s.drawn.text, s.drawn.font, nowMs_() + kHitMarkMs});
+            marksChanged(BurstRect(s.drawn.rect));
+        }
         s.place = m;
         Drawn now = draw(m);
         markDirty(s);
@@ -140,12 +219,41 @@ void LabelCanvas::sync() {
         if (now.text != s.drawn.text || now.font != s.drawn.font) s.text.prepare(QTransform(), now.font);
         s.drawn = std::move(now);
     }
+    followMarks();
     scheduleFrame();
 }
 
 void LabelCanvas::drawAtOnce(const ui::Label& label) {
     for (Sprite& s : sprites_)
         if (s.model == &label) s.atOnce = true;
+}
+
+void LabelCanvas::drawBeneath(const ui::Label& label) {
+    bool moved = false;
+    for (Sprite& s : sprites_)
+        if (s.model == &label && !s.beneath) s.beneath = moved = true;
+    if (!moved) return;
+    std::stable_partition(sprites_.begin(), sprites_.end(), [](const Sprite& s) { return s.beneath; });
+    for (Sprite& s : sprites_) forgetImages(s);  // what lies under a transparent label changed
+    update();
+}
+
+void LabelCanvas::markWhenGone(const ui::Label& label) {
+    for (Sprite& s : sprites_)
+        if (s.model == &label) s.markGone = true;
+}
+
+void LabelCanvas::markWhile(const ui::Label& label, std::function<bool()> marked) {
+    for (Sprite& s : sprites_)
+        if (s.model == &label) s.markedWhile = marked;
+}
+
+std::vector<QRect> LabelCanvas::marksShown() const {
+    std::vector<QRect> shown;
+    for (const HitMark& h : hits_) shown.push_back(BurstRect(h.rect));
+    for (const Sprite& s : sprites_)
+        if (!s.ring.isEmpty()) shown.push_back(s.ring);
+    return shown;
 }
 
 const LabelCanvas::Drawn* LabelCanvas::drawnOf(const ui::Label& label) const {
@@ -205,6 +313,10 @@ void LabelCanvas::paintEvent(QPaintEvent* event) {
         if (!d.visible() || d.rect.isEmpty() || !dirty.intersects(d.rect)) continue;
         painter.drawImage(d.rect.topLeft(), imageToPaint(i, ratio));
     }
+    for (const Sprite& s : sprites_)
+        if (!s.ring.isEmpty() && dirty.intersects(s.ring)) DrawRing(painter, s.drawn.rect);
+    for (const HitMark& h : hits_)
+        if (dirty.intersects(BurstRect(h.rect))) DrawBurst(painter, h.rect, h.text, h.font);
 }
 
 void LabelCanvas::changeEvent(QEvent* event) {
@@ -216,7 +328,7 @@ void LabelCanvas::changeEvent(QEvent* event) {
 
 const ui::Label* LabelCanvas::labelAt(const QPoint& point) const {
     for (auto it = sprites_.rbegin(); it != sprites_.rend(); ++it)
-        if (it->drawn.visible() && it->drawn.rect.contains(point)) return it->model;
+        if (it->model->onClick && it->drawn.visible() && it->drawn.rect.contains(point)) return it->model;
     return nullptr;
 }
 

@@ -1,7 +1,10 @@
 // Draws all labels of one window on one widget. A field window moves eight saucers and
 // up to six shots every 10 ms; one paint of the changed places per tick costs a fraction
 // of what a widget per sprite does, with the same look: place, caption, font, colours,
-// back style, alignment and border of every label, in creation order (later on top).
+// back style, alignment and border of every label, in creation order (later on top), but
+// for the labels set beneath the others (a field's commands, under its sprites). A label
+// may be marked where it vanished (a hit), or while the model says so (a saucer that came
+// down), the marks drawn over every label.
 // The model may change every 10 ms; the canvas paints at most every 20 ms, but for the
 // first step of a sprite that a player moves, which is painted right after the event
 // that made it, with whatever else has changed. Each label is drawn once into an image
@@ -28,6 +31,18 @@ public:
     // A label that only a player's key or a message moves (a ship): its first step is
     // drawn as soon as it changes, while the other sprites wait for the next frame.
     void drawAtOnce(const ui::Label& label);
+    // The label is drawn beneath every label not so set (in creation order among them);
+    // it still takes its clicks where another label is drawn over it.
+    void drawBeneath(const ui::Label& label);
+    // Where the label vanishes (shown, then hidden), a burst marks its last place for a
+    // moment (kHitMarkMs).
+    void markWhenGone(const ui::Label& label);
+    // While `marked` holds, a ring marks the label at its place.
+    void markWhile(const ui::Label& label, std::function<bool()> marked);
+    static constexpr qint64 kHitMarkMs = 100;
+    // The places marked now, as drawn: bursts where labels vanished, rings around the
+    // labels marked while their condition holds.
+    std::vector<QRect> marksShown() const;
     // Compares every label with what was drawn and repaints only the places that changed.
     void sync();
 
@@ -68,6 +83,17 @@ private:
         bool dirty;
         bool inLastFrame;  // it had changed when the last frame was painted
         bool atOnce;
+        bool beneath = false;
+        bool markGone = false;
+        std::function<bool()> markedWhile = {};
+        QRect ring = {};  // the ring drawn around it while markedWhile holds; else empty
+    };
+    // A burst where a label vanished, shown until `until` on the frame cap's clock.
+    struct HitMark {
+        QRect rect;  // the label's last place
+        QString text;
+        QFont font;
+        qint64 until;
     };
     Drawn draw(const ui::Label& label) const;
     // The label's look drawn into an image, for the screen's pixel ratio and dots per inch:
@@ -77,10 +103,13 @@ private:
     // copied with the window's colour behind it, which costs no blending.
     const QImage& imageToPaint(size_t index, qreal ratio);
     void forgetImages(Sprite& sprite);
-    // The topmost visible label under a point, as it covers the others.
+    // The topmost visible command under a point: the sprites drawn over it let clicks through.
     const ui::Label* labelAt(const QPoint& point) const;
 
     void markDirty(Sprite& sprite);
+    // Takes away the bursts whose moment is over, and sees which rings are due.
+    void followMarks();
+    void marksChanged(const QRect& rect);
     void scheduleFrame();
     void paintFrame();
 
@@ -94,6 +123,9 @@ private:
     bool urgent_ = false;  // a sprite drawn at once has changed
     // A command runs when the button is let go over the label it was pressed on.
     const ui::Label* pressed_ = nullptr;
+    std::vector<HitMark> hits_;
+    QRect marksChanged_;  // where marks came or went since the last frame
+    QTimer hitsEnd_;      // takes away the bursts when no other event comes
 };
 
 }  // namespace app

@@ -25,8 +25,21 @@ void Program::adopt(ui::Window& window) {
     view_->add(window);
     // The ships move only by a player's key or a message: that first step is what a
     // player waits for.
-    if (const auto* field = dynamic_cast<const field::FieldWindow*>(&window))
-        for (const ui::Label& ship : field->lblShip) view_->drawAtOnce(window, ship);
+    const auto* field = dynamic_cast<const field::FieldWindow*>(&window);
+    if (!field) return;
+    for (const ui::Label& ship : field->lblShip) view_->drawAtOnce(window, ship);
+    // The commands lie beneath the sprites, so that a saucer at the right edge or a ship
+    // behind "net" is seen; the sprites lie in the order they were made: saucers, badges,
+    // shots, ships on top.
+    for (const ui::Label* command : {&field->lblLevel, &field->lblExit, &field->lblNetgame, &field->lblHelp})
+        view_->drawBeneath(window, *command);
+    // A hit shows for a moment where the saucer was, a badge taken where it was caught;
+    // the saucer that came down is marked while the lose box asks.
+    for (int k = 0; k < 8; ++k) {
+        view_->markWhenGone(window, field->lblSaucerz[k]);
+        view_->markWhile(window, field->lblSaucerz[k], [field, k] { return field->saucerDown() == k; });
+    }
+    for (const ui::Label& badge : field->lblPowerup) view_->markWhenGone(window, badge);
 }
 
 lobby::Services Program::services(const ProgramOptions& options) {

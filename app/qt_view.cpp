@@ -320,12 +320,13 @@ private:
 QtView::QtView(std::function<void()> afterEvent) : afterEvent_(std::move(afterEvent)) {}
 QtView::~QtView() = default;
 
-void QtView::add(ui::Window& window) { windows_.push_back({&window, {}, nullptr}); }
+void QtView::add(ui::Window& window) { windows_.push_back({&window, {}, {}, nullptr}); }
 
 WindowView& QtView::viewOf(Added& added) const {
     if (!added.view) {
         added.view = std::make_unique<WindowView>(*added.model, afterEvent_, shownCount_);
         for (const ui::Label* label : added.drawnAtOnce) added.view->canvas().drawAtOnce(*label);
+        for (const auto& setUp : added.canvasSetUp) setUp(added.view->canvas());
     }
     return *added.view;
 }
@@ -359,6 +360,26 @@ void QtView::drawAtOnce(const ui::Window& window, const ui::Label& label) {
         added.drawnAtOnce.push_back(&label);
         if (added.view) added.view->canvas().drawAtOnce(label);
     }
+}
+
+void QtView::setUpCanvas(const ui::Window& window, std::function<void(LabelCanvas&)> setUp) {
+    for (Added& added : windows_) {
+        if (added.model != &window) continue;
+        added.canvasSetUp.push_back(setUp);
+        if (added.view) setUp(added.view->canvas());
+    }
+}
+
+void QtView::drawBeneath(const ui::Window& window, const ui::Label& label) {
+    setUpCanvas(window, [&label](LabelCanvas& c) { c.drawBeneath(label); });
+}
+
+void QtView::markWhenGone(const ui::Window& window, const ui::Label& label) {
+    setUpCanvas(window, [&label](LabelCanvas& c) { c.markWhenGone(label); });
+}
+
+void QtView::markWhile(const ui::Window& window, const ui::Label& label, std::function<bool()> marked) {
+    setUpCanvas(window, [&label, marked](LabelCanvas& c) { c.markWhile(label, marked); });
 }
 
 const LabelCanvas* QtView::canvasOf(const ui::Window& window) const {

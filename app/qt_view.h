@@ -32,6 +32,12 @@ public:
     void add(ui::Window& window);
     // The label, on a window added before, is drawn as soon as it changes.
     void drawAtOnce(const ui::Window& window, const ui::Label& label);
+    // How the label is drawn among the others and marked, on a window added before (see
+    // LabelCanvas): beneath the labels not so set; marked for a moment where it vanishes;
+    // marked while `marked` holds.
+    void drawBeneath(const ui::Window& window, const ui::Label& label);
+    void markWhenGone(const ui::Window& window, const ui::Label& label);
+    void markWhile(const ui::Window& window, const ui::Label& label, std::function<bool()> marked);
     void sync();
     // Draws at once what waits for a transcript's redraw timer: a fuzz target cannot
     // wait for it between inputs.
@@ -48,9 +54,11 @@ private:
     struct Added {
         ui::Window* model;
         std::vector<const ui::Label*> drawnAtOnce;
+        std::vector<std::function<void(LabelCanvas&)>> canvasSetUp;  // in the order asked
         std::unique_ptr<WindowView> view;  // null until first shown
     };
     WindowView& viewOf(Added& added) const;
+    void setUpCanvas(const ui::Window& window, std::function<void(LabelCanvas&)> setUp);
 
     std::function<void()> afterEvent_;
     mutable std::vector<Added> windows_;

@@ -127,10 +127,19 @@ void FieldWindow::endProgram() {
     services_.processEnd.endNow();
 }
 
+ui::BoxAnswer FieldWindow::showBox(const char* text, const char* title, ui::BoxButtons buttons) {
+    ++boxesOpen_;
+    const ui::BoxAnswer answer = services_.boxes.show(*this, text, title, buttons);
+    --boxesOpen_;
+    return answer;
+}
+
 void FieldWindow::GameTick() {
     // A box raised inside a tick runs a nested event loop; a tick that arrives then
-    // is dropped rather than run inside the one that waits.
-    if (inTick_ || ended_) return;
+    // is dropped rather than run inside the one that waits. In single play the field
+    // also stands still behind any other box of its own, and goes on where it stood;
+    // in a game for two one player's box does not stop the other's game.
+    if (inTick_ || ended_ || (boxOpen() && !networkGameOn())) return;
     inTick_ = true;
     MarchSaucers();
     if (!ended_) MoveShips();
@@ -199,16 +208,15 @@ void FieldWindow::KeyUp(int16_t key) {
 
 void FieldWindow::ExitCommand() {
     if (ended_) return;
-    if (services_.boxes.show(*this, "are you sure you want to quit playing this great game?",
-                             "cheesy performance!", ui::BoxButtons::YesNo) == ui::BoxAnswer::Yes)
+    if (showBox("are you sure you want to quit playing this great game?", "cheesy performance!",
+                ui::BoxButtons::YesNo) == ui::BoxAnswer::Yes)
         endProgram();
 }
 
 void FieldWindow::HelpCommand() {
     if (ended_) return;
-    services_.boxes.show(
-        *this, "this is Zorbex, controls are left, right and up arrows.  press down arrow to reset.", "Help?",
-        ui::BoxButtons::Ok);
+    showBox("this is Zorbex, controls are left, right and up arrows.  press down arrow to reset.", "Help?",
+            ui::BoxButtons::Ok);
 }
 
 void FieldWindow::NetCommand() {

@@ -79,6 +79,12 @@ public:
 
     // Once the process has been told to end, nothing more of the rules runs.
     bool ended() const { return ended_; }
+    // The saucer that came down among the ships, from the lose box's opening until its
+    // answer has been carried out; -1 at any other time.
+    int saucerDown() const { return saucerDown_; }
+    // One of this field's boxes is open (Help, Exit, the lose or the win box). In single
+    // play the field stands still behind it; a game for two ticks on.
+    bool boxOpen() const { return boxesOpen_ > 0; }
 
     // The 10 ms tick: its four phases in their order.
     void GameTick();
@@ -131,6 +137,8 @@ private:
     // The host field speaks only during a network game; the client field always.
     bool sendsKeys() const { return !isHost() || networkGameOn(); }
     void endProgram();
+    // Every box of the field opens here.
+    ui::BoxAnswer showBox(const char* text, const char* title, ui::BoxButtons buttons);
     void turnIntoBlast(int slot);
     void removePowerup(int badge);
     void endMainShot(int slot);
@@ -141,6 +149,8 @@ private:
     HostNetwork* hostNetwork_ = &noNetwork_;
     bool inTick_ = false;
     bool ended_ = false;
+    int boxesOpen_ = 0;
+    int saucerDown_ = -1;
 };
 
 }  // namespace field

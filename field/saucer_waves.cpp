@@ -43,7 +43,8 @@ void FieldWindow::NewWave() {
 void FieldWindow::MarchSaucers() {
     const float fieldWidth = FieldWidth();
     const float fieldHeight = FieldHeight();
-    for (ui::Label& saucer : lblSaucerz) {
+    for (int k = 0; k < 8; ++k) {
+        ui::Label& saucer = lblSaucerz[k];
         if (!saucer.visible) continue;
         if (saucer.left() >= 0) {
             saucer.setLeft(saucer.left() - static_cast<float>((play.level + 1) * 15));
@@ -52,14 +53,16 @@ void FieldWindow::MarchSaucers() {
             saucer.setTop(saucer.top() + 100.0f);
         }
         if (isHost() && 2.0f * saucer.height() + saucer.top() > fieldHeight) {
-            const ui::BoxAnswer answer = services_.boxes.show(
-                *this, "you lose!!!!!!  want to play again?", "cheesy performance!", ui::BoxButtons::YesNo);
+            saucerDown_ = k;
+            const ui::BoxAnswer answer =
+                showBox("you lose!!!!!!  want to play again?", "cheesy performance!", ui::BoxButtons::YesNo);
             if (ended_) return;
             if (answer != ui::BoxAnswer::Yes) {
                 endProgram();
                 return;
             }
             if (networkGameOn()) hostNetwork_->EndHostGame();
+            saucerDown_ = -1;
             play.level = 0;
             NewWave();
         }
@@ -77,7 +80,7 @@ void FieldWindow::CheckWaveClear() {
     if (play.dead <= 7) return;
     play.dead = 0;
     if (play.level >= kLastLevel) {
-        services_.boxes.show(*this, "wasn't that fun?", "enemies defeated", ui::BoxButtons::Ok);
+        showBox("wasn't that fun?", "enemies defeated", ui::BoxButtons::Ok);
         if (ended_) return;
         if (isHost() && networkGameOn()) hostNetwork_->EndHostGame();
         play.level = 0;

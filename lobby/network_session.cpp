@@ -25,6 +25,10 @@ NetworkSession::NetworkSession(LobbyRole role_, SessionViews views, net::SocketF
             reader_.reset();
             player_->accept(id);
             views_.lobby.AddToTranscript(CameInLine(peer));
+            // A game for two starts from the host's field as "net" froze it, even with a
+            // saucer about to come down: the hosting player is told before a challenge.
+            note("A game for two goes on from your field as it stands; press Down on the field "
+                 "to place a fresh first wave.");
             peerTaken();
         };
         listenPlayer_->onError = [this](const std::string& description) {
@@ -53,6 +57,8 @@ NetworkSession::NetworkSession(LobbyRole role_, SessionViews views, net::SocketF
 
 // The sides hold the fields' network links and the sockets; they go first.
 NetworkSession::~NetworkSession() = default;
+
+std::string NetworkSession::waveNow() const { return std::to_string(views_.field.play.level + 1); }
 
 void NetworkSession::tell(const std::string& text, const char* title) {
     boxes_.show(views_.lobby, text, title, ui::BoxButtons::Ok, ui::BoxIcon::Information);
@@ -168,9 +174,13 @@ void NetworkSession::apply(const ChatStreamReader::Piece& message) {
         break;
     case ChatMessage::Challenge:
         views_.lobby.OfferReady();
-        if (state_ != State::Playing) state_ = State::Asked;
+        if (state_ != State::Playing) {
+            state_ = State::Asked;
+            note("The other player challenges you: click Ready to start the game.");
+        }
         break;
     case ChatMessage::Begin:
+        note("The other player answered Ready.");
         startGame();
         if (!hosting()) views_.lobby.SayPlaying();
         break;
@@ -182,16 +192,21 @@ void NetworkSession::apply(const ChatStreamReader::Piece& message) {
 // ---- the handshake and the game ----
 
 void NetworkSession::ChallengeOrReady() {
-    if (state_ == State::Asked)
+    if (state_ == State::Asked) {
         readySteps();
-    else
+    } else if (player_->connected()) {
         player_->send(std::string(kChallengeMessage));
+        note("You challenged the other player: the game starts when they answer Ready.");
+    } else {
+        note("Nobody is here to challenge yet.");
+    }
 }
 
 void NetworkSession::readySteps() {
     boxes_.show(views_.lobby, hosting() ? "server sent the B" : "client sent the B", ui::kProgramTitle,
                 ui::BoxButtons::Ok);
     player_->send(std::string(kBeginMessage));
+    note("You answered Ready.");
     startGame();
     if (hosting()) views_.lobby.SayPlaying();
 }
@@ -201,6 +216,7 @@ void NetworkSession::readySteps() {
 void NetworkSession::startGame() {
     state_ = State::Playing;
     toldHostGone_ = false;
+    note("The game for two has started.");
     if (hosting()) {
         hostSide_->BeginHostGame();
         views_.lobby.HideChallenge();
@@ -213,6 +229,20 @@ void NetworkSession::startGame() {
 }
 
 void NetworkSession::GameForTwoEnded() {
+    // The host's game ends at its lose box or after its tenth wave; the "e" that tells
+    // the joining side carries no reason.
+    if (state_ == State::Playing) {
+        if (!hosting())
+            note("The game for two is over: the host's game ended at wave " + waveNow() + ".");
+        else if (views_.field.saucerDown() >= 0)
+            note("The game for two is over: lost at wave " + waveNow() + ", a saucer came down.");
+        else
+            note("The game for two is over: won, all ten waves cleared.");
+    }
+    afterTheGame();
+}
+
+void NetworkSession::afterTheGame() {
     if (state_ == State::Playing) state_ = State::Chatting;
     // A joining player whose Barracks closed during the game goes on at the dialog.
     if (!hosting() && !views_.lobby.shown()) {
@@ -232,7 +262,10 @@ void NetworkSession::GameTrouble(Trouble trouble, net::SocketTrouble kind, const
     case Trouble::PortNotOpened:
         text = ListenTroubleText("The game cannot start", ports_.game, kind, description, programFile_);
         break;
-    case Trouble::ClientLeft: text = kClientLeftText; break;
+    case Trouble::ClientLeft:
+        text = kClientLeftText;
+        note("The other player has left the game at wave " + waveNow() + "; your game goes on alone.");
+        break;
     case Trouble::TurnedAway: text = kTurnedAwayText; break;
     case Trouble::ConnectionError: break;
     }
@@ -249,8 +282,9 @@ void NetworkSession::HostLeftTheGame() {
         tellOverTheField(kHostLeftText);
     }
     if (views_.field.ended()) return;
+    note("The host has left the game at wave " + waveNow() + ".");
     clientSide_->LeaveGame();
-    GameForTwoEnded();
+    afterTheGame();
 }
 
 // Leaving The Barracks leaves the game for two with them: no game goes on, or waits,

@@ -136,6 +136,13 @@ private:
     void connectFailed(const std::string& text);
     void backToTheDialog();
     void tell(const std::string& text, const char* title);
+    // A line of the program's own in this machine's transcript: what happens in the
+    // handshake and the game, never sent.
+    void note(const std::string& text) { views_.lobby.AddToTranscript(OwnLine(text)); }
+    // The wave that this machine's field stands at, as its level box counts.
+    std::string waveNow() const;
+    // What the game's end leaves in The Barracks.
+    void afterTheGame();
     // A trouble of the game, over its field, titled as its side's boxes are.
     void tellOverTheField(const std::string& text);
     // While listening, the hosting side is published under the handle.

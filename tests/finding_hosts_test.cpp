@@ -20,7 +20,10 @@ TEST(FindingEachOther, TheHostIsToldItsAddressesAndWhoComesAndGoes) {
 
     m.hosting().wskListenPlayer()->onConnectionRequest(1, "10.0.0.2");
     m.chatSocket(server).farEndCloses();
-    const std::string comeAndGone = told + "** A player came in from 10.0.0.2.\r\n** The player from 10.0.0.2 has left.\r\n";
+    const std::string comeAndGone = told + "** A player came in from 10.0.0.2.\r\n" +
+                                    "** A game for two goes on from your field as it stands; press Down on the field "
+                                    "to place a fresh first wave.\r\n" +
+                                    "** The player from 10.0.0.2 has left.\r\n";
     EXPECT_EQ(server.txtChats.text(), comeAndGone);
     // Not one of them went to the peer.
     EXPECT_TRUE(m.chatSocket(server).sent.empty());

@@ -95,15 +95,17 @@ TEST(ChatLobby, ReceivedTexts) {
         std::vector<std::string> arrivals;
         std::string transcript, state, caption;
     };
+    // The program's own line where the challenge came, between the chat lines as they came.
+    const std::string challenged = "** The other player challenges you: click Ready to start the game.\r\n";
     const Case cases[] = {
         {{"t bo: hi\r\n"}, "bo: hi\r\n", "noone is ready", "Challenge"},
         {{"t bo: a\r\nt bo: b\r\n"}, "bo: a\r\nbo: b\r\n", "noone is ready", "Challenge"},
         {{"t bo: hel", "lo\r\n"}, "bo: hello\r\n", "noone is ready", "Challenge"},
         {{"t bo: hel", "t lo\r\n"}, "bo: helt lo\r\n", "noone is ready", "Challenge"},
-        {{"t bo: x\r", "\nr"}, "bo: x\r\n", "Are you ready?", "Ready"},
-        {{"r"}, "", "Are you ready?", "Ready"},
-        {{"rt bo: x\r\n"}, "bo: x\r\n", "Are you ready?", "Ready"},
-        {{"t bo: x\r\nr"}, "bo: x\r\n", "Are you ready?", "Ready"},
+        {{"t bo: x\r", "\nr"}, "bo: x\r\n" + challenged, "Are you ready?", "Ready"},
+        {{"r"}, challenged, "Are you ready?", "Ready"},
+        {{"rt bo: x\r\n"}, challenged + "bo: x\r\n", "Are you ready?", "Ready"},
+        {{"t bo: x\r\nr"}, "bo: x\r\n" + challenged, "Are you ready?", "Ready"},
         {{"t bo: r b\r\n"}, "bo: r b\r\n", "noone is ready", "Challenge"},
         {{"t"}, "", "noone is ready", "Challenge"},
         {{"R"}, "", "noone is ready", "Challenge"},

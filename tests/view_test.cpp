@@ -264,7 +264,12 @@ TEST_F(View, DrawingFollowsTheModel) {
     EXPECT_EQ(drawn(form(), form().lblSaucerz[0]).text, QString(QChar(0x264C)));
     EXPECT_FALSE(drawn(form(), form().lblSaucerz[1]).visible());
     EXPECT_EQ(drawn(form(), form().lblLasers[0]).font.pointSizeF(), 48);
-    // Where the hidden saucer stood only the window's background is left.
+    // Where the hidden saucer stood only the window's background is left, once its hit
+    // mark has gone.
+    ASSERT_TRUE(WaitUntil([&] {
+        machine.sync();
+        return machine.view()->canvasOf(form())->marksShown().empty();
+    }));
     const QRect gone = drawn(form(), form().lblSaucerz[1]).rect;
     const QImage image = w->grab(gone).toImage();
     for (int y = 0; y < image.height(); ++y)
