@@ -863,3 +863,184 @@ TEST(AddressList, TheBoxListsTheFoundHostsAndPickingFillsItIn) {
     EXPECT_EQ(box->lineEdit()->text(), "10.0.0.1");
     EXPECT_EQ(rows(), (QStringList{"joined last: 10.0.0.9"}));
 }
+
+namespace {
+
+// The pixels of a place, as drawn now, that pass a test of their colour.
+int CountPixels(QWidget* w, const QRect& r, const std::function<bool(const QColor&)>& of) {
+    const QImage image = w->grab(r).toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += of(image.pixelColor(x, y));
+    return n;
+}
+bool Ink(const QColor& c) { return c.lightness() < 50; }
+bool Burst(const QColor& c) { return c.red() > 230 && c.green() > 140 && c.green() < 200 && c.blue() < 40; }
+bool Ring(const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }
+
+}  // namespace
+
+TEST_F(View, ASaucerAtTheRightEdgeIsSeenOverNetWhichStillTakesItsClick) {
+    form().Timer1.stop();
+    ui::Label& saucer = form().lblSaucerz[0];
+    const QRect net = drawn(form(), form().lblNetgame).rect;
+    // Where a saucer wraps to (FieldWidth - 495), a row above the ships: over "net".
+    saucer.place(4275, 2700, 495, 375);
+    machine.sync();
+    const QRect over = drawn(form(), saucer).rect.intersected(net);
+    ASSERT_FALSE(over.isEmpty());
+    EXPECT_GT(CountPixels(widget(form()), over, Ink), 5) << "the saucer is hidden under the command";
+    saucer.setLeft(120);
+    machine.sync();
+    EXPECT_EQ(CountPixels(widget(form()), over, Ink), 0);  // the command alone has no black ink
+    saucer.setLeft(4275);
+    machine.sync();
+    // A click on the saucer where it lies over no command runs nothing ...
+    const QRect above(drawn(form(), saucer).rect.left(), drawn(form(), saucer).rect.top(), 20, 4);
+    ASSERT_FALSE(above.intersects(net));
+    mouse(form(), QEvent::MouseButtonPress, above.center());
+    mouse(form(), QEvent::MouseButtonRelease, above.center());
+    EXPECT_FALSE(machine->frmNetgame().shown());
+    // ... and one on "net" under the saucer runs net.
+    mouse(form(), QEvent::MouseButtonPress, over.center());
+    mouse(form(), QEvent::MouseButtonRelease, over.center());
+    EXPECT_TRUE(machine->frmNetgame().shown());
+    EXPECT_TRUE(machine.boxes.shown.empty());
+}
+
+TEST_F(View, AShipBehindNetIsSeen) {
+    form().Timer1.stop();
+    ui::Label& ship = form().lblShip[0];
+    ship.setLeft(form().lblNetgame.left());
+    machine.sync();
+    const QRect at = drawn(form(), ship).rect.intersected(drawn(form(), form().lblNetgame).rect);
+    ASSERT_FALSE(at.isEmpty());
+    // The ship's black caption over its window-coloured back, not net's yellow on brown.
+    EXPECT_GT(CountPixels(widget(form()), at, Ink), 5);
+    EXPECT_EQ(CountPixels(widget(form()), at, [](const QColor& c) { return c == QColor(128, 64, 64); }), 0);
+}
+
+TEST_F(View, AHitOrABadgeTakenIsMarkedForAMomentWhereItWas) {
+    qint64 now = 0;
+    app::LabelCanvas* canvas = frozenCanvas(now);
+    ASSERT_NE(canvas, nullptr);
+    struct Case {
+        const char* what;
+        ui::Label& label;
+        float left, top;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"a saucer destroyed", form().lblSaucerz[3], 2040, 1080, true},
+        {"a badge taken", form().lblPowerup[2], 2160, 2700, true},
+        {"a badge that fell off the bottom", form().lblPowerup[3], 2160, 3585, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.label.setLeft(c.left);
+        c.label.setTop(c.top);
+        c.label.visible = true;
+        now += 100;
+        machine.sync();
+        const QRect place = drawn(form(), c.label).rect;
+        Paints paints(canvas);
+        // As the rules take it away: no place, hidden.
+        c.label.place(0, 0, 0, 0);
+        c.label.visible = false;
+        now += 30;
+        machine.sync();
+        const std::vector<QRect> marks = canvas->marksShown();
+        if (!c.marked) {
+            EXPECT_TRUE(marks.empty());
+            continue;
+        }
+        ASSERT_EQ(marks.size(), 1u);
+        EXPECT_TRUE(marks[0].contains(place));
+        EXPECT_TRUE(paints.covered.contains(marks[0])) << "the frame did not draw the mark";
+        EXPECT_GT(CountPixels(widget(form()), place, Burst), 20);
+        // A tenth of a second on, the next frame takes it away.
+        paints.forget();
+        now += app::LabelCanvas::kHitMarkMs;
+        machine.sync();
+        EXPECT_TRUE(canvas->marksShown().empty());
+        EXPECT_TRUE(paints.covered.contains(marks[0])) << "the mark is left stale";
+        EXPECT_EQ(CountPixels(widget(form()), marks[0], Burst), 0);
+    }
+    // A mark of a frozen field goes by the canvas's own timer, with no event to bring it.
+    form().lblSaucerz[4].visible = false;
+    now += 30;
+    machine.sync();
+    ASSERT_EQ(canvas->marksShown().size(), 1u);
+    now += app::LabelCanvas::kHitMarkMs;
+    EXPECT_TRUE(WaitUntil([&] { return canvas->marksShown().empty(); }, 2000));
+}
+
+TEST(ViewAndRules, TheHitMarksLeaveTheGameAsItIsWithoutAView) {
+    // The same game, tick for tick, on a machine that draws it and on one that does not:
+    // a shot that destroys a saucer, and a badge that the ship takes.
+    ScriptedRandom drawnRandom, bareRandom;
+    drawnRandom.fallback = bareRandom.fallback = 0.9;
+    TestMachine drawn(OtherFreePort(1008), OtherFreePort(1009), true, &drawnRandom);
+    TestMachine bare(OtherFreePort(1010), OtherFreePort(1011), false, &bareRandom);
+    const auto snapshot = [](field::FieldWindow& f) {
+        std::string s;
+        for (const ui::Control& c : f.controls())
+            if (const ui::Label* l = c.label())
+                s += l->caption + " " + std::to_string(l->left()) + "," + std::to_string(l->top()) + "," +
+                     std::to_string(l->width()) + "," + std::to_string(l->height()) + (l->visible ? " v" : " h") + ";";
+        const field::PlayField& p = f.play;
+        for (int16_t v : {p.level, p.dead, p.powerupFalling, p.blastFrames, p.ship[0].shotLive, p.ship[0].weaponType,
+                          p.ship[0].shotsLeft})
+            s += std::to_string(v) + ",";
+        return s;
+    };
+    for (TestMachine* m : {&drawn, &bare}) {
+        field::FieldWindow& f = (*m)->Form1();
+        f.Timer1.stop();
+        f.lblSaucerz[3].place(2500, 1800, 495, 375);  // marching into the ship's line of fire
+        f.lblPowerup[1].place(2160, 2400, 495, 255);
+        f.lblPowerup[1].visible = true;
+        f.play.powerupFalling = field::kTrue;
+        f.KeyDown(field::kKeyUp);
+    }
+    ASSERT_EQ(snapshot(drawn->Form1()), snapshot(bare->Form1()));
+    bool hit = false, taken = false, marked = false;
+    for (int tick = 0; tick < 80; ++tick) {
+        SCOPED_TRACE(tick);
+        drawn->Form1().GameTick();
+        drawn.sync();
+        bare->Form1().GameTick();
+        ASSERT_EQ(snapshot(drawn->Form1()), snapshot(bare->Form1()));
+        hit = hit || !drawn->Form1().lblSaucerz[3].visible;
+        taken = taken || drawn->Form1().play.ship[0].weaponType == 2;
+        marked = marked || !drawn.view()->canvasOf(drawn->Form1())->marksShown().empty();
+    }
+    EXPECT_TRUE(hit);
+    EXPECT_TRUE(taken);
+    EXPECT_TRUE(marked);
+}
+
+TEST_F(View, TheLoseBoxMarksTheSaucerThatCameDown) {
+    form().Timer1.stop();
+    ui::Label& down = form().lblSaucerz[6];
+    down.place(4275, 3000, 495, 375);
+    std::vector<QRect> marks;
+    QRect place;
+    int ring = 0;
+    machine.boxes.whileOpen = [&] {
+        machine.sync();  // as the real box does before it opens
+        marks = machine.view()->canvasOf(form())->marksShown();
+        place = drawn(form(), down).rect;
+        ring = CountPixels(widget(form()), place.adjusted(-4, -4, 4, 4), Ring);
+    };
+    form().GameTick();
+    machine.boxes.whileOpen = nullptr;
+    ASSERT_EQ(machine.boxes.shown.size(), 1u);
+    EXPECT_EQ(machine.boxes.shown[0].text, "you lose!!!!!!  want to play again?");
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(place, QRect(284, 200, 33, 25));  // where it came down, partly below the window
+    EXPECT_TRUE(marks[0].contains(place));
+    EXPECT_GT(ring, 20);
+    machine.sync();  // answered: a fresh wave, nothing marked
+    EXPECT_TRUE(machine.view()->canvasOf(form())->marksShown().empty());
+}
