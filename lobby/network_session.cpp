@@ -236,8 +236,10 @@ void NetworkSession::GameForTwoEnded() {
             note("The game for two is over: the host's game ended at wave " + waveNow() + ".");
         else if (views_.field.saucerDown() >= 0)
             note("The game for two is over: lost at wave " + waveNow() + ", a saucer came down.");
-        else
+        else if (views_.field.play.level >= 9)
             note("The game for two is over: won, all ten waves cleared.");
+        else
+            note("The game for two is over at wave " + waveNow() + ".");
     }
     afterTheGame();
 }

@@ -197,6 +197,112 @@ TEST_F(Lobby, BothChallengeThenBothAnswerReadyAtOnce) {
     }
 }
 
+namespace {
+
+// The program's own lines of a transcript, without their marks and line ends, but for the
+// line of the host's addresses (this machine's own).
+std::vector<std::string> OwnLines(const std::string& transcript) {
+    std::vector<std::string> own;
+    for (size_t at = 0; at < transcript.size();) {
+        size_t end = transcript.find("\r\n", at);
+        end = end == std::string::npos ? transcript.size() : end;
+        const std::string line = transcript.substr(at, end - at);
+        if (line.rfind("** ", 0) == 0 && line.rfind("** The other player can join you at:", 0) != 0)
+            own.push_back(line.substr(3));
+        at = end + 2;
+    }
+    return own;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const std::string& l : lines) s += "\n  " + l;
+    return s;
+}
+
+}  // namespace
+
+TEST_F(Lobby, TheBarracksTellTheStoryOfEveryGameOnBothMachines) {
+    field::FieldWindow& host = hosting->Form1();
+    field::FieldWindow& clientField = joining->Form2();
+    const auto waitForTheGame = [&] { ASSERT_TRUE(WaitUntil([&] { return gameOn(); }, 8000)) << state(); };
+    // The host's field at a wave, and the joining side's once the host's wave has reached it.
+    const auto toWave = [&](int16_t level) {
+        host.play.level = level;
+        host.NewWave();
+        ASSERT_TRUE(WaitUntil([&] { return clientField.play.level == level; })) << state();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> hostLines, clientLines;  // what each machine's Barracks add
+    };
+    const std::string challenged = "The other player challenges you: click Ready to start the game.";
+    const std::string challenging = "You challenged the other player: the game starts when they answer Ready.";
+    const std::string started = "The game for two has started.";
+    const Step steps[] = {
+        {"both in The Barracks", [] {},
+         {"A player came in from 127.0.0.1.",
+          "A game for two goes on from your field as it stands; press Down on the field to place a fresh first wave."},
+         {"Connecting to 127.0.0.1 ...", "Connected to 127.0.0.1."}},
+        {"the host challenges", [&] { server().ChallengeClick(); }, {challenging}, {challenged}},
+        {"the joining player answers Ready", [&] { client().ChallengeClick(); },
+         {"The other player answered Ready.", started}, {"You answered Ready.", started}},
+        {"a saucer comes down at wave 3",
+         [&] {
+             waitForTheGame();
+             toWave(2);
+             host.lblSaucerz[0].setTop(3000);
+         },
+         {"The game for two is over: lost at wave 3, a saucer came down."},
+         {"The game for two is over: the host's game ended at wave 3."}},
+        {"the joining player challenges", [&] { client().ChallengeClick(); }, {challenged}, {challenging}},
+        {"the host answers Ready", [&] { server().ChallengeClick(); },
+         {"You answered Ready.", started}, {"The other player answered Ready.", started}},
+        {"the tenth wave is cleared",
+         [&] {
+             waitForTheGame();
+             toWave(9);
+             for (int16_t k = 0; k < 8; ++k) host.KillSaucer(k);
+             host.KeyDown(field::kKeyUp);  // the wave is seen cleared in the shot's phase
+         },
+         {"The game for two is over: won, all ten waves cleared."},
+         {"The game for two is over: the host's game ended at wave 10."}},
+        {"the host challenges again", [&] { server().ChallengeClick(); }, {challenging}, {challenged}},
+        {"the joining player answers Ready again", [&] { client().ChallengeClick(); },
+         {"The other player answered Ready.", started}, {"You answered Ready.", started}},
+        {"the joining player leaves The Barracks during the game",
+         [&] {
+             waitForTheGame();
+             client().Leave();
+             ASSERT_TRUE(WaitUntil([&] {
+                 return !hosting->Form1Game().WinsockPlayA().connected() &&
+                        server().lblChallengeState.caption == lobby::ChatLobby::kNobodyHere;
+             })) << state();
+             // The host side tells a game connection's close once it has stayed closed
+             // for three of its two-second ticks.
+             for (int i = 0; i < 3; ++i) host.serverTimer.fire();
+         },
+         {"The player from 127.0.0.1 has left.", "The other player has left the game at wave 1; your game goes on alone."},
+         {}},
+    };
+    std::vector<std::string> hostSaw, clientSaw;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        if (HasFatalFailure()) return;
+        hostSaw.insert(hostSaw.end(), step.hostLines.begin(), step.hostLines.end());
+        clientSaw.insert(clientSaw.end(), step.clientLines.begin(), step.clientLines.end());
+        ASSERT_TRUE(WaitUntil([&] {
+            return OwnLines(server().txtChats.text()) == hostSaw && OwnLines(client().txtChats.text()) == clientSaw;
+        })) << "host:" << Joined(OwnLines(server().txtChats.text())) << "\nexpected:" << Joined(hostSaw)
+            << "\nclient:" << Joined(OwnLines(client().txtChats.text())) << "\nexpected:" << Joined(clientSaw);
+    }
+    // The program's own lines went to nobody: the other side's transcript holds no chat line.
+    EXPECT_EQ(ChatLines(server().txtChats.text()), "");
+    EXPECT_EQ(ChatLines(client().txtChats.text()), "");
+}
+
 struct SlowLink : Lobby {
     SlowLink() : Lobby(true) {}
 };
