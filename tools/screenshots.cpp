@@ -17,6 +17,11 @@ void Save(QWidget* w, const QString& path) {
     std::printf("%s\n", qPrintable(path));
 }
 
+int Failed(const char* step) {
+    std::fprintf(stderr, "zorbex_screenshots: the game for two did not get to step %s\n", step);
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,6 +68,30 @@ int main(int argc, char** argv) {
     RunFor(50);
     Save(field, out + "/falling-badge.png");
 
+    // A saucer at the right edge, where it wraps to, over "net".
+    form.play.level = 0;
+    form.NewWave();
+    for (ui::Label& shot : form.lblLasers) shot.visible = false;
+    for (ui::Label& badge : form.lblPowerup) badge.visible = false;
+    form.play = field::PlayField{};
+    m.sync();
+    RunFor(200);  // the badges' marks go
+    form.lblSaucerz[0].place(4275, 2700, 495, 375);
+    form.lblShip[0].setLeft(2160);
+    m.sync();
+    RunFor(50);
+    Save(field, out + "/saucer-over-net.png");
+
+    // A hit: the saucer has just been destroyed and its place is marked for a moment.
+    form.lblSaucerz[3].place(2100, 1500, 495, 375);
+    m.sync();
+    RunFor(50);
+    form.KillSaucer(3);
+    m.sync();
+    RunFor(30);
+    Save(field, out + "/hit-marked.png");
+    RunFor(200);
+
     // The net game dialog, and both lobbies in a chat.
     form.NetCommand();
     m->frmNetgame().txtAddress.setText("192.168.1.20");
@@ -83,5 +112,35 @@ int main(int argc, char** argv) {
     RunFor(200);
     Save(m.view()->widgetOf(server), out + "/lobby-server.png");
     Save(m.view()->widgetOf(client), out + "/lobby-client.png");
+    for (lobby::ChatLobby* l : {&server, &client}) l->hide();
+    form.hide();
+    m.sync();
+
+    // The Barracks of both machines after a game for two that a saucer won at wave 3,
+    // played between two programs over loopback.
+    const uint16_t chatPort = FreePort();
+    const uint16_t gamePort = OtherFreePort(chatPort);
+    TestMachine hosting(chatPort, gamePort, true);
+    TestMachine joining(chatPort, gamePort, true);
+    if (!MeetInTheBarracks(hosting, joining)) return Failed("1");
+    joining->frmChatC().txtName.setText("ace");
+    joining->frmChatC().txtInput.setText("one more round?");
+    joining->frmChatC().SendClick();
+    hosting->frmChatS().ChallengeClick();
+    if (!WaitUntil([&] { return joining->frmChatC().cmdChallenge.caption == "Ready"; })) return Failed("2");
+    joining->frmChatC().ChallengeClick();
+    field::FieldWindow& host = hosting->Form1();
+    if (!WaitUntil([&] { return host.Timer1.enabled() && joining->Form2().lblLevel.caption == " 1"; }, 8000)) return Failed("3");
+    host.play.level = 2;
+    host.NewWave();
+    if (!WaitUntil([&] { return joining->Form2().play.level == 2; })) return Failed("4");
+    host.lblSaucerz[0].setTop(3000);
+    if (!WaitUntil([&] { return joining->frmChatC().cmdChallenge.visible && hosting->frmChatS().cmdChallenge.visible; }))
+        return Failed("5");
+    hosting.sync();
+    joining.sync();
+    RunFor(200);
+    Save(hosting.view()->widgetOf(hosting->frmChatS()), out + "/barracks-after-a-game-server.png");
+    Save(joining.view()->widgetOf(joining->frmChatC()), out + "/barracks-after-a-game-client.png");
     return 0;
 }
