@@ -355,3 +355,21 @@ TEST(ChatLobby, ConnectingIsSeenAndGivesUpInPlainWords) {
     EXPECT_TRUE(m.boxes.shown.empty());
     EXPECT_TRUE(m.frmChatC().shown());
 }
+
+TEST(ChatLobby, TheJoiningSideIsToldInItsOwnLineThatTheHostLeftTheGame) {
+    TwoMachines t;
+    t.server().ChallengeClick();
+    t.deliver();
+    t.client().ChallengeClick();
+    t.deliver();
+    ASSERT_TRUE(t.joining.Form2().shown());
+    t.joining.Form2().MirrorWave(3, 0);  // the host's wave as its last message told it
+    // The host's program is gone: its game connection closes before any "e".
+    static_cast<FakeSocket&>(t.joining.Form2Game().WinsockPlayB()).farEndCloses();
+    const std::string& transcript = t.client().txtChats.text();
+    EXPECT_NE(transcript.find("** The host has left the game at wave 4.\r\n"), std::string::npos) << transcript;
+    EXPECT_EQ(transcript.find("The game for two is over"), std::string::npos) << transcript;
+    ASSERT_FALSE(t.joining.boxes.shown.empty());
+    EXPECT_EQ(t.joining.boxes.shown.back().text, lobby::NetworkSession::kHostLeftText);
+    EXPECT_FALSE(t.joining.Form2().shown());
+}
