@@ -13,7 +13,13 @@ Program::Program(ProgramOptions options)
       timers_([this] { sync(); }),
       sockets_([this] { sync(); }),
       avahi_([this] { sync(); }, options.chatPort),
-      windows_(services(options), [this](ui::Window& w) { adopt(w); }) {}
+      windows_(services(options), [this](ui::Window& w) { adopt(w); }) {
+    if (options.gamepads && view_)
+        pads_ = std::make_unique<Gamepads>([this]() -> std::pair<QWidget*, QWidget*> {
+            if (!windows_.Form1().shown() || !windows_.Form2().shown()) return {};
+            return {view_->widgetOf(windows_.Form1()), view_->widgetOf(windows_.Form2())};
+        });
+}
 
 void Program::sync() {
     if (view_) view_->sync();

@@ -7,6 +7,7 @@
 
 #include "app/avahi_local_network.h"
 #include "app/clock_random.h"
+#include "app/gamepads.h"
 #include "app/qt_services.h"
 #include "app/qt_socket.h"
 #include "app/qt_view.h"
@@ -18,6 +19,8 @@ struct ProgramOptions {
     uint16_t chatPort = 1008;
     uint16_t gamePort = 1009;
     bool withView = true;
+    // Game pads play as keyboards (the program itself; tests that bring their own pads).
+    bool gamepads = false;
     // Stand-ins for tests; the real ones are used where these are null.
     ui::MessageBoxes* boxes = nullptr;
     ui::ProcessEnd* processEnd = nullptr;
@@ -37,6 +40,7 @@ public:
     void sync();
     QtView* view() { return view_.get(); }
     lobby::ProgramWiring& windows() { return windows_; }
+    Gamepads* gamepads() { return pads_.get(); }
 
 private:
     // A window has come into being: its timers run on Qt's, and it is drawn.
@@ -51,6 +55,7 @@ private:
     QtSocketFactory sockets_;
     AvahiLocalNetwork avahi_;
     lobby::ProgramWiring windows_;
+    std::unique_ptr<Gamepads> pads_;
 };
 
 }  // namespace app

@@ -13,6 +13,7 @@ packages=(
   desktop-file-utils appstream lintian man-db
   libcap2-bin iproute2
   avahi-daemon avahi-utils dbus
+  libsdl2-dev libxcb-xkb-dev
 )
 # scripts/wayland_trial.sh: Weston inside Xvfb, Qt's Wayland platform, keys from xdotool.
 if [ "${1:-}" = "--wayland-trial" ]; then

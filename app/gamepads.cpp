@@ -1,0 +1,234 @@
+#include "app/gamepads.h"
+
+#include <SDL.h>
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <xcb/xcb.h>
+// The XKB header names a field `explicit`, which C++ keeps for itself.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+
+namespace app {
+namespace {
+
+// A pad's name as the device gives it, fit for one line: printable ASCII, not too long.
+std::string ShownName(const char* name) {
+    std::string shown;
+    for (const char* c = name ? name : ""; *c && shown.size() < 64; ++c)
+        shown += (*c >= 0x20 && *c < 0x7f) ? *c : '?';
+    return shown.empty() ? "a pad with no name" : shown;
+}
+
+int QtKey(pad::Key key) {
+    switch (key) {
+    case pad::Key::Left: return Qt::Key_Left;
+    case pad::Key::Right: return Qt::Key_Right;
+    case pad::Key::Up: return Qt::Key_Up;
+    case pad::Key::Down: return Qt::Key_Down;
+    case pad::Key::Enter: return Qt::Key_Return;
+    }
+    return 0;
+}
+
+// Everything but the pads' coming and going is read from their state, once per tick:
+// SDL's queue holds no motion or button events, however fast a pad sends them.
+void IgnoreInputEvents() {
+    for (Uint32 type : {SDL_JOYAXISMOTION, SDL_JOYBALLMOTION, SDL_JOYHATMOTION, SDL_JOYBUTTONDOWN, SDL_JOYBUTTONUP,
+                        SDL_JOYBATTERYUPDATED, SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERBUTTONDOWN,
+                        SDL_CONTROLLERBUTTONUP, SDL_CONTROLLERDEVICEADDED, SDL_CONTROLLERDEVICEREMOVED,
+                        SDL_CONTROLLERDEVICEREMAPPED, SDL_CONTROLLERTOUCHPADDOWN, SDL_CONTROLLERTOUCHPADMOTION,
+                        SDL_CONTROLLERTOUCHPADUP, SDL_CONTROLLERSENSORUPDATE, SDL_SENSORUPDATE})
+        SDL_EventState(type, SDL_IGNORE);
+}
+
+}  // namespace
+
+pad::RepeatTiming Gamepads::DesktopRepeat() {
+    pad::RepeatTiming timing;  // X's defaults: 660 ms, then 25 a second
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return timing;
+    auto* use = xcb_xkb_use_extension_reply(connection, xcb_xkb_use_extension(connection, 1, 0), nullptr);
+    const bool xkb = use && use->supported;
+    std::free(use);
+    if (!xkb) return timing;
+    auto* controls = xcb_xkb_get_controls_reply(
+        connection, xcb_xkb_get_controls(connection, XCB_XKB_ID_USE_CORE_KBD), nullptr);
+    if (!controls) return timing;
+    if (controls->repeatDelay > 0 && controls->repeatInterval > 0) {
+        timing.delayMs = controls->repeatDelay;
+        timing.rate = std::max(1, 1000 / controls->repeatInterval);
+        timing.on = (controls->enabledControls & XCB_XKB_BOOL_CTRL_REPEAT_KEYS) != 0;
+        timing.source = "the X server";
+    }
+    std::free(controls);
+    return timing;
+}
+
+Gamepads::Gamepads(std::function<std::pair<QWidget*, QWidget*>()> bothFields, pad::RepeatTiming timing)
+    : bothFields_(std::move(bothFields)), timing_(timing) {
+    // Input only: SDL keeps its hands off the program's signals and needs no display.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        std::fprintf(stderr, "zorbex: game pads cannot be read (%s); the keyboard plays\n", SDL_GetError());
+        return;
+    }
+    started_ = true;
+    IgnoreInputEvents();
+    clock_.start();
+    idle_.setSingleShot(true);
+    connect(&idle_, &QTimer::timeout, this, [this] { maybePoll(); });
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { maybePoll(); });
+    idle_.start(1000);
+}
+
+Gamepads::~Gamepads() {
+    if (!started_) return;
+    for (auto& p : pads_) {
+        send(*p, p->keys.releaseAll());
+        SDL_GameControllerClose(p->controller);
+    }
+    pads_.clear();
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+void Gamepads::maybePoll() {
+    const qint64 now = clock_.elapsed();
+    const qint64 every = pads_.empty() ? kLookForPadsMs : kTickMs;
+    if (now - lastPollMs_ >= every) poll();
+    // Restarting costs no wake-up; it fires only when nothing else woke the program.
+    idle_.start(pads_.empty() ? 1000 : kTickMs + 2);
+}
+
+void Gamepads::poll() {
+    if (!started_) return;
+    lastPollMs_ = clock_.elapsed();
+    SDL_GameControllerUpdate();
+    SDL_Event events[16];
+    // Bounded: a flood of pads coming and going waits for the next reading.
+    for (int round = 0; round < 4; ++round) {
+        const int n = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_JOYDEVICEADDED, SDL_JOYDEVICEREMOVED);
+        for (int i = 0; i < n; ++i) {
+            if (events[i].type == SDL_JOYDEVICEADDED) plugged(events[i].jdevice.which);
+            else unplugged(events[i].jdevice.which);
+        }
+        if (n < 16) break;
+    }
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    for (size_t rank = 0; rank < pads_.size(); ++rank) {
+        Pad& p = *pads_[rank];
+        if (!SDL_GameControllerGetAttached(p.controller)) continue;  // its removal is on the way
+        SDL_GameController* c = p.controller;
+        pad::PadState s;
+        s.dpadLeft = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+        s.dpadRight = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+        s.dpadUp = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_UP);
+        s.dpadDown = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        s.a = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_A);
+        s.rightShoulder = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+        s.back = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_BACK);
+        s.leftX = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX);
+        s.leftY = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY);
+        const pad::Route route = routeFor(p, static_cast<int>(rank));
+        send(p, p.keys.update(s, route, lastPollMs_));
+    }
+}
+
+void Gamepads::plugged(int deviceIndex) {
+    const std::string name = ShownName(SDL_JoystickNameForIndex(deviceIndex));
+    if (!SDL_IsGameController(deviceIndex)) {
+        std::fprintf(stderr, "zorbex: game pad %s has no known button layout and is left alone "
+                             "(SDL_GAMECONTROLLERCONFIG can give it one)\n", name.c_str());
+        return;
+    }
+    const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    for (const auto& p : pads_)
+        if (p->instance == instance) return;
+    if (static_cast<int>(pads_.size()) >= kMaxPads) {
+        std::fprintf(stderr, "zorbex: game pad %s is left alone: %d pads are in use\n", name.c_str(), kMaxPads);
+        return;
+    }
+    SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+    if (!controller) {
+        std::fprintf(stderr, "zorbex: game pad %s cannot be opened (%s)\n", name.c_str(), SDL_GetError());
+        return;
+    }
+    auto p = std::make_unique<Pad>();
+    p->controller = controller;
+    p->instance = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+    p->name = name;
+    p->keys = pad::PadKeys(timing_);
+    pads_.push_back(std::move(p));
+    std::fprintf(stderr, "zorbex: game pad %zu plugged in: %s\n", pads_.size(), name.c_str());
+}
+
+void Gamepads::unplugged(int32_t instance) {
+    for (size_t i = 0; i < pads_.size(); ++i) {
+        Pad& p = *pads_[i];
+        if (p.instance != instance) continue;
+        // What it held is let go: the ship stops, nothing repeats on.
+        send(p, p.keys.releaseAll());
+        std::fprintf(stderr, "zorbex: game pad %zu unplugged: %s\n", i + 1, p.name.c_str());
+        SDL_GameControllerClose(p.controller);
+        pads_.erase(pads_.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+    }
+}
+
+pad::Route Gamepads::routeFor(Pad& p, int rank) {
+    // Pad input counts only while one of the program's windows is active, as keys do.
+    QWidget* active = QApplication::activeWindow();
+    QWidget* to = nullptr;
+    bool box = false;
+    if (!active) {
+    } else if (qobject_cast<QDialog*>(active)) {
+        box = true;  // the box has the keyboard, whoever's pad
+        to = QApplication::focusWidget() ? QApplication::focusWidget() : active;
+    } else if (const auto [host, client] = pads_.size() >= 2 && bothFields_ ? bothFields_() : std::pair<QWidget*, QWidget*>{};
+               host && client) {
+        to = rank == 0 ? host : rank == 1 ? client : nullptr;  // a third pad has no field
+    } else {
+        to = QApplication::focusWidget() ? QApplication::focusWidget() : active;
+    }
+    if (!to) {
+        if (p.route != 0) {
+            p.before = p.to;
+            p.routeBefore = p.route;
+        }
+        p.to = nullptr;
+        p.route = 0;
+        return {};
+    }
+    if (p.to != to || p.route == 0) {
+        p.before = p.to;
+        p.routeBefore = p.route;
+        p.to = to;
+        if (++routes_ == 0) ++routes_;
+        p.route = routes_;
+    }
+    return {p.route, box};
+}
+
+void Gamepads::send(Pad& p, const std::vector<pad::KeyEvent>& events) {
+    for (const pad::KeyEvent& e : events) {
+        QWidget* to = e.route == p.route ? p.to.data() : e.route == p.routeBefore ? p.before.data() : nullptr;
+        if (!to) continue;  // that window has gone
+        const int key = QtKey(e.key);
+        const QString text = e.key == pad::Key::Enter ? QStringLiteral("\r") : QString();
+        const QEvent::Type type = e.kind == pad::KeyEvent::Release ? QEvent::KeyRelease : QEvent::KeyPress;
+        QCoreApplication::postEvent(to, new QKeyEvent(type, key, Qt::NoModifier, text, e.kind == pad::KeyEvent::Repeat));
+    }
+}
+
+}  // namespace app

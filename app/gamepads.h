@@ -1,0 +1,80 @@
+// Game pads, through SDL 2's game controller interface (input only: no SDL window, video
+// or audio). Each pad is a keyboard for the game: what app/pad_keys.h makes of its
+// buttons and stick is sent as the key events the keyboard sends, to the window of the
+// program that has the keyboard (a box included). Runs on the GUI thread.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/pad_keys.h"
+
+struct _SDL_GameController;
+
+namespace app {
+
+class Gamepads : public QObject {
+public:
+    // At most this many pads are read; more are named and left alone.
+    static constexpr int kMaxPads = 8;
+    // Read at most once per tick of the rules while a pad is attached; without one, for
+    // pads plugged in, at most four times a second in wake-ups the program has anyway.
+    static constexpr int kTickMs = 10;
+    static constexpr int kLookForPadsMs = 250;
+
+    // `bothFields`: the widgets of the host and the client field while both are shown,
+    // nulls otherwise. With two pads or more, the first pad then steers the one and the
+    // second pad the other; one pad steers the active window.
+    explicit Gamepads(std::function<std::pair<QWidget*, QWidget*>()> bothFields, pad::RepeatTiming timing = DesktopRepeat());
+    ~Gamepads() override;
+    Gamepads(const Gamepads&) = delete;
+    Gamepads& operator=(const Gamepads&) = delete;
+
+    // SDL's game controller interface started (without it the program plays on keys).
+    bool started() const { return started_; }
+    int padCount() const { return static_cast<int>(pads_.size()); }
+    // Reads the pads now (the tests, which have no wait for a tick).
+    void poll();
+
+    // The key repeat of the desktop: the X server's own where the program runs on one
+    // and it answers, else X's defaults (660 ms, 25 a second).
+    static pad::RepeatTiming DesktopRepeat();
+
+private:
+    struct Pad {
+        _SDL_GameController* controller = nullptr;
+        int32_t instance = -1;
+        std::string name;
+        pad::PadKeys keys;
+        QPointer<QWidget> to, before;  // the window it steers, and the one before
+        uint32_t route = 0, routeBefore = 0;
+    };
+
+    void maybePoll();
+    void plugged(int deviceIndex);
+    void unplugged(int32_t instance);
+    void send(Pad& pad, const std::vector<pad::KeyEvent>& events);
+    pad::Route routeFor(Pad& pad, int rank);
+
+    std::function<std::pair<QWidget*, QWidget*>()> bothFields_;
+    pad::RepeatTiming timing_;
+    bool started_ = false;
+    std::vector<std::unique_ptr<Pad>> pads_;  // in the order they came
+    uint32_t routes_ = 0;
+    QElapsedTimer clock_;
+    qint64 lastPollMs_ = -1000000;
+    // Reads the pads when the program sleeps longer than a tick (a pad attached) or a
+    // second (none); restarted at every wake-up, so it never fires while the game runs.
+    QTimer idle_;
+};
+
+}  // namespace app
