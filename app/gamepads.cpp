@@ -95,10 +95,12 @@ Gamepads::Gamepads(std::function<std::pair<QWidget*, QWidget*>()> bothFields, pa
 
 Gamepads::~Gamepads() {
     if (!started_) return;
+    std::vector<Due> due;
     for (auto& p : pads_) {
-        send(*p, p->keys.releaseAll());
+        collect(*p, p->keys.releaseAll(), due);
         SDL_GameControllerClose(p->controller);
     }
+    send(due, false);
     pads_.clear();
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
@@ -111,17 +113,23 @@ void Gamepads::maybePoll() {
     idle_.start(pads_.empty() ? 1000 : kTickMs + 2);
 }
 
-void Gamepads::poll() {
+void Gamepads::atTick() {
+    const qint64 now = clock_.elapsed();
+    if (now - lastPollMs_ >= (pads_.empty() ? kLookForPadsMs : kTickMs / 2)) poll(true);
+}
+
+void Gamepads::poll(bool atOnce) {
     if (!started_) return;
     lastPollMs_ = clock_.elapsed();
     SDL_GameControllerUpdate();
+    std::vector<Due> due;
     SDL_Event events[16];
     // Bounded: a flood of pads coming and going waits for the next reading.
     for (int round = 0; round < 4; ++round) {
         const int n = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_JOYDEVICEADDED, SDL_JOYDEVICEREMOVED);
         for (int i = 0; i < n; ++i) {
             if (events[i].type == SDL_JOYDEVICEADDED) plugged(events[i].jdevice.which);
-            else unplugged(events[i].jdevice.which);
+            else unplugged(events[i].jdevice.which, due);
         }
         if (n < 16) break;
     }
@@ -141,8 +149,10 @@ void Gamepads::poll() {
         s.leftX = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX);
         s.leftY = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY);
         const pad::Route route = routeFor(p, static_cast<int>(rank));
-        send(p, p.keys.update(s, route, lastPollMs_));
+        collect(p, p.keys.update(s, route, lastPollMs_), due);
     }
+    // Sent once every pad has been read: what a key does cannot change the pads read.
+    send(due, atOnce);
 }
 
 void Gamepads::plugged(int deviceIndex) {
@@ -173,12 +183,12 @@ void Gamepads::plugged(int deviceIndex) {
     std::fprintf(stderr, "zorbex: game pad %zu plugged in: %s\n", pads_.size(), name.c_str());
 }
 
-void Gamepads::unplugged(int32_t instance) {
+void Gamepads::unplugged(int32_t instance, std::vector<Due>& due) {
     for (size_t i = 0; i < pads_.size(); ++i) {
         Pad& p = *pads_[i];
         if (p.instance != instance) continue;
         // What it held is let go: the ship stops, nothing repeats on.
-        send(p, p.keys.releaseAll());
+        collect(p, p.keys.releaseAll(), due);
         std::fprintf(stderr, "zorbex: game pad %zu unplugged: %s\n", i + 1, p.name.c_str());
         SDL_GameControllerClose(p.controller);
         pads_.erase(pads_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -220,14 +230,27 @@ pad::Route Gamepads::routeFor(Pad& p, int rank) {
     return {p.route, box};
 }
 
-void Gamepads::send(Pad& p, const std::vector<pad::KeyEvent>& events) {
+void Gamepads::collect(Pad& p, const std::vector<pad::KeyEvent>& events, std::vector<Due>& due) {
     for (const pad::KeyEvent& e : events) {
         QWidget* to = e.route == p.route ? p.to.data() : e.route == p.routeBefore ? p.before.data() : nullptr;
-        if (!to) continue;  // that window has gone
+        if (to) due.push_back({to, e});  // else that window has gone
+    }
+}
+
+void Gamepads::send(const std::vector<Due>& due, bool atOnce) {
+    for (const Due& d : due) {
+        if (!d.to) continue;
+        const pad::KeyEvent& e = d.event;
         const int key = QtKey(e.key);
         const QString text = e.key == pad::Key::Enter ? QStringLiteral("\r") : QString();
         const QEvent::Type type = e.kind == pad::KeyEvent::Release ? QEvent::KeyRelease : QEvent::KeyPress;
-        QCoreApplication::postEvent(to, new QKeyEvent(type, key, Qt::NoModifier, text, e.kind == pad::KeyEvent::Repeat));
+        const bool repeat = e.kind == pad::KeyEvent::Repeat;
+        if (atOnce) {
+            QKeyEvent event(type, key, Qt::NoModifier, text, repeat);
+            QApplication::sendEvent(d.to, &event);
+        } else {
+            QCoreApplication::postEvent(d.to, new QKeyEvent(type, key, Qt::NoModifier, text, repeat));
+        }
     }
 }
 

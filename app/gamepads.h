@@ -42,8 +42,11 @@ public:
     // SDL's game controller interface started (without it the program plays on keys).
     bool started() const { return started_; }
     int padCount() const { return static_cast<int>(pads_.size()); }
-    // Reads the pads now (the tests, which have no wait for a tick).
-    void poll();
+    // The rules' tick is about to run: the pads are read (at most once per tick) and their
+    // keys handled at once, so that a press is a key of this very tick.
+    void atTick();
+    // Reads the pads now; `atOnce`: their keys are handled before it returns, else posted.
+    void poll(bool atOnce = false);
 
     // The key repeat of the desktop: the X server's own where the program runs on one
     // and it answers, else X's defaults (660 ms, 25 a second).
@@ -61,8 +64,13 @@ private:
 
     void maybePoll();
     void plugged(int deviceIndex);
-    void unplugged(int32_t instance);
-    void send(Pad& pad, const std::vector<pad::KeyEvent>& events);
+    struct Due {
+        QPointer<QWidget> to;
+        pad::KeyEvent event;
+    };
+    void unplugged(int32_t instance, std::vector<Due>& due);
+    void collect(Pad& pad, const std::vector<pad::KeyEvent>& events, std::vector<Due>& due);
+    static void send(const std::vector<Due>& due, bool atOnce);
     pad::Route routeFor(Pad& pad, int rank);
 
     std::function<std::pair<QWidget*, QWidget*>()> bothFields_;

@@ -31,7 +31,7 @@ void Program::adopt(ui::Window& window) {
     view_->add(window);
     // The ships move only by a player's key or a message: that first step is what a
     // player waits for.
-    const auto* field = dynamic_cast<const field::FieldWindow*>(&window);
+    auto* field = dynamic_cast<field::FieldWindow*>(&window);
     if (!field) return;
     for (const ui::Label& ship : field->lblShip) view_->drawAtOnce(window, ship);
     // The commands lie beneath the sprites, so that a saucer at the right edge or a ship
@@ -46,6 +46,11 @@ void Program::adopt(ui::Window& window) {
         view_->markWhile(window, field->lblSaucerz[k], [field, k] { return field->saucerDown() == k; });
     }
     for (const ui::Label& badge : field->lblPowerup) view_->markWhenGone(window, badge);
+    // The pads are read as the tick begins: a press is a key of that very tick.
+    field->Timer1.onTick = [this, rules = std::move(field->Timer1.onTick)] {
+        if (pads_) pads_->atTick();
+        if (rules) rules();
+    };
 }
 
 lobby::Services Program::services(const ProgramOptions& options) {
