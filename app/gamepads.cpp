@@ -106,6 +106,7 @@ Gamepads::~Gamepads() {
 }
 
 void Gamepads::maybePoll() {
+    if (!started_) return;
     const qint64 now = clock_.elapsed();
     const qint64 every = pads_.empty() ? kLookForPadsMs : kTickMs;
     if (now - lastPollMs_ >= every) poll();
@@ -114,6 +115,7 @@ void Gamepads::maybePoll() {
 }
 
 void Gamepads::atTick() {
+    if (!started_) return;
     const qint64 now = clock_.elapsed();
     if (now - lastPollMs_ >= (pads_.empty() ? kLookForPadsMs : kTickMs / 2)) poll(true);
 }

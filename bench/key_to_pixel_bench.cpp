@@ -1,11 +1,13 @@
 // From an arrow key to the ship moving on screen, as a player sees it: the key is pressed
 // with XTEST on the X server the game runs on, and the ships' row of the window is read
 // back from the server until its pixels change.
-//   bench_key_to_pixel ZORBEX GAME_PEER [PRESSES]
+//   bench_key_to_pixel ZORBEX GAME_PEER [PRESSES [PAD_GAME]]
 // Own ship: the key goes to a `zorbex` in single play and its own ship is watched. The
 // other player's ship: the key goes to the joining side of a game over loopback and ship 1
 // of the hosting side is watched. The game's own CPU is read from the scheduler's count
 // in /proc, over the presses and over as long a time without keys.
+// A pad's D-pad: with PAD_GAME (bench_pad_game), its virtual pad is pressed through its
+// standard input instead of a key, and its own ship is watched.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -126,14 +129,26 @@ private:
     xcb_keycode_t left_ = 0, right_ = 0;
 };
 
-pid_t Start(const std::vector<std::string>& command) {
+// `input`: where set, the write end of a pipe that is the program's standard input.
+pid_t Start(const std::vector<std::string>& command, int* input = nullptr) {
+    int fds[2] = {-1, -1};
+    if (input && pipe(fds) != 0) return -1;
     const pid_t pid = fork();
     if (pid == 0) {
+        if (input) {
+            dup2(fds[0], 0);
+            close(fds[0]);
+            close(fds[1]);
+        }
         std::vector<char*> argv;
         for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(argv[0], argv.data());
         _exit(127);
+    }
+    if (input) {
+        close(fds[0]);
+        *input = fds[1];
     }
     return pid;
 }
@@ -172,7 +187,8 @@ struct Figures {
 // Presses Left and Right in turn on `keys`, at a random phase of the tick, and times each
 // until the ship in `watched` has stepped the way of the key on screen.
 Figures Measure(Screen& screen, xcb_window_t keys, xcb_window_t watched, int shipLeft, int presses,
-                pid_t game) {
+                pid_t game, const std::function<void(bool press, bool left)>& press = {}) {
+    const auto key = [&](bool down, bool left) { press ? press(down, left) : screen.key(down, left); };
     Figures f;
     std::mt19937 random(12345);
     std::uniform_real_distribution<double> phase(0.0, 10.0);
@@ -197,14 +213,14 @@ Figures Measure(Screen& screen, xcb_window_t keys, xcb_window_t watched, int shi
         const bool left = from > 0 || (from == 0 && i % 2 == 0);
         SleepMs(phase(random));
         const auto pressed = Clock::now();
-        screen.key(true, left);
+        key(true, left);
         std::vector<uint8_t> now;
         double ms = 0;
         do {
             now = screen.grab(watched, x, kShipTop, width, kShipHeight);
             ms = MsSince(pressed);
         } while (now == before && ms < 500);
-        screen.key(false, left);
+        key(false, left);
         const int moved = edgeOf(now) - edge;
         if (std::getenv("KTP_DEBUG")) std::fprintf(stderr, "x %d edge %d moved %d ms %.1f\n", x, edge, moved, ms);
         if (ms < 500 && edge >= 0 && (left ? moved < 0 && moved >= -3 : moved > 0 && moved <= 3))
@@ -248,6 +264,25 @@ int main(int argc, char** argv) {
     const int presses = argc > 3 ? std::atoi(argv[3]) : 120;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Screen screen;
+
+    if (argc > 4) {
+        int input = -1;
+        const pid_t padGame = Start({argv[4]}, &input);
+        const xcb_window_t field = screen.waitForWindow("Zorbex - Player 1");
+        if (!field || input < 0) {
+            Stop(padGame);
+            std::printf("pad to own ship: no window\n");
+            return 1;
+        }
+        SleepMs(1000);
+        const auto pad = [input](bool down, bool left) {
+            const char line[] = {left ? 'L' : 'R', down ? '1' : '0', '\n'};
+            if (write(input, line, sizeof line) != static_cast<ssize_t>(sizeof line)) std::perror("pad_game");
+        };
+        Report("pad's D-pad to own ship on screen", Measure(screen, field, field, kHostShip0Left, presses, padGame, pad));
+        close(input);
+        Stop(padGame);
+    }
 
     const pid_t single = Start({argv[1]});
     const xcb_window_t field = screen.waitForWindow("Zorbex - Player 1");

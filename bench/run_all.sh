@@ -39,5 +39,7 @@ echo "peak resident memory of zorbex: $(( hwm / 1024 )) MB (target < 60 MB)"
 
 "$b/bench_key_latency" 2>/dev/null
 QT_QPA_PLATFORM=offscreen "$b/bench_lossy_link" 60 2>/dev/null
-"$b/bench_key_to_pixel" build/zorbex "$b/bench_game_peer" 120 2>/dev/null
+"$b/bench_key_to_pixel" build/zorbex "$b/bench_game_peer" 120 "$b/bench_pad_game" 2>/dev/null
 bash bench/display_cost.sh build/zorbex "$b/bench_floor_probe" 7 15
+echo "with a game pad attached (one of SDL's virtual pads, idle):"
+bash bench/display_cost.sh "$b/bench_pad_game" "$b/bench_floor_probe" 7 15

@@ -22,7 +22,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # No Homepage field until the project has a home page (see the README).
 # The libraries from what the program links; the font that draws the saucers besides.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, libcap2-bin")
+# SDL 2 reads the game pads (its game controller interface only, no SDL window).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, libcap2-bin, libsdl2-2.0-0")
 # Qt's Wayland platform, for a desktop without an X server (as Debian's Qt programs have it);
 # Avahi, for finding each other on the local network (the game plays without either).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, avahi-daemon")

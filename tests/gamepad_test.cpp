@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <memory>
@@ -463,6 +464,20 @@ TEST(PadsOnABox, AAnswersTheLoseBoxAsEnterDoesAndTheDPadIsTheArrows) {
               ui::BoxAnswer::Yes);
     EXPECT_TRUE(openAfterSteering);
     pad.button(SDL_CONTROLLER_BUTTON_A, false);
+}
+
+TEST(PadsOnTheCommandLine, HelpNamesThePadsAndSDLAndNeedsNoDisplay) {
+    QProcess game;
+    QProcessEnvironment environment;
+    environment.insert("PATH", qEnvironmentVariable("PATH"));
+    game.setProcessEnvironment(environment);
+    game.start(ZORBEX_BINARY, {"--help"});
+    ASSERT_TRUE(game.waitForFinished(10000));
+    EXPECT_EQ(game.exitCode(), 0);
+    const QString help = QString::fromLocal8Bit(game.readAllStandardOutput());
+    EXPECT_TRUE(help.startsWith("Usage: zorbex\n")) << help.toStdString();
+    EXPECT_TRUE(help.contains("SDL 2's game controller interface")) << help.toStdString();
+    EXPECT_TRUE(help.contains("SDL_GAMECONTROLLERCONFIG"));
 }
 
 }  // namespace
