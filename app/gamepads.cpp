@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 // The XKB header names a field `explicit`, which C++ keeps for itself.
 #define explicit explicit_
@@ -90,7 +92,26 @@ Gamepads::Gamepads(std::function<std::pair<QWidget*, QWidget*>()> bothFields, pa
     connect(&idle_, &QTimer::timeout, this, [this] { maybePoll(); });
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { maybePoll(); });
-    idle_.start(1000);
+    settle_.setInterval(100);
+    connect(&settle_, &QTimer::timeout, this, [this] {
+        poll();
+        if (--settleLeft_ <= 0 || !pads_.empty()) settle_.stop();
+    });
+    devices_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (devices_ >= 0 && inotify_add_watch(devices_, "/dev/input", IN_CREATE | IN_DELETE | IN_ATTRIB | IN_MOVE) < 0) {
+        ::close(devices_);
+        devices_ = -1;
+    }
+    if (devices_ >= 0) {
+        devicesChanged_ = std::make_unique<QSocketNotifier>(devices_, QSocketNotifier::Read);
+        connect(devicesChanged_.get(), &QSocketNotifier::activated, this, [this] {
+            char drained[4096];
+            while (::read(devices_, drained, sizeof drained) > 0) {
+            }
+            settleLeft_ = 30;
+            settle_.start();
+        });
+    }
 }
 
 Gamepads::~Gamepads() {
@@ -102,6 +123,8 @@ Gamepads::~Gamepads() {
     }
     send(due, false);
     pads_.clear();
+    devicesChanged_.reset();
+    if (devices_ >= 0) ::close(devices_);
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
@@ -111,7 +134,8 @@ void Gamepads::maybePoll() {
     const qint64 every = pads_.empty() ? kLookForPadsMs : kTickMs;
     if (now - lastPollMs_ >= every) poll();
     // Restarting costs no wake-up; it fires only when nothing else woke the program.
-    idle_.start(pads_.empty() ? 1000 : kTickMs + 2);
+    if (pads_.empty()) idle_.stop();
+    else idle_.start(kTickMs + 2);
 }
 
 void Gamepads::atTick() {

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -27,7 +28,8 @@ public:
     // At most this many pads are read; more are named and left alone.
     static constexpr int kMaxPads = 8;
     // Read at most once per tick of the rules while a pad is attached; without one, for
-    // pads plugged in, at most four times a second in wake-ups the program has anyway.
+    // pads plugged in, at most four times a second in wake-ups the program has anyway,
+    // and for a few seconds after the system's input devices change.
     static constexpr int kTickMs = 10;
     static constexpr int kLookForPadsMs = 250;
 
@@ -80,9 +82,15 @@ private:
     uint32_t routes_ = 0;
     QElapsedTimer clock_;
     qint64 lastPollMs_ = -1000000;
-    // Reads the pads when the program sleeps longer than a tick (a pad attached) or a
-    // second (none); restarted at every wake-up, so it never fires while the game runs.
+    // With a pad attached, reads it when the program sleeps longer than a tick; restarted
+    // at every wake-up, so it never fires while the game runs.
     QTimer idle_;
+    // Without one: the folder of the input devices is watched (inotify), and a change is
+    // followed by readings every 100 ms for three seconds, until SDL has seen the device.
+    int devices_ = -1;
+    std::unique_ptr<QSocketNotifier> devicesChanged_;
+    QTimer settle_;
+    int settleLeft_ = 0;
 };
 
 }  // namespace app

@@ -253,8 +253,13 @@ struct Pads : ::testing::Test {
     field::FieldWindow& host() { return program->windows().Form1(); }
     field::FieldWindow& client() { return program->windows().Form2(); }
     QWidget* widget(const ui::Window& w) { return program->view()->widgetOf(w); }
+    // Without a pad the program looks for one only in wake-ups it has anyway (or when
+    // the system's devices change), which a test's wait need not give.
     bool padsAre(int n) {
-        return WaitUntil([&] { return program->gamepads()->padCount() == n; });
+        return WaitUntil([&] {
+            program->gamepads()->poll();
+            return program->gamepads()->padCount() == n;
+        });
     }
     float shipLeft(field::FieldWindow& f) { return f.lblShip[0].left(); }
 };
@@ -400,7 +405,7 @@ TEST_F(Pads, TwoPadsSteerTheTwoFieldsOnePadTheActiveWindow) {
 TEST_F(Pads, APadWithNoKnownLayoutIsNamedAndLeftAloneAndManyPadsAreBounded) {
     VirtualPad unknown("Mystery Stick", SDL_JOYSTICK_TYPE_UNKNOWN);
     ASSERT_TRUE(unknown.ok());
-    RunFor(1500);
+    program->gamepads()->poll();
     EXPECT_EQ(program->gamepads()->padCount(), 0);
     std::vector<std::unique_ptr<VirtualPad>> many;
     for (int i = 0; i < 100; ++i) many.push_back(std::make_unique<VirtualPad>("Crowd Pad"));
@@ -429,7 +434,10 @@ TEST(PadsOnABox, AAnswersTheLoseBoxAsEnterDoesAndTheDPadIsTheArrows) {
     if (!pads.started()) GTEST_SKIP() << "SDL's game controller interface does not start here";
     VirtualPad pad;
     ASSERT_TRUE(pad.ok());
-    ASSERT_TRUE(WaitUntil([&] { return pads.padCount() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] {
+        pads.poll();
+        return pads.padCount() == 1;
+    }));
     app::QtMessageBoxes boxes([] {}, [](const ui::Window&) { return nullptr; });
     const ui::Window noWindow{"", ui::FrameKind::FixedSingle, 0, 0};
     // A is held as the box opens (the player fired): that A answers nothing.
