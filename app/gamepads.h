@@ -28,10 +28,10 @@ public:
     // At most this many pads are read; more are named and left alone.
     static constexpr int kMaxPads = 8;
     // Read at most once per tick of the rules while a pad is attached; without one, for
-    // pads plugged in, at most four times a second in wake-ups the program has anyway,
-    // and for a few seconds after the system's input devices change.
+    // pads plugged in, at most once a second in wake-ups the program has anyway, and
+    // for a few seconds after the system's input devices change.
     static constexpr int kTickMs = 10;
-    static constexpr int kLookForPadsMs = 250;
+    static constexpr int kLookForPadsMs = 1000;
 
     // `bothFields`: the widgets of the host and the client field while both are shown,
     // nulls otherwise. With two pads or more, the first pad then steers the one and the
