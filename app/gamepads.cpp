@@ -90,8 +90,6 @@ Gamepads::Gamepads(std::function<std::pair<QWidget*, QWidget*>()> bothFields, pa
     clock_.start();
     idle_.setSingleShot(true);
     connect(&idle_, &QTimer::timeout, this, [this] { maybePoll(); });
-    if (auto* dispatcher = QAbstractEventDispatcher::instance())
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { maybePoll(); });
     settle_.setInterval(100);
     connect(&settle_, &QTimer::timeout, this, [this] {
         poll();
@@ -126,6 +124,18 @@ Gamepads::~Gamepads() {
     devicesChanged_.reset();
     if (devices_ >= 0) ::close(devices_);
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+void Gamepads::followWakeUps() {
+    if (pads_.empty()) {
+        disconnect(wakeUps_);
+        wakeUps_ = {};
+        idle_.stop();
+    } else if (!wakeUps_) {
+        if (auto* dispatcher = QAbstractEventDispatcher::instance())
+            wakeUps_ = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { maybePoll(); });
+        idle_.start(kTickMs + 2);
+    }
 }
 
 void Gamepads::maybePoll() {
@@ -177,6 +187,7 @@ void Gamepads::poll(bool atOnce) {
         const pad::Route route = routeFor(p, static_cast<int>(rank));
         collect(p, p.keys.update(s, route, lastPollMs_), due);
     }
+    followWakeUps();
     // Sent once every pad has been read: what a key does cannot change the pads read.
     send(due, atOnce);
 }

@@ -82,6 +82,10 @@ private:
     uint32_t routes_ = 0;
     QElapsedTimer clock_;
     qint64 lastPollMs_ = -1000000;
+    // With a pad attached: read in every wake-up of the event loop that comes a tick or
+    // more after the last reading (connected only then, it costs nothing without a pad).
+    QMetaObject::Connection wakeUps_;
+    void followWakeUps();
     // With a pad attached, reads it when the program sleeps longer than a tick; restarted
     // at every wake-up, so it never fires while the game runs.
     QTimer idle_;
