@@ -169,10 +169,14 @@ void Gamepads::poll(bool atOnce) {
         }
         if (n < 16) break;
     }
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    // Anything else SDL queued goes; the pads' coming and going that waits stays.
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_JOYDEVICEADDED - 1);
+    SDL_FlushEvents(SDL_JOYDEVICEREMOVED + 1, SDL_LASTEVENT);
+    // A pad gone whose removal waits in the queue lets go of its keys now.
+    for (size_t i = pads_.size(); i-- > 0;)
+        if (!SDL_GameControllerGetAttached(pads_[i]->controller)) unplugged(pads_[i]->instance, due);
     for (size_t rank = 0; rank < pads_.size(); ++rank) {
         Pad& p = *pads_[rank];
-        if (!SDL_GameControllerGetAttached(p.controller)) continue;  // its removal is on the way
         SDL_GameController* c = p.controller;
         pad::PadState s;
         s.dpadLeft = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
