@@ -1,6 +1,7 @@
 #include "app/label_canvas.h"
 
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -23,6 +24,34 @@ constexpr qint64 kFrameMs = 20;
 constexpr qint64 kFrameSlackMs = 3;
 // The game's tick: while it runs, the next chance to paint comes with it.
 constexpr qint64 kTickMs = 10;
+
+// Up to this many pixels, a frame's changes go to the screen as one rectangle around them
+// all: a whole field at zoom 1.
+constexpr qint64 kOneRectangleArea = 70000;
+
+qint64 Area(const QRect& r) { return r.isEmpty() ? 0 : qint64(r.width()) * r.height(); }
+
+// The rectangles of a frame, each joined with another where they overlap or where the
+// rectangle around both adds little to what they cover themselves (neighbours in a row of
+// saucers, a shot and its ship), so that the screen gets a few pieces with little space
+// between.
+QRegion JoinedNearby(std::vector<QRect> pieces) {
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (size_t i = 0; i < pieces.size() && !joined; ++i)
+            for (size_t k = i + 1; k < pieces.size() && !joined; ++k) {
+                const QRect both = pieces[i].united(pieces[k]);
+                if (!pieces[i].intersects(pieces[k]) && Area(both) > (Area(pieces[i]) + Area(pieces[k])) * 3 / 2)
+                    continue;
+                pieces[i] = both;
+                pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(k));
+                joined = true;
+            }
+    }
+    QRegion region;
+    for (const QRect& r : pieces) region += r;
+    return region;
+}
 
 bool SamePlace(const ui::Placed& a, const ui::Placed& b) {
     return a.left() == b.left() && a.top() == b.top() && a.width() == b.width() && a.height() == b.height();
@@ -67,8 +96,8 @@ void DrawRing(QPainter& painter, const QRect& r) {
 
 }  // namespace
 
-LabelCanvas::LabelCanvas(QWidget* window, std::function<void()> afterEvent)
-    : QWidget(window), afterEvent_(std::move(afterEvent)) {
+LabelCanvas::LabelCanvas(QWidget* window, std::function<void()> afterEvent, int zoom)
+    : QWidget(window), afterEvent_(std::move(afterEvent)), zoom_(std::max(zoom, 1)) {
     // The canvas paints the window's background itself, under the labels.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
@@ -117,19 +146,30 @@ void LabelCanvas::paintFrame() {
     frame_.stop();
     anyDirty_ = urgent_ = false;
     // One rectangle around every change: the painter and the X server handle one rectangle
-    // for far less than the many pieces of a region, the space between included.
+    // for far less than the many pieces of a region, the space between included. Where
+    // that space grows large (the window drawn at a zoom, the sprites far apart), the
+    // changes nearby are joined into a few rectangles instead, which cost their pixels only.
     QRect changed = marksChanged_;
+    std::vector<QRect> pieces;
+    if (!marksChanged_.isEmpty()) pieces.push_back(marksChanged_);
     marksChanged_ = QRect();
     for (Sprite& s : sprites_) {
         s.inLastFrame = s.dirty;
         if (!s.dirty) continue;
         const QRect now = s.drawn.visible() ? s.drawn.rect : QRect();
-        changed |= s.painted.united(now);
+        const QRect piece = s.painted.united(now);
+        changed |= piece;
+        if (!piece.isEmpty()) pieces.push_back(piece);
         s.painted = now;
         s.dirty = false;
     }
     // Painted and handed to the window system now, not at Qt's next update request.
-    if (isVisible()) repaint(changed);
+    if (isVisible()) {
+        if (Area(changed) <= kOneRectangleArea)
+            repaint(changed);
+        else
+            repaint(JoinedNearby(std::move(pieces)));
+    }
     lastFrameMs_ = nowMs_();
 }
 
@@ -149,18 +189,66 @@ void LabelCanvas::add(ui::Label& label) {
     scheduleFrame();
 }
 
+void LabelCanvas::setZoom(int zoom) {
+    zoom = std::max(zoom, 1);
+    if (zoom == zoom_) return;
+    zoom_ = zoom;
+    zoomedFonts_.clear();
+    for (Sprite& s : sprites_) {
+        s.place = *s.model;
+        s.drawn = draw(*s.model);
+        s.text.setText(s.drawn.text);
+        s.text.prepare(QTransform(), s.drawn.font);
+        forgetImages(s);
+        s.painted = s.drawn.visible() ? s.drawn.rect : QRect();
+        s.dirty = false;
+    }
+    // The window is drawn anew at its new size.
+    update();
+}
+
+QFont LabelCanvas::zoomedFont(const QFont& atOne, const QString& text) const {
+    if (zoom_ == 1) return atOne;
+    const QString key = atOne.key() + QLatin1Char('\n') + text;
+    if (auto known = zoomedFonts_.constFind(key); known != zoomedFonts_.cend()) return *known;
+    QFont zoomed = atOne;
+    const qreal size = atOne.pointSizeF() * zoom_;
+    zoomed.setPointSizeF(size);
+    if (text.isEmpty()) return zoomed;
+    // Not many: captions come from a short list, but outside text can bring new ones.
+    if (zoomedFonts_.size() > 512) zoomedFonts_.clear();
+    const qreal limit = QFontMetricsF(atOne, this).horizontalAdvance(text) * zoom_;
+    qreal wide = QFontMetricsF(zoomed, this).horizontalAdvance(text);
+    // Scaled by what it is too wide or too narrow (a little larger at most), then smaller
+    // in small steps while hinting still widens it: the text takes the factor times its
+    // width at 1, so a label shows as much of its caption as it does at 1.
+    qreal fitted = std::min(size * limit / wide, size * 1.2);
+    for (int step = 0; step < 24 && fitted > 1; ++step) {
+        zoomed.setPointSizeF(fitted);
+        wide = QFontMetricsF(zoomed, this).horizontalAdvance(text);
+        if (wide <= limit) break;
+        fitted -= 0.25;
+    }
+    zoomedFonts_.insert(key, zoomed);
+    return zoomed;
+}
+
 LabelCanvas::Drawn LabelCanvas::draw(const ui::Label& m) const {
     Drawn d;
     d.look = m.look();
-    d.rect = PixelRect(m);
+    d.rect = PixelRect(m, zoom_);
     const bool symbol = m.font.face == kSymbolFace;
     d.text = symbol ? SymbolText(m.caption) : Latin1(m.caption);
-    d.font = font();
+    // The window's font is drawn at the zoom already; a label's own is chosen from its
+    // size at 1.
+    QFont atOne = font();
+    if (zoom_ != 1) atOne.setPointSizeF(atOne.pointSizeF() / zoom_);
     if (symbol)
-        d.font.setFamily(kSymbolStandIn);
+        atOne.setFamily(kSymbolStandIn);
     else if (!m.font.face.empty())
-        d.font.setFamily(Latin1(m.font.face));
-    if (m.font.size > 0) d.font.setPointSizeF(m.font.size);
+        atOne.setFamily(Latin1(m.font.face));
+    if (m.font.size > 0) atOne.setPointSizeF(m.font.size);
+    d.font = zoomedFont(atOne, d.text);
     return d;
 }
 
@@ -199,7 +287,7 @@ void LabelCanvas::sync() {
             // The common case: nothing changed, or only the place (a moving sprite).
             if (SamePlace(s.place, m)) continue;
             s.place = m;
-            const QRect rect = PixelRect(m);
+            const QRect rect = PixelRect(m, zoom_);
             if (rect == s.drawn.rect) continue;
             if (rect.size() != s.drawn.rect.size()) forgetImages(s);
             s.drawn.rect = rect;
@@ -280,12 +368,18 @@ QImage LabelCanvas::render(const Sprite& s, bool overWindow) const {
     QPainter painter(&image);
     painter.setFont(d.font);
     painter.setPen(ColorOr(look.foreColor, colors.color(QPalette::WindowText)));
+    // The border and the text's inset grow with the zoom, as the label does.
+    const int z = zoom_;
     const qreal x = look.alignment == ui::Alignment::Center ? (d.rect.width() - s.text.size().width()) / 2
-                                                         : (look.border ? 2 : 0);
-    painter.drawStaticText(QPointF(x, look.border ? 1 : 0), s.text);
+                                                         : (look.border ? 2 * z : 0);
+    painter.drawStaticText(QPointF(x, look.border ? z : 0), s.text);
     if (look.border) {
-        painter.setPen(colors.color(QPalette::WindowText));
-        painter.drawRect(QRect(QPoint(), d.rect.size()).adjusted(0, 0, -1, -1));
+        const QColor line = colors.color(QPalette::WindowText);
+        const int w = d.rect.width(), h = d.rect.height();
+        painter.fillRect(QRect(0, 0, w, z), line);
+        painter.fillRect(QRect(0, h - z, w, z), line);
+        painter.fillRect(QRect(0, 0, z, h), line);
+        painter.fillRect(QRect(w - z, 0, z, h), line);
     }
     return image;
 }
@@ -302,17 +396,23 @@ const QImage& LabelCanvas::imageToPaint(size_t index, qreal ratio) {
 }
 
 void LabelCanvas::paintEvent(QPaintEvent* event) {
-    // The painter is clipped to the changed places already; labels clip to their images.
+    // Each rectangle of the changed places on its own: a painter clipped to one rectangle
+    // copies the labels' images at full speed, where a clip of many pieces goes by spans.
+    // Labels clip to their images.
     QPainter painter(this);
     const QRegion& dirty = event->region();
     const QColor window = palette().color(QPalette::Window);
-    for (const QRect& r : dirty) painter.fillRect(r, window);
     const qreal ratio = devicePixelRatioF();
-    for (size_t i = 0; i < sprites_.size(); ++i) {
-        const Drawn& d = sprites_[i].drawn;
-        if (!d.visible() || d.rect.isEmpty() || !dirty.intersects(d.rect)) continue;
-        painter.drawImage(d.rect.topLeft(), imageToPaint(i, ratio));
+    for (const QRect& r : dirty) {
+        if (dirty.rectCount() > 1) painter.setClipRect(r);
+        painter.fillRect(r, window);
+        for (size_t i = 0; i < sprites_.size(); ++i) {
+            const Drawn& d = sprites_[i].drawn;
+            if (!d.visible() || d.rect.isEmpty() || !r.intersects(d.rect)) continue;
+            painter.drawImage(d.rect.topLeft(), imageToPaint(i, ratio));
+        }
     }
+    if (dirty.rectCount() > 1) painter.setClipRegion(dirty);
     for (const Sprite& s : sprites_)
         if (!s.ring.isEmpty() && dirty.intersects(s.ring)) DrawRing(painter, s.drawn.rect);
     for (const HitMark& h : hits_)
@@ -323,6 +423,7 @@ void LabelCanvas::changeEvent(QEvent* event) {
     // Colours and fonts the labels take from the window are drawn into their images.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
         for (Sprite& s : sprites_) forgetImages(s);
+    if (event->type() == QEvent::FontChange) zoomedFonts_.clear();
     QWidget::changeEvent(event);
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QStaticText>
 #include <QTimer>
@@ -26,7 +27,10 @@ namespace app {
 
 class LabelCanvas : public QWidget {
 public:
-    LabelCanvas(QWidget* window, std::function<void()> afterEvent);
+    LabelCanvas(QWidget* window, std::function<void()> afterEvent, int zoom = 1);
+    // Every label drawn anew at a whole multiple of its designed size.
+    void setZoom(int zoom);
+    int zoom() const { return zoom_; }
     void add(ui::Label& label);
     // A label that only a player's key or a message moves (a ship): its first step is
     // drawn as soon as it changes, while the other sprites wait for the next frame.
@@ -96,6 +100,10 @@ private:
         qint64 until;
     };
     Drawn draw(const ui::Label& label) const;
+    // The label's font at the zoom: about its size times the factor, chosen so that the
+    // text takes the factor times its width at 1 and no more (a font drawn larger does
+    // not grow exactly in step), so that every caption fits as it does at 1.
+    QFont zoomedFont(const QFont& atOne, const QString& text) const;
     // The label's look drawn into an image, for the screen's pixel ratio and dots per inch:
     // over its own back colour, over the window's, or over nothing.
     QImage render(const Sprite& sprite, bool overWindow) const;
@@ -114,6 +122,10 @@ private:
     void paintFrame();
 
     std::function<void()> afterEvent_;
+    int zoom_;
+    // The fonts chosen at the zoom, by the font at 1 and the text: a sprite that shows and
+    // hides again measures nothing.
+    mutable QHash<QString, QFont> zoomedFonts_;
     std::vector<Sprite> sprites_;
     // Sprites that changed are repainted together, one frame every 20 ms at the most.
     QTimer frame_;

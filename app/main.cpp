@@ -1,18 +1,28 @@
 #include <QApplication>
+#include <QScreen>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/bind_helper.h"
 #include "app/display_check.h"
 #include "app/game_icon.h"
 #include "app/program.h"
+#include "app/zoom.h"
 
 namespace {
 
-constexpr const char kHelp[] =
-    "Usage: zorbex\n"
+constexpr const char* kUsageLine = "Usage: zorbex [--zoom N]\n";
+constexpr const char* kHelp =
+    "Usage: zorbex [--zoom N]\n"
     "A small arcade shooter against waves of saucers, for one player or two over the network.\n"
+    "\n"
+    "  --zoom N   draw every window N times its designed size (a whole number from 1);\n"
+    "             without it, the factor last set with Ctrl+Plus and Ctrl+Minus, or the\n"
+    "             one that suits the screen. Ctrl+0 goes back to that one.\n"
+    "  --help     show this and exit\n"
     "It takes no other options; see zorbex(6).\n"
     "\n"
     "Keys: Left and Right move the ship, Up fires, Down (on its release) starts again.\n"
@@ -20,6 +30,16 @@ constexpr const char kHelp[] =
     "a mapping in SDL_GAMECONTROLLERCONFIG): the D-pad and the left stick move, A and the right\n"
     "shoulder fire, Back starts again; on a box A is Enter. With both fields shown, the first\n"
     "pad plays Player 1 and the second player2.\n";
+
+// The zoom given on the command line: a whole number from 1, else 0.
+int ZoomArgument(const char* text) {
+    if (!text || *text < '0' || *text > '9') return 0;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < 1 || value > 64) return 0;
+    return static_cast<int>(value);
+}
 
 }  // namespace
 
@@ -30,17 +50,35 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zorbex: could not give up its capabilities; it does not start with them\n");
         return 1;
     }
-    // The one option, read as a plain string and nothing more.
-    if (argc == 2 && std::string(argv[1]) == "--help") {
-        std::fputs(kHelp, stdout);
-        return 0;
+    // The options, read as plain strings and nothing more.
+    int zoom = 0;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        const char* value = nullptr;
+        if (std::strcmp(arg, "--zoom") == 0)
+            value = i + 1 < argc ? argv[++i] : nullptr;
+        else if (std::strncmp(arg, "--zoom=", 7) == 0)
+            value = arg + 7;
+        else {
+            std::fprintf(stderr, "zorbex: unknown option %s\n%s", arg, kUsageLine);
+            return 2;
+        }
+        zoom = ZoomArgument(value);
+        if (zoom == 0) {
+            std::fprintf(stderr, "zorbex: --zoom takes a whole number from 1 to 64\n%s", kUsageLine);
+            return 2;
+        }
     }
     std::string noDisplay;
     if (!app::ChooseDisplay(noDisplay)) {
         std::fprintf(stderr, "%s\n", noDisplay.c_str());
         return 1;
     }
-    // The game takes no command line: Qt is given none either, so its own options
+    // The game's own options are read above: Qt is given none, so its own options
     // (-style, -stylesheet FILE, -platform, ...) cannot act. Its environment stays.
     int qtArgc = 1;
     char name[] = "zorbex";
@@ -51,6 +89,14 @@ int main(int argc, char** argv) {
     app::PresentApplication();
     app::ProgramOptions options;
     options.gamepads = true;
+    if (zoom > 0) {
+        // Every window must still fit the screen.
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const int largest = screen ? app::LargestZoom(app::ScreenArea::Of(*screen)) : zoom;
+        if (zoom > largest)
+            std::fprintf(stderr, "zorbex: at zoom %d the windows would not fit the screen; drawn at %d\n", zoom, largest);
+        options.zoom = std::min(zoom, largest);
+    }
     app::Program program(options);
     program.start();
     return application.exec();

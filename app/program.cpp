@@ -1,8 +1,11 @@
 #include "app/program.h"
 
 #include <QCoreApplication>
+#include <QScreen>
+#include <algorithm>
 
 #include "app/qt_convert.h"
+#include "app/zoom.h"
 #include "field/field_window.h"
 
 namespace app {
@@ -19,6 +22,45 @@ Program::Program(ProgramOptions options)
             if (!windows_.Form1().shown() || !windows_.Form2().shown()) return {};
             return {view_->widgetOf(windows_.Form1()), view_->widgetOf(windows_.Form2())};
         });
+    if (!view_) return;
+    if (options.zoom > 0) {
+        wantedZoom_ = options.zoom;
+        view_->setZoom(wantedZoom_);
+    } else {
+        const std::optional<int> remembered = RememberedZoom();
+        const std::vector<QScreen*> screens = view_->screensInUse();
+        wantedZoom_ = remembered      ? *remembered
+                      : screens.empty() ? 1
+                                        : fitted(ZoomForScreen(ScreenArea::Of(*screens.front())));
+        view_->setZoom(fitted(wantedZoom_));
+    }
+    view_->onZoomKey([this](int step) { zoomKey(step); });
+    // Moved to a smaller screen, the windows shrink to fit it; back on a larger one they
+    // grow again to what the player asked for.
+    view_->onScreenChange([this] { view_->setZoom(fitted(wantedZoom_)); });
+}
+
+int Program::fitted(int factor) const {
+    int largest = factor;
+    for (QScreen* screen : view_->screensInUse()) largest = std::min(largest, LargestZoom(ScreenArea::Of(*screen)));
+    return std::max(1, largest);
+}
+
+void Program::zoomKey(int step) {
+    if (step == 0) {
+        int suggested = 0;
+        for (QScreen* screen : view_->screensInUse()) {
+            const int here = ZoomForScreen(ScreenArea::Of(*screen));
+            suggested = suggested ? std::min(suggested, here) : here;
+        }
+        wantedZoom_ = std::max(1, suggested);
+        RememberZoom(std::nullopt);
+    } else {
+        wantedZoom_ = fitted(std::max(1, view_->zoom() + step));
+        RememberZoom(wantedZoom_);
+    }
+    view_->setZoom(fitted(wantedZoom_));
+    sync();
 }
 
 void Program::sync() {

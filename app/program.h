@@ -21,6 +21,10 @@ struct ProgramOptions {
     bool withView = true;
     // Game pads play as keyboards (the program itself; tests that bring their own pads).
     bool gamepads = false;
+    // The zoom of every window, used as given; 0: the factor the player set last with the
+    // zoom keys, else the one that suits the screen, either kept within what the screen
+    // holds.
+    int zoom = 0;
     // Stand-ins for tests; the real ones are used where these are null.
     ui::MessageBoxes* boxes = nullptr;
     ui::ProcessEnd* processEnd = nullptr;
@@ -46,8 +50,13 @@ private:
     // A window has come into being: its timers run on Qt's, and it is drawn.
     void adopt(ui::Window& window);
     lobby::Services services(const ProgramOptions& options);
+    // The zoom keys: one factor larger or smaller, or back to the screen's own (0).
+    void zoomKey(int step);
+    // The factor, at most what every screen in use holds for every window.
+    int fitted(int factor) const;
 
     std::unique_ptr<QtView> view_;
+    int wantedZoom_ = 1;  // what the player asked for; the screens may allow less
     QtMessageBoxes qtBoxes_;
     ImmediateProcessEnd immediateEnd_;
     ClockRandom clockRandom_;

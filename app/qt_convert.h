@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QRect>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -11,11 +12,19 @@
 
 namespace app {
 
-// Twips to logical pixels at 96 dpi; Qt scales those for the screen.
-inline int Pixels(float twips) { return static_cast<int>(std::lround(twips / 15.0f)); }
+// Twips to logical pixels: 15 twips to a pixel at 96 dpi, times the program's zoom (a
+// whole factor); Qt scales those for the screen. The one place where the model's units
+// become the toolkit's. A place from outside text may be far beyond any screen: it stays
+// far off, without an out-of-range conversion.
+inline int Pixels(float twips, int zoom) {
+    constexpr float kFarOff = 1.0e6f;
+    const float pixels = std::clamp(twips * static_cast<float>(zoom) / 15.0f, -kFarOff, kFarOff);
+    if (std::isnan(pixels)) return 0;
+    return static_cast<int>(std::lround(pixels));
+}
 
-inline QRect PixelRect(const ui::Placed& p) {
-    return QRect(Pixels(p.left()), Pixels(p.top()), Pixels(p.width()), Pixels(p.height()));
+inline QRect PixelRect(const ui::Placed& p, int zoom) {
+    return QRect(Pixels(p.left(), zoom), Pixels(p.top(), zoom), Pixels(p.width(), zoom), Pixels(p.height(), zoom));
 }
 
 // The model's texts are bytes, one Latin-1 character each: the one conversion from the

@@ -1,12 +1,19 @@
 #include "app/qt_view.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QCompleter>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
+#include <QWindow>
+#include <algorithm>
 
 #include "app/drop_down_box.h"
 #include "app/label_canvas.h"
@@ -59,36 +66,33 @@ void SetColors(QWidget* w, const ui::Color& fore, const ui::Color& back, QPalett
     w->setPalette(palette);
 }
 
+// The windows' own default font: small, like the classic desktop's dialog font, so that
+// the designed label sizes hold their captions; larger by the zoom.
+QFont ZoomedWindowFont(int zoom) { return QFont(kSymbolStandIn, 7 * zoom); }
+
 }  // namespace
 
 class WindowView : public QWidget {
 public:
-    WindowView(ui::Window& model, std::function<void()> afterEvent, uint64_t& shownCount)
-        : model_(model), afterEvent_(std::move(afterEvent)), shownCount_(shownCount) {
-        const QSize client(Pixels(static_cast<float>(model.clientWidth)),
-                           Pixels(static_cast<float>(model.clientHeight)));
+    WindowView(ui::Window& model, std::function<void()> afterEvent, uint64_t& shownCount, int zoom,
+               const std::function<void(int)>& zoomKey, std::function<void()> screenChange)
+        : model_(model), afterEvent_(std::move(afterEvent)), shownCount_(shownCount), zoom_(std::max(zoom, 1)),
+          screenChange_(std::move(screenChange)) {
         if (model.frame == ui::FrameKind::FixedSingle && OwnFrame::Needed()) {
             setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
             frame_ = new OwnFrame(this);
-            frame_->setGeometry(0, 0, client.width() + 2 * OwnFrame::kBorder, OwnFrame::kTitleHeight + client.height() + OwnFrame::kBorder);
             client_ = frame_->client();
-            client_->setGeometry(OwnFrame::kBorder, OwnFrame::kTitleHeight, client.width(), client.height());
-            setFixedSize(frame_->size());
         } else if (model.frame == ui::FrameKind::FixedSingle) {
             setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-            setFixedSize(client);
         } else {
             setWindowFlags(Qt::Window);
-            resize(client);
         }
         setFocusPolicy(model.takesKeys() ? Qt::StrongFocus : Qt::NoFocus);
-        // The windows' own default font: small, like the classic desktop's dialog font,
-        // so that the designed label sizes hold their captions.
-        setFont(QFont(kSymbolStandIn, 7));
-        canvas_ = new LabelCanvas(client_, afterEvent_);
-        if (frame_) canvas_->setGeometry(client_->rect());
+        setFont(ZoomedWindowFont(zoom_));
+        canvas_ = new LabelCanvas(client_, afterEvent_, zoom_);
         for (const ui::Control& c : model.controls()) build(c);
+        applyZoom();
         QWidget* previous = nullptr;
         for (void* control : model.focusOrder()) {
             QWidget* w = widgetFor(control);
@@ -96,7 +100,27 @@ public:
             if (previous) setTabOrder(previous, w);
             previous = w;
         }
+        // The desktop's zoom keys, wherever the keyboard is in the window: 1 larger, -1
+        // smaller, 0 back to the factor the screen suggests.
+        const auto zoomOn = [this, zoomKey](const QKeySequence& keys, int step) {
+            auto* shortcut = new QShortcut(keys, this);
+            shortcut->setContext(Qt::WindowShortcut);
+            QObject::connect(shortcut, &QShortcut::activated, this, [zoomKey, step] { zoomKey(step); });
+        };
+        zoomOn(QKeySequence::ZoomIn, 1);
+        zoomOn(QKeySequence(Qt::CTRL | Qt::Key_Equal), 1);
+        zoomOn(QKeySequence::ZoomOut, -1);
+        zoomOn(QKeySequence(Qt::CTRL | Qt::Key_0), 0);
         bringUpToDate();
+    }
+
+    // Every size and place of the window at the zoom: the window, its labels, boxes and
+    // buttons, and the windows' default font.
+    void setZoom(int zoom) {
+        zoom = std::max(zoom, 1);
+        if (zoom == zoom_) return;
+        zoom_ = zoom;
+        applyZoom();
     }
 
     const ui::Window& model() const { return model_; }
@@ -166,6 +190,44 @@ private:
         std::string caption;  // as shown, compared with the model's without building a QString
     };
 
+    void applyZoom() {
+        setFont(ZoomedWindowFont(zoom_));
+        canvas_->setZoom(zoom_);
+        const QSize client(Pixels(static_cast<float>(model_.clientWidth), zoom_),
+                           Pixels(static_cast<float>(model_.clientHeight), zoom_));
+        if (frame_) {
+            frame_->setGeometry(0, 0, client.width() + 2 * OwnFrame::kBorder,
+                                OwnFrame::kTitleHeight + client.height() + OwnFrame::kBorder);
+            client_->setGeometry(OwnFrame::kBorder, OwnFrame::kTitleHeight, client.width(), client.height());
+            canvas_->setGeometry(client_->rect());
+            setFixedSize(frame_->size());
+        } else if (model_.frame == ui::FrameKind::FixedSingle) {
+            setFixedSize(client);
+        } else {
+            resize(client);
+        }
+        for (TextView& t : texts_) {
+            widgetFor(t.model)->setGeometry(PixelRect(*t.model, zoom_));
+            // The list that typing opens is a window of its own: it takes no font from the box.
+            if (t.dropDown && t.dropDown->completer()) t.dropDown->completer()->popup()->setFont(font());
+        }
+        for (ButtonView& b : buttons_) b.widget->setGeometry(PixelRect(*b.model, zoom_));
+        keepOnScreen();
+    }
+
+    // A window that has grown is moved back into its screen's free area, where it can be.
+    void keepOnScreen() {
+        if (!isVisible() || !screen()) return;
+        const QRect area = screen()->availableGeometry();
+        const QRect outer = frameGeometry();
+        QPoint to = outer.topLeft();
+        if (outer.right() > area.right()) to.rx() -= outer.right() - area.right();
+        if (outer.bottom() > area.bottom()) to.ry() -= outer.bottom() - area.bottom();
+        to.rx() = std::max(to.x(), area.left());
+        to.ry() = std::max(to.y(), area.top());
+        if (to != outer.topLeft()) move(to);
+    }
+
     void bringUpToDate() {
         if (model_.caption != title_) {
             title_ = model_.caption;
@@ -178,6 +240,10 @@ private:
         if (model_.shown() != isVisible()) {
             setVisible(model_.shown());
             if (model_.shown()) {
+                if (!watchingScreen_ && windowHandle()) {
+                    watchingScreen_ = true;
+                    QObject::connect(windowHandle(), &QWindow::screenChanged, this, [this] { screenChange_(); });
+                }
                 shownAt_ = ++shownCount_;
                 redrawNow();  // what came in while it was hidden
                 focusFirst();
@@ -203,7 +269,6 @@ private:
                 view.multi->setVerticalScrollBarPolicy(t->verticalScrollBar ? Qt::ScrollBarAlwaysOn
                                                                             : Qt::ScrollBarAsNeeded);
                 SetColors(view.multi, t->foreColor, t->backColor, QPalette::Text, QPalette::Base);
-                view.multi->setGeometry(PixelRect(*t));
                 view.redraw = new QTimer(view.multi);
                 view.redraw->setSingleShot(true);
                 view.redraw->setInterval(kTranscriptRedrawMs);
@@ -212,11 +277,9 @@ private:
                                  [this, index] { redrawTranscript(texts_[index]); });
             } else if (t->dropDown) {
                 view.dropDown = new DropDownBox(*t, afterEvent_, client_);
-                view.dropDown->setGeometry(PixelRect(*t));
                 view.line = view.dropDown->lineEdit();
             } else {
                 view.line = new QLineEdit(client_);
-                view.line->setGeometry(PixelRect(*t));
                 QObject::connect(view.line, &QLineEdit::textEdited, view.line, [this, t](const QString& s) {
                     t->setText(ModelText(s));
                     if (t->onEdited) t->onEdited();
@@ -234,7 +297,6 @@ private:
             texts_.push_back(view);
         } else if (ui::Button* b = c.button()) {
             auto* w = new QPushButton(client_);
-            w->setGeometry(PixelRect(*b));
             w->setDefault(b == model_.defaultButton());
             QObject::connect(w, &QPushButton::clicked, w, [this, b] {
                 b->click();
@@ -315,16 +377,40 @@ private:
     uint64_t shownAt_ = 0;
     uint64_t keyboardRequests_ = 0;  // the model's requests already followed
     std::string title_;  // as shown
+    int zoom_;
+    std::function<void()> screenChange_;
+    bool watchingScreen_ = false;
 };
 
-QtView::QtView(std::function<void()> afterEvent) : afterEvent_(std::move(afterEvent)) {}
+QtView::QtView(std::function<void()> afterEvent, int zoom)
+    : afterEvent_(std::move(afterEvent)), zoom_(std::max(zoom, 1)) {}
+
+void QtView::setZoom(int zoom) {
+    zoom_ = std::max(zoom, 1);
+    for (Added& added : windows_)
+        if (added.view) added.view->setZoom(zoom_);
+}
+
+std::vector<QScreen*> QtView::screensInUse() const {
+    std::vector<QScreen*> screens;
+    for (const Added& added : windows_) {
+        QScreen* screen = added.view && added.view->isVisible() ? added.view->screen() : nullptr;
+        if (screen && std::find(screens.begin(), screens.end(), screen) == screens.end()) screens.push_back(screen);
+    }
+    if (screens.empty() && QGuiApplication::primaryScreen()) screens.push_back(QGuiApplication::primaryScreen());
+    return screens;
+}
 QtView::~QtView() = default;
 
 void QtView::add(ui::Window& window) { windows_.push_back({&window, {}, {}, nullptr}); }
 
 WindowView& QtView::viewOf(Added& added) const {
     if (!added.view) {
-        added.view = std::make_unique<WindowView>(*added.model, afterEvent_, shownCount_);
+        added.view = std::make_unique<WindowView>(*added.model, afterEvent_, shownCount_, zoom_, [this](int step) {
+            if (zoomKey_) zoomKey_(step);
+        }, [this] {
+            if (screenChange_) screenChange_();
+        });
         for (const ui::Label* label : added.drawnAtOnce) added.view->canvas().drawAtOnce(*label);
         for (const auto& setUp : added.canvasSetUp) setUp(added.view->canvas());
     }

@@ -14,6 +14,7 @@
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScreen;
 
 namespace app {
 
@@ -25,8 +26,19 @@ public:
     // The longest line a transcript shows: longer runs of outside text are broken.
     static constexpr size_t kShownLineLimit = 256;
 
-    explicit QtView(std::function<void()> afterEvent);
+    // `zoom`: every window drawn at that whole multiple of its designed size.
+    explicit QtView(std::function<void()> afterEvent, int zoom = 1);
     ~QtView();
+    int zoom() const { return zoom_; }
+    // Every window, shown or not yet, at the new factor.
+    void setZoom(int zoom);
+    // What the desktop's zoom keys ask for, in any window: 1 larger, -1 smaller, 0 the
+    // factor the screen suggests. The program decides.
+    void onZoomKey(std::function<void(int step)> zoomKey) { zoomKey_ = std::move(zoomKey); }
+    // A shown window has gone over to another screen.
+    void onScreenChange(std::function<void()> screenChange) { screenChange_ = std::move(screenChange); }
+    // The screens the shown windows stand on (the primary one while none is shown).
+    std::vector<QScreen*> screensInUse() const;
     // A window is drawn from the first time it is shown (or asked for here): one that
     // stays hidden costs no toolkit window.
     void add(ui::Window& window);
@@ -61,6 +73,9 @@ private:
     void setUpCanvas(const ui::Window& window, std::function<void(LabelCanvas&)> setUp);
 
     std::function<void()> afterEvent_;
+    int zoom_;
+    std::function<void(int)> zoomKey_;
+    std::function<void()> screenChange_;
     mutable std::vector<Added> windows_;
     mutable uint64_t shownCount_ = 0;
 };

@@ -23,6 +23,7 @@ double TicksPerSecond(size_t bytesPerSecond, int seconds) {
     options.gamePort = 0;
     options.boxes = &boxes;
     options.processEnd = &end;
+    options.zoom = 1;  // as the figures have always been taken
     app::Program program(options);
     program.start();
     program.windows().Form1().NetCommand();

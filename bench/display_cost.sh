@@ -5,10 +5,13 @@
 # and the system calls and wake-ups per second of each, and, where valgrind is at hand,
 # the instructions each runs in user space. Target: the game's total at most 1.2 times the
 # probe's, as a median over the rounds.
-#   bash bench/display_cost.sh GAME PROBE [rounds] [seconds]
+#   [ZOOM=N] [SCREEN=WxH] bash bench/display_cost.sh GAME PROBE [rounds] [seconds]
+# ZOOM (1 unless given) is the game's --zoom; SCREEN (1024x768 unless given) the size of
+# both X servers' screens, which must hold the game at that factor.
 set -euo pipefail
 game=${1:?the game} probe=${2:?the floor probe}
 rounds=${3:-5} seconds=${4:-10}
+zoom=${ZOOM:-1} screen=${SCREEN:-1024x768}
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
@@ -20,7 +23,7 @@ switches() { cat /proc/"$1"/task/*/status | awk '/^(non)?voluntary_ctxt_switches
 start_x() {  # [wrapper...]; sets xpid and display: a server on a display number it chose free itself
   local chosen
   chosen=$(mktemp)
-  "$@" Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$chosen" >/dev/null 2>&1 &
+  "$@" Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$chosen" >/dev/null 2>&1 &
   xpid=$!
   pids+=("$xpid")
   for _ in $(seq 300); do [ -s "$chosen" ] && break; sleep 0.1; done
@@ -32,9 +35,10 @@ start_x() {  # [wrapper...]; sets xpid and display: a server on a display number
 }
 logs=$(mktemp -d)
 start_app() {  # display program [wrapper...]; sets apid
-  local display=$1 program=$2
+  local display=$1 program=$2 args=()
   shift 2
-  DISPLAY=$display QT_QPA_PLATFORM=xcb "$@" "$program" >"$logs/$(basename "$program")" 2>&1 &
+  [ "$program" = "$game" ] && args=(--zoom "$zoom")
+  DISPLAY=$display QT_QPA_PLATFORM=xcb "$@" "$program" "${args[@]}" >"$logs/$(basename "$program")" 2>&1 &
   apid=$!
   pids+=("$apid")
 }
@@ -82,7 +86,7 @@ printf '%s\n' "${results[@]}" | awk '{
     NR, $1/100, $3/100, ($1+$3)/100, $5/100, $7/100, ($5+$7)/100, ($1+$3)/($5+$7), $2, $4, $6, $8 }'
 median=$(printf '%s\n' "${results[@]}" | awk '{ printf "%.4f\n", ($1+$3)/($5+$7) }' | sort -n |
   awk '{ r[NR] = $1 } END { print (NR % 2) ? r[(NR+1)/2] : (r[NR/2] + r[NR/2+1]) / 2 }')
-printf "whole cost of showing the game (game and its X server against the floor probe and its X server): median ratio %.2f over %d rounds (target <= 1.2)\n" "$median" "$rounds"
+printf "whole cost of showing the game at zoom %d (game and its X server against the floor probe and its X server): median ratio %.2f over %d rounds (target <= 1.2)\n" "$zoom" "$median" "$rounds"
 
 # System calls per second, from one more run of each under strace.
 if command -v strace >/dev/null; then

@@ -36,7 +36,9 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     QApplication application(argc, argv);
-    app::Program program;
+    app::ProgramOptions options;
+    options.zoom = 1;  // as the figures have always been taken
+    app::Program program(options);
     FirstPaint filter(clock, program.view()->widgetOf(program.windows().Form1()));
     application.installEventFilter(&filter);
     program.start();

@@ -1,7 +1,8 @@
 // One side of a network game with its window, started without the lobby, for the
 // key-to-pixel benchmark: `game_peer host PORT` hosts on the game port, `game_peer join
-// PORT` joins it on this machine.
+// PORT` joins it on this machine; a third argument is the zoom (1 unless given).
 #include <QApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     app::ProgramOptions options;
     options.gamePort = static_cast<uint16_t>(std::atoi(argv[2]));
+    options.zoom = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
     app::Program program(options);
     if (host) {
         program.start();

@@ -39,8 +39,10 @@ double MsSince(Clock::time_point start) {
 void SleepMs(double ms) { std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms)); }
 
 // The designed rows and places of the ships, in pixels of the client area.
+// At zoom 1; the game under measure draws them times its factor.
 constexpr int kShipTop = 2880 / 15, kShipHeight = 255 / 15, kShipWidth = 495 / 15;
 constexpr int kHostShip0Left = 2160 / 15, kHostShip1Left = 2880 / 15;
+int Zoom = 1;
 
 class Screen {
 public:
@@ -192,9 +194,10 @@ Figures Measure(Screen& screen, xcb_window_t keys, xcb_window_t watched, int shi
     Figures f;
     std::mt19937 random(12345);
     std::uniform_real_distribution<double> phase(0.0, 10.0);
-    constexpr int kMargin = 6;  // the ships of one window stand 15 pixels apart
-    int x = shipLeft - kMargin;
-    const int width = kShipWidth + 2 * kMargin;
+    const int kMargin = 6 * Zoom;  // the ships of one window stand 15 pixels apart at 1
+    const int kShipTop = ::kShipTop * Zoom, kShipHeight = ::kShipHeight * Zoom;
+    int x = shipLeft * Zoom - kMargin;
+    const int width = kShipWidth * Zoom + 2 * kMargin;
     screen.focus(keys);
     SleepMs(300);
     // The background, from the band's corner while the ship stands in its designed place.
@@ -223,7 +226,7 @@ Figures Measure(Screen& screen, xcb_window_t keys, xcb_window_t watched, int shi
         key(false, left);
         const int moved = edgeOf(now) - edge;
         if (std::getenv("KTP_DEBUG")) std::fprintf(stderr, "x %d edge %d moved %d ms %.1f\n", x, edge, moved, ms);
-        if (ms < 500 && edge >= 0 && (left ? moved < 0 && moved >= -3 : moved > 0 && moved <= 3))
+        if (ms < 500 && edge >= 0 && (left ? moved < 0 && moved >= -3 * Zoom : moved > 0 && moved <= 3 * Zoom))
             f.ms.push_back(ms);
         else
             ++f.setAside;
@@ -231,7 +234,7 @@ Figures Measure(Screen& screen, xcb_window_t keys, xcb_window_t watched, int shi
         // Follow the ship should it drift, so that the band stays around it; a badge falling
         // through the band is no ship to follow.
         const int settled = edgeOf(screen.grab(watched, x, kShipTop, width, kShipHeight));
-        if (std::abs(settled - kMargin) <= 4) x += settled - kMargin;
+        if (std::abs(settled - kMargin) <= 4 * Zoom) x += settled - kMargin;
     }
     f.cpuPressing = (CpuNs(game) - cpu0) / (MsSince(start) * 1e6) * 100;
     const double idle0 = CpuNs(game);
@@ -258,14 +261,17 @@ void Report(const char* what, Figures f) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s ZORBEX GAME_PEER [PRESSES]\n", argv[0]);
+        std::fprintf(stderr, "usage: [ZOOM=N] %s ZORBEX GAME_PEER [PRESSES [PAD_GAME]]\n", argv[0]);
         return 2;
     }
     const int presses = argc > 3 ? std::atoi(argv[3]) : 120;
+    Zoom = std::getenv("ZOOM") ? std::max(1, std::atoi(std::getenv("ZOOM"))) : 1;
+    const std::string zoom = std::to_string(Zoom);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Screen screen;
 
-    if (argc > 4) {
+    // The pad game draws at zoom 1.
+    if (argc > 4 && Zoom == 1) {
         int input = -1;
         const pid_t padGame = Start({argv[4]}, &input);
         const xcb_window_t field = screen.waitForWindow("Zorbex - Player 1");
@@ -284,7 +290,7 @@ int main(int argc, char** argv) {
         Stop(padGame);
     }
 
-    const pid_t single = Start({argv[1]});
+    const pid_t single = Start({argv[1], "--zoom", zoom});
     const xcb_window_t field = screen.waitForWindow("Zorbex - Player 1");
     if (!field) {
         Stop(single);
@@ -292,13 +298,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     SleepMs(1000);
+    std::printf("at zoom %d:\n", Zoom);
     Report("key to own ship on screen", Measure(screen, field, field, kHostShip0Left, presses, single));
     Stop(single);
 
     const std::string port = std::to_string(20000 + getpid() % 20000);
-    const pid_t host = Start({argv[2], "host", port});
+    const pid_t host = Start({argv[2], "host", port, zoom});
     const xcb_window_t hostField = screen.waitForWindow("Zorbex - Player 1");
-    const pid_t join = Start({argv[2], "join", port});
+    const pid_t join = Start({argv[2], "join", port, zoom});
     const xcb_window_t joinField = screen.waitForWindow("Zorbex - player2");
     if (!hostField || !joinField) {
         Stop(join);
@@ -306,7 +313,7 @@ int main(int argc, char** argv) {
         std::printf("key to the other player's ship: no windows\n");
         return 1;
     }
-    screen.moveTo(joinField, 400, 0);
+    screen.moveTo(joinField, 400 * Zoom, 0);
     SleepMs(1500);
     Report("key to the other player's ship on screen, over loopback",
            Measure(screen, joinField, hostField, kHostShip1Left, presses, host));

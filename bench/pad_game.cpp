@@ -21,6 +21,7 @@ int main() {
     QApplication::setQuitOnLastWindowClosed(false);
     app::ProgramOptions options;
     options.gamepads = true;
+    options.zoom = 1;  // the benchmarks' places are those of zoom 1
     app::Program program(options);
     if (!program.gamepads() || !program.gamepads()->started()) {
         std::fprintf(stderr, "pad_game: SDL's game controller interface does not start\n");

@@ -9,7 +9,8 @@ b=build/bench
 
 # A display number the server chose free itself.
 chosen=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset 3>"$chosen" >/dev/null 2>&1 &
+# Wide enough for two fields side by side at zoom 3.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -noreset 3>"$chosen" >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true; rm -f "$chosen"' EXIT
 for _ in $(seq 50); do [ -s "$chosen" ] && break; sleep 0.1; done
@@ -23,7 +24,7 @@ echo "Zorbex performance figures, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cor
 "$b/bench_chat_text_ticks" 5 2>/dev/null
 
 # CPU and memory of the real game in single play: 10 s after a 2 s start.
-./build/zorbex 2>/dev/null &
+./build/zorbex --zoom 1 2>/dev/null &
 game=$!
 sleep 2
 cpu() { awk '{print $14 + $15}' /proc/$game/stat; }
@@ -39,7 +40,12 @@ echo "peak resident memory of zorbex: $(( hwm / 1024 )) MB (target < 60 MB)"
 
 "$b/bench_key_latency" 2>/dev/null
 QT_QPA_PLATFORM=offscreen "$b/bench_lossy_link" 60 2>/dev/null
+# What a player sees and what it costs, at zoom 1 and at zoom 3 (target at 3: the whole
+# cost at most 1.3 times that at 1); the pad's at zoom 1.
 "$b/bench_key_to_pixel" build/zorbex "$b/bench_game_peer" 120 "$b/bench_pad_game" 2>/dev/null
-bash bench/display_cost.sh build/zorbex "$b/bench_floor_probe" 7 15
+ZOOM=3 "$b/bench_key_to_pixel" build/zorbex "$b/bench_game_peer" 120 2>/dev/null
+for zoom in 1 3; do
+  ZOOM=$zoom SCREEN=1920x1080 bash bench/display_cost.sh build/zorbex "$b/bench_floor_probe" 7 15
+done
 echo "with a game pad attached (one of SDL's virtual pads, idle):"
 bash bench/display_cost.sh "$b/bench_pad_game" "$b/bench_floor_probe" 7 15

@@ -128,7 +128,7 @@ bool ClickOn(QWidget* target) {
 bool Player::openDialog() {
     field::FieldWindow& field = program->windows().Form1();
     auto* canvas = widget(field)->findChild<app::LabelCanvas*>();
-    const auto net = [&] { return canvas->mapToGlobal(app::PixelRect(field.lblNetgame).center()); };
+    const auto net = [&] { return canvas->mapToGlobal(app::PixelRect(field.lblNetgame, canvas->zoom()).center()); };
     if (!canvas || !ClickOn(canvas, net, true)) {
         ADD_FAILURE() << "\"net\" is not on the screen";
         return false;

@@ -14,6 +14,7 @@
 #include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTimer>
 #include <QWheelEvent>
@@ -697,18 +698,51 @@ TEST(MessageBoxes, TabThenReturnOnAYesNoBoxIsStillYes) {
     }
 }
 
-TEST(Program, TakesNoCommandLine) {
-    // Were Qt given the arguments, this one would make it abort at once for want of
-    // the platform; the game ignores it and runs until it is ended.
-    QProcess game;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    game.setProcessEnvironment(environment);
-    game.start(ZORBEX_BINARY, {"-platform", "no-such-platform", "-reverse"});
-    ASSERT_TRUE(game.waitForStarted(5000));
-    EXPECT_FALSE(game.waitForFinished(1500)) << game.readAllStandardError().toStdString();
-    game.kill();
-    game.waitForFinished(5000);
+TEST(Program, ReadsItsOwnCommandLineAndGivesQtNone) {
+    // Qt's own options are not the game's: were Qt given them, "-platform" would make it
+    // abort at once. Every option the game does not know ends it with its usage, before
+    // any window; a good one starts the game, which runs until it is ended.
+    struct Case {
+        QStringList arguments;
+        int exitCode;  // -1: still running
+        const char* said;
+    };
+    const Case cases[] = {
+        {{"-platform", "no-such-platform", "-reverse"}, 2, "zorbex: unknown option -platform\nUsage: zorbex [--zoom N]"},
+        {{"--help"}, 0, "Usage: zorbex [--zoom N]"},
+        {{"--zoom"}, 2, "zorbex: --zoom takes a whole number from 1 to 64\nUsage"},
+        {{"--zoom", "0"}, 2, "zorbex: --zoom takes a whole number from 1 to 64\nUsage"},
+        {{"--zoom", "2x"}, 2, "zorbex: --zoom takes a whole number from 1 to 64\nUsage"},
+        {{"--zoom=-1"}, 2, "zorbex: --zoom takes a whole number from 1 to 64\nUsage"},
+        {{"--zoom", "1"}, -1, ""},
+        // Qt's offscreen screen of 800 x 600 holds The Barracks at 1 only.
+        {{"--zoom=3"}, -1, "zorbex: at zoom 3 the windows would not fit the screen; drawn at 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        QProcess game;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        game.setProcessEnvironment(environment);
+        game.start(ZORBEX_BINARY, c.arguments);
+        ASSERT_TRUE(game.waitForStarted(5000));
+        if (c.exitCode < 0) {
+            EXPECT_FALSE(game.waitForFinished(1500)) << game.readAllStandardError().toStdString();
+            EXPECT_EQ(QString::fromLocal8Bit(game.readAllStandardError()).remove(QRegularExpression("QStandardPaths[^\n]*\n")),
+                      c.said);
+            game.kill();
+            game.waitForFinished(5000);
+            continue;
+        }
+        ASSERT_TRUE(game.waitForFinished(10000));
+        EXPECT_EQ(game.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(game.exitCode(), c.exitCode);
+        const QString said = QString::fromLocal8Bit(c.exitCode == 0 ? game.readAllStandardOutput() : game.readAllStandardError());
+        EXPECT_TRUE(said.startsWith(c.said)) << said.toStdString();
+        if (c.exitCode == 0) {
+            EXPECT_TRUE(said.contains("--zoom N")) << said.toStdString();
+        }
+    }
 }
 
 TEST(Program, WithoutADisplaySaysSoInOneLineAndFails) {
@@ -798,7 +832,7 @@ TEST(AddressList, TheBoxListsTheFoundHostsAndPickingFillsItIn) {
     lobby::NetGameDialog& dialog = program.windows().frmNetgame();
     auto* box = program.view()->widgetOf(dialog)->findChild<app::DropDownBox*>();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->geometry(), app::PixelRect(dialog.txtAddress));
+    EXPECT_EQ(box->geometry(), app::PixelRect(dialog.txtAddress, 1));
     const auto rows = [&] {
         QStringList shown;
         for (int r = 0; r < box->count(); ++r) shown << box->model()->index(r, 0).data(Qt::DisplayRole).toString();

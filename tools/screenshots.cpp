@@ -1,9 +1,12 @@
 // Draws the windows in chosen moments of play through the real view and saves them as
-// PNG files, for looking at what the player sees (run it under Xvfb).
-//   zorbex_screenshots OUTPUT-FOLDER
+// PNG files, for looking at what the player sees (run it under Xvfb), at zoom 1 unless
+// given another.
+//   zorbex_screenshots OUTPUT-FOLDER [ZOOM]
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
+#include <algorithm>
+#include <cstdlib>
 
 #include "qt_harness.h"
 
@@ -28,7 +31,11 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const QString out = argc > 1 ? argv[1] : ".";
     QDir().mkpath(out);
-    TestMachine m(OtherFreePort(1008), OtherFreePort(1009), true);
+    const int zoom = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+    // The same pictures every run: the random draws are a fixed sequence.
+    ScriptedRandom random;
+    for (uint32_t x = 12345, i = 0; i < 4000; ++i) random.script.push_back(((x = x * 1103515245u + 12345u) >> 8) / 16777216.0);
+    TestMachine m(OtherFreePort(1008), OtherFreePort(1009), true, &random, zoom);
     field::FieldWindow& form = m->Form1();
     QWidget* field = m.view()->widgetOf(form);
     form.Timer1.stop();

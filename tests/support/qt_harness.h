@@ -100,7 +100,9 @@ struct TestMachine {
     const uint16_t chatPort, gamePort;
     // With `random`, what a random draw decides (wave places, powerup drops, a blast's
     // shake) is the test's; without it, the clock-seeded generator decides.
-    TestMachine(uint16_t chatPort_, uint16_t gamePort_, bool withView = false, ui::Random* random = nullptr)
+    // `zoom`: the view's factor as given; 0 chooses it as the program does.
+    TestMachine(uint16_t chatPort_, uint16_t gamePort_, bool withView = false, ui::Random* random = nullptr,
+                int zoom = 0)
         : chatPort(chatPort_), gamePort(gamePort_) {
         app::ProgramOptions options;
         options.chatPort = chatPort;
@@ -109,6 +111,7 @@ struct TestMachine {
         options.boxes = &boxes;
         options.processEnd = &processEnd;
         options.random = random;
+        options.zoom = zoom;
         program = std::make_unique<app::Program>(options);
         program->start();
     }

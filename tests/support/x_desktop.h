@@ -65,13 +65,14 @@ inline xcb_keycode_t KeycodeOf(xcb_connection_t* c, uint32_t keysym) {
 
 class XDesktop {
 public:
-    // Starts Xvfb, and openbox when `windowManager`; sets DISPLAY for this process.
-    bool start(bool windowManager) {
+    // Starts Xvfb with a screen of `size` ("WIDTHxHEIGHT"), and openbox when
+    // `windowManager`; sets DISPLAY for this process.
+    bool start(bool windowManager, const std::string& size = "1280x800") {
         int fds[2];
         if (::pipe2(fds, 0) != 0) return false;
         ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten",
-                       "tcp"});
+        xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", size + "x24",
+                       "-nolisten", "tcp"});
         ::close(fds[1]);
         std::string display;
         char c = 0;
@@ -113,7 +114,6 @@ public:
         key(keysym, true);
         key(keysym, false);
     }
-
     // The pointer goes to a place on the screen, and the left button is pressed and let go
     // there, as a player's mouse does it.
     void moveTo(int x, int y) {
