@@ -127,8 +127,8 @@ int main(int argc, char** argv) {
     // played between two programs over loopback.
     const uint16_t chatPort = FreePort();
     const uint16_t gamePort = OtherFreePort(chatPort);
-    TestMachine hosting(chatPort, gamePort, true);
-    TestMachine joining(chatPort, gamePort, true);
+    TestMachine hosting(chatPort, gamePort, true, nullptr, zoom);
+    TestMachine joining(chatPort, gamePort, true, nullptr, zoom);
     if (!MeetInTheBarracks(hosting, joining)) return Failed("1");
     joining->frmChatC().txtName.setText("ace");
     joining->frmChatC().txtInput.setText("one more round?");
