@@ -137,6 +137,17 @@ echo "   $((after - before)) packages installed with it"
 [ -x "$root/usr/games/zorbex" ] || fail "no /usr/games/zorbex"
 took "$start"
 
+echo "== $release: what the package installed, through this release's own validators"
+start=$(now)
+in_root apt-get install -y -qq --no-install-recommends appstream desktop-file-utils >"$root/tmp/validators.log" 2>&1 \
+  || { tail -5 "$root/tmp/validators.log"; fail "apt-get install appstream desktop-file-utils"; }
+cp scripts/validate_appstream.sh "$root/tmp/"
+in_root desktop-file-validate /usr/share/applications/io.github.zorbex.zorbex.desktop || fail "desktop-file-validate"
+in_root bash /tmp/validate_appstream.sh /usr/share/metainfo/io.github.zorbex.zorbex.metainfo.xml 2>&1 \
+  | sed 's/^/   /'
+[ "${PIPESTATUS[0]}" -eq 0 ] || fail "appstreamcli validate"
+took "$start"
+
 echo "== $release: the installed game, started by an ordinary user, hosts The Barracks"
 # In a network of its own: port 1008 of this machine may be another program's.
 netns=zorbex-fresh-$$

@@ -38,7 +38,7 @@ echo "   Depends: $(dpkg-deb -f "$deb" Depends)"
 
 echo "== the validators"
 desktop-file-validate data/*.desktop
-appstreamcli validate --pedantic --no-net "$from"/data/*.metainfo.xml
+bash scripts/validate_appstream.sh "$from"/data/*.metainfo.xml
 warnings=$(MANWIDTH=80 man --warnings -l data/zorbex.6 2>&1 >/dev/null)
 if [ -n "$warnings" ]; then echo "$warnings"; exit 1; fi
 echo "manual page renders without warnings"
