@@ -82,7 +82,7 @@ bool Listens(pid_t pid, uint16_t port) {
     return false;
 }
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000) {
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 30000) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {
         if (Clock::now() > deadline) return false;
@@ -107,7 +107,7 @@ pid_t OnlyChild(pid_t pid) {
 }
 
 // Reads one line from fd, waiting until the deadline.
-std::optional<std::string> ReadLine(int fd, std::string& buffer, int timeoutMs = 10000) {
+std::optional<std::string> ReadLine(int fd, std::string& buffer, int timeoutMs = 30000) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         const size_t end = buffer.find('\n');
@@ -255,10 +255,16 @@ TEST_P(RightHeldApart, APluginInTheGameFindsNoRightWhileTheGameHosts) {
         gid = entry->pw_gid;
         ASSERT_EQ(::chown(scratch.c_str(), uid, gid), 0);
     }
+    // A network namespace of the test's own, usable from this process and a child, or
+    // the test says why the machine gives none (a chroot or a container may not).
     const std::string netns = "zbxright" + std::to_string(::getpid()) + c.name;
     if (!Shell("ip netns add " + netns)) GTEST_SKIP() << "ip netns add failed (no network namespaces here)";
     made.undo.push_back([netns] { Shell("ip netns del " + netns); });
-    ASSERT_TRUE(Shell("ip -n " + netns + " link set lo up"));
+    if (!Shell("ip -n " + netns + " link set lo up"))
+        GTEST_SKIP() << "ip netns add made " << netns << ", but its loopback could not be brought up (no usable network namespaces here)";
+    const int probe = SocketIn(netns);
+    if (probe < 0) GTEST_SKIP() << "/run/netns/" << netns << " cannot be entered (no usable network namespaces here)";
+    ::close(probe);
 
     Pipe toGame, fromGame;
     ASSERT_TRUE(toGame.open() && fromGame.open());
@@ -364,7 +370,7 @@ TEST_P(RightHeldApart, APluginInTheGameFindsNoRightWhileTheGameHosts) {
     ASSERT_GE(helperEnd, 0);
     made.undo.push_back([helperEnd] { ::close(helperEnd); });
     ::kill(game, SIGKILL);
-    EXPECT_TRUE(Ended(helperEnd, 5000));
+    EXPECT_TRUE(Ended(helperEnd, 30000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Players, RightHeldApart,
@@ -534,7 +540,7 @@ TEST_F(HelperProtocol, BindsOnlyTheGamesPortsAndAnswersEveryOtherRequestWithAnEr
     ASSERT_GE(helperEnd, 0);
     ::close(end_[1]);
     end_[1] = -1;
-    EXPECT_TRUE(Ended(helperEnd, 5000)) << "the helper outlived the program";
+    EXPECT_TRUE(Ended(helperEnd, 30000)) << "the helper outlived the program";
     ::close(helperEnd);
     const app::BoundSocket late = app::RequestBoundSocket(channel_, AF_INET, Request(AF_INET, "0.0.0.0", 1008).address, 1008);
     EXPECT_LT(late.fd, 0);

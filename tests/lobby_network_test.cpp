@@ -71,7 +71,7 @@ struct Lobby : ::testing::Test {
         return s;
     }
     void expectGameOnBothSides() {
-        ASSERT_TRUE(WaitUntil([&] { return gameOn(); }, 8000)) << state();
+        ASSERT_TRUE(WaitUntil([&] { return gameOn(); }, kHangMs)) << state();
         EXPECT_TRUE(channelCarriesKeys());
         EXPECT_FALSE(server().cmdChallenge.visible);
         EXPECT_FALSE(client().cmdChallenge.visible);
@@ -337,7 +337,7 @@ TEST(LobbyOnOneMachine, HostThenConnectWithAnEmptyAddress) {
     ASSERT_TRUE(WaitUntil([&] {
         return p.Form1Game().WinsockPlayA().connected() && p.Form2Game().WinsockPlayB().connected() &&
                p.Form2().lblLevel.caption == " 1";
-    }, 8000));
+    }, kHangMs));
     EXPECT_TRUE(p.Form1().shown());
     EXPECT_TRUE(p.Form2().shown());
 }
@@ -355,7 +355,7 @@ TEST(Connecting, ANeverAnsweringHostGivesTheBoxWithinTenSecondsAndTheDialog) {
     EXPECT_EQ(p.frmChatC().txtChats.text(), "** Connecting to 127.0.0.1 ...\r\n");
     // Nothing answers: the box comes only when the 10 s are over (checked below).
     ASSERT_TRUE(p.joining().wskPlayer().connecting());
-    ASSERT_TRUE(WaitUntil([&] { return !m.boxes.shown.empty(); }, 12000));
+    ASSERT_TRUE(WaitUntil([&] { return !m.boxes.shown.empty(); }, kHangMs));
     const qint64 tookMs = clock.elapsed();
     EXPECT_GE(tookMs, 9500);
     EXPECT_EQ(m.boxes.shown[0].text.rfind("The Barracks cannot be reached: nothing answered from 127.0.0.1 within 10 "

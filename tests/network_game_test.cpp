@@ -24,7 +24,7 @@ struct NetworkGame : ::testing::Test, TwoPrograms {
 TEST_F(NetworkGame, SaucerPositionsFollowTheHost) {
     // The first 2000 ms sync reaches the client, whose level box only changes by it.
     ASSERT_EQ(client().lblLevel.caption, "1");
-    ASSERT_TRUE(WaitUntil([&] { return client().lblLevel.caption == " 1"; }, 6000));
+    ASSERT_TRUE(WaitUntil([&] { return client().lblLevel.caption == " 1"; }, kHangMs));
 
     // A new wave is sent at once: glyph, level box and places follow it. Both fields
     // stand still meanwhile, so the places can be compared exactly.
@@ -110,7 +110,7 @@ TEST_F(NetworkGame, AThirdConnectionIsRefusedAndTheGameGoesOn) {
 TEST_F(NetworkGame, AThirdPlayerIsTurnedAwayAndTold) {
     TestMachine third(chatPort, gamePort);
     third->Form2Game().BeginClientGame("127.0.0.1");
-    ASSERT_TRUE(WaitUntil([&] { return !third.boxes.shown.empty(); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return !third.boxes.shown.empty(); }, kHangMs));
     EXPECT_EQ(third.boxes.shown[0].title, "fark!");
     EXPECT_EQ(third.boxes.shown[0].text, lobby::NetworkSession::kTurnedAwayText);
     EXPECT_TRUE(third->Form2().shown());
@@ -124,7 +124,7 @@ TEST(NetworkGameStart, RefusedConnectionShowsFarkAndTheFieldRuns) {
     TestMachine joining(FreePort(), FreePort());
     field::FieldWindow& client = joining->Form2();
     joining->Form2Game().BeginClientGame("127.0.0.1");
-    ASSERT_TRUE(WaitUntil([&] { return !joining.boxes.shown.empty(); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return !joining.boxes.shown.empty(); }, kHangMs));
     EXPECT_EQ(joining.boxes.shown[0].title, "fark!");
     EXPECT_EQ(joining.boxes.shown[0].icon, ui::BoxIcon::Information);
     EXPECT_NE(joining.boxes.shown[0].text.find("refused"), std::string::npos) << joining.boxes.shown[0].text;

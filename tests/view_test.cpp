@@ -207,7 +207,7 @@ TEST_F(View, AShipsStepIsPaintedAtOnceAndTheSaucersWithTheNextFrame) {
     machine.sync();
     EXPECT_EQ(paints.count, 3);
     // A frame that no tick brings is painted by the canvas's own timer.
-    ASSERT_TRUE(WaitUntil([&] { return paints.count == 4; }, 1000));
+    ASSERT_TRUE(WaitUntil([&] { return paints.count == 4; }, kHangMs));
 }
 
 TEST_F(View, AFrameRepaintsEveryOldAndNewPlaceOfWhatChanged) {

@@ -83,7 +83,7 @@ struct NextBox {
         poll.start();
     }
     // Waits until it has been answered and has gone.
-    bool done(int timeoutMs = 5000) { return WaitUntil([&] { return answered && !OpenBox(); }, timeoutMs); }
+    bool done(int timeoutMs = kHangMs) { return WaitUntil([&] { return answered && !OpenBox(); }, timeoutMs); }
 };
 
 void Shot(const char* name) {
@@ -106,9 +106,9 @@ void Shot(const char* name) {
 // The arrow key reaches the ship of the window that has the keyboard.
 bool LeftMovesTheShip(field::FieldWindow& field) {
     Desktop->key(kLeft, true);
-    const bool moved = WaitUntil([&] { return field.play.ship[0].moveLeft == field::kTrue; }, 3000);
+    const bool moved = WaitUntil([&] { return field.play.ship[0].moveLeft == field::kTrue; }, kHangMs);
     Desktop->key(kLeft, false);
-    WaitUntil([&] { return field.play.ship[0].moveLeft == field::kFalse; }, 3000);
+    WaitUntil([&] { return field.play.ship[0].moveLeft == field::kFalse; }, kHangMs);
     return moved;
 }
 
@@ -143,7 +143,7 @@ TEST(Desktop, TheFieldThatStartsAGameSteersOnceTheReadyBoxIsAnswered) {
             // title that does not fit.
             EXPECT_GE(ready.frameWidth, ready.titleWidth + 100);
         }
-        ASSERT_TRUE(WaitUntil([&] { return field.shown() && field.Timer1.enabled(); }, 8000));
+        ASSERT_TRUE(WaitUntil([&] { return field.shown() && field.Timer1.enabled(); }, kHangMs));
         EXPECT_TRUE(LeftMovesTheShip(field)) << "the field that started the game did not get the keyboard";
     }
 }
@@ -184,7 +184,7 @@ TEST(Desktop, ConnectingIsSeenAndItsBoxComesAfterTenSeconds) {
     Shot("lobby-connecting");
     EXPECT_EQ(m->frmChatC().txtChats.text(), "** Connecting to 127.0.0.1 ...\r\n");
     NextBox noAnswer(kReturn, "no-answer-box");
-    ASSERT_TRUE(noAnswer.done(12000));
+    ASSERT_TRUE(noAnswer.done());
     EXPECT_TRUE(noAnswer.text.startsWith("The Barracks cannot be reached: nothing answered from 127.0.0.1 within 10 "
                                          "seconds."))
         << noAnswer.text.toStdString();

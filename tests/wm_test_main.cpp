@@ -13,6 +13,20 @@
 
 testing_support::XDesktop* Desktop = nullptr;
 
+namespace {
+
+// Where the machine gives no X desktop, every test says why and is skipped.
+class NoDesktop : public ::testing::Environment {
+public:
+    explicit NoDesktop(std::string why) : why_(std::move(why)) {}
+    void SetUp() override { GTEST_SKIP() << why_; }
+
+private:
+    std::string why_;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     bool windowManager = true;
@@ -22,9 +36,17 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--screen") == 0 && i + 1 < argc) screen = argv[++i];
     }
     testing_support::XDesktop desktop;
-    if (!desktop.start(windowManager, screen)) {
-        std::fprintf(stderr, "no X desktop: Xvfb%s could not be started\n", windowManager ? " or openbox" : "");
-        return 1;
+    const testing_support::XDesktop::Start started = desktop.start(windowManager, screen);
+    if (started != testing_support::XDesktop::Start::Up) {
+        const std::string why = started == testing_support::XDesktop::Start::NoServer
+                                    ? "no X desktop: Xvfb could not be started"
+                                    : "no window manager: openbox did not take the screen within a minute";
+        std::fprintf(stderr, "%s\n", why.c_str());
+        ::testing::AddGlobalTestEnvironment(new NoDesktop(why));
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        int qtArgc = 1;
+        QApplication application(qtArgc, argv);
+        return RUN_ALL_TESTS();
     }
     Desktop = &desktop;
     testing_support::OwnSettingsFolder settings;

@@ -65,7 +65,7 @@ int RunSide(bool host, uint16_t gamePort) {
         });
     }
     poll.start(10);
-    QTimer::singleShot(20000, [] { QCoreApplication::exit(2); });
+    QTimer::singleShot(120000, [] { QCoreApplication::exit(2); });  // only a hang gets here
     return QCoreApplication::exec();
 }
 
@@ -77,7 +77,7 @@ int Drive(const QString& self) {
     QProcess host, client;
     host.start(self, {"--host", port});
     client.start(self, {"--client", port});
-    const bool finished = host.waitForFinished(30000) && client.waitForFinished(30000);
+    const bool finished = host.waitForFinished(150000) && client.waitForFinished(150000);
     const QString hostOut = host.readAllStandardOutput(), clientOut = client.readAllStandardOutput();
     std::printf("host said:\n%s\n%s\nclient said:\n%s\n%s\n", qPrintable(hostOut),
                 host.readAllStandardError().constData(), qPrintable(clientOut),

@@ -3,9 +3,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -61,9 +63,29 @@ inline std::string ChatLines(const std::string& transcript) {
     return chat;
 }
 
+// How long a wait for an event may last before the test calls it a hang: far past what
+// the slowest machine under load takes, since a wait ends as soon as its event comes.
+constexpr int kHangMs = 30000;
+
 // Runs the event loop until the condition holds or the time is up.
-inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = kHangMs) {
     return QTest::qWaitFor(condition, timeoutMs);
+}
+
+// Runs the event loop as the program's own does, without the pauses that QTest's waits
+// make between their turns (a peer that floods would be held back by them), until the
+// condition holds or the time is up.
+inline bool LoopUntil(const std::function<bool()>& condition, int timeoutMs = kHangMs) {
+    if (condition()) return true;
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (condition()) loop.quit();
+    });
+    look.start(5);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return condition();
 }
 
 // Keeps the event loop running for a while.

@@ -65,9 +65,33 @@ inline xcb_keycode_t KeycodeOf(xcb_connection_t* c, uint32_t keysym) {
 
 class XDesktop {
 public:
+    enum class Start { Up, NoServer, NoWindowManager };
     // Starts Xvfb with a screen of `size` ("WIDTHxHEIGHT"), and openbox when
     // `windowManager`; sets DISPLAY for this process.
-    bool start(bool windowManager, const std::string& size = "1280x800") {
+    Start start(bool windowManager, const std::string& size = "1280x800") {
+        if (!startServer(size)) return Start::NoServer;
+        if (!windowManager) return Start::Up;
+        wm_ = Spawn({"openbox", "--sm-disable"});
+        // Ready once it holds the screen's window manager selection; a loaded machine may
+        // take its time, one that cannot run it never gets there.
+        const xcb_atom_t selection = atom("WM_S0");
+        for (int i = 0; i < 1200 && wm_; ++i) {
+            xcb_get_selection_owner_reply_t* r =
+                xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, selection), nullptr);
+            const bool owned = r && r->owner != XCB_NONE;
+            std::free(r);
+            if (owned) return Start::Up;
+            int status = 0;
+            if (::waitpid(wm_, &status, WNOHANG) == wm_) {  // it gave up
+                wm_ = 0;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EndProcess(wm_);
+        return Start::NoWindowManager;
+    }
+    bool startServer(const std::string& size) {
         int fds[2];
         if (::pipe2(fds, 0) != 0) return false;
         ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
@@ -83,19 +107,7 @@ public:
         c_ = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(c_)) return false;
         root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-        if (!windowManager) return true;
-        wm_ = Spawn({"openbox", "--sm-disable"});
-        // Ready once it holds the screen's window manager selection.
-        const xcb_atom_t selection = atom("WM_S0");
-        for (int i = 0; i < 200; ++i) {
-            xcb_get_selection_owner_reply_t* r =
-                xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, selection), nullptr);
-            const bool owned = r && r->owner != XCB_NONE;
-            std::free(r);
-            if (owned) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        return true;
     }
     ~XDesktop() {
         if (c_) xcb_disconnect(c_);
