@@ -189,8 +189,9 @@ void QtSocket::socketError() {
     if (turnedAway(error)) {
         retryOrReport([this] { if (onTurnedAway) onTurnedAway(); });
     } else if (open() && (error == QAbstractSocket::RemoteHostClosedError || error == QAbstractSocket::NetworkError)) {
-        // What was still under way when it closed is handed on first.
-        if (socket_->bytesAvailable() > 0) readPending();
+        // What was still under way when it closed is handed on first, all of it, an
+        // arrival at a time.
+        while (open() && socket_ && socket_->bytesAvailable() > 0 && !reading_) readPending();
         if (open()) {  // unless what came closed it from this side
             state_ = State::Closed;
             if (onClosed) onClosed();
@@ -216,16 +217,23 @@ void QtSocket::retryOrReport(const std::function<void()>& report) {
 
 void QtSocket::readPending() {
     // Bytes that come in while the handler waits in a box are taken once it returns; a
-    // peer that keeps sending is read a bufferful at a time, between the other events.
+    // peer that keeps sending is read kBytesPerArrival at a time, one piece per turn of
+    // the event loop, so the timers and the drawing go on between the pieces.
     if (reading_ || !socket_) return;
     reading_ = true;
-    const QByteArray bytes = socket_->readAll();
+    const QByteArray bytes = socket_->read(kBytesPerArrival);
     if (!bytes.isEmpty() && state_ == State::Dialed) state_ = State::Talking;
     if (!bytes.isEmpty() && onDataArrival) onDataArrival(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
     if (afterEvent_) afterEvent_();
     reading_ = false;
-    if (socket_ && socket_->bytesAvailable() > 0)
-        QMetaObject::invokeMethod(this, [this] { readPending(); }, Qt::QueuedConnection);
+    // One continuation at most waits: Qt's own notices of new bytes come besides it.
+    if (socket_ && socket_->bytesAvailable() > 0 && !readQueued_) {
+        readQueued_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            readQueued_ = false;
+            readPending();
+        }, Qt::QueuedConnection);
+    }
 }
 
 void QtSocket::send(const std::string& text) {

@@ -27,6 +27,12 @@ struct PendingRequests {
 
 class QtSocket : public QObject, public net::Socket {
 public:
+    // The most that one arrival hands on. A peer that sends faster than the game takes
+    // it (a flood of well-formed messages is enough) would otherwise make one event apply
+    // a whole read buffer of messages before the next tick; the rest waits in the socket
+    // for the next turn of the event loop, in order, and TCP holds the peer back.
+    static constexpr qint64 kBytesPerArrival = 16 * 1024;
+
     QtSocket(std::function<void()> afterEvent, PendingRequests& pending);
     ~QtSocket() override;
 
@@ -75,6 +81,7 @@ private:
     QTcpSocket* socket_ = nullptr;
     State state_ = State::Closed;
     bool reading_ = false;  // inside the arrival handler, which a box may hold open
+    bool readQueued_ = false;  // the next piece of what has come waits for the next turn
     net::SocketTrouble trouble_ = net::SocketTrouble::Other;
     QElapsedTimer openedFor_;
     // A refused connect is tried again until its deadline, on the monotonic clock.

@@ -42,6 +42,32 @@ TEST_F(Pair, TextsArriveAsSentWhenApart) {
     EXPECT_EQ(got[1], std::string("\xff\x80z", 3));
 }
 
+TEST_F(Pair, ALongStreamArrivesInBoundedPiecesAllOfItInOrderBeforeTheClose) {
+    // More than the socket's read buffer, sent at once and then closed: the receiver
+    // gets it a bounded piece per arrival, every byte in order, and only then the close,
+    // whose last pieces were still in the socket when it came.
+    std::string sent;
+    for (int k = 0; sent.size() < (3u << 20); ++k) sent += "w " + std::to_string(k) + " MoveLeftShipB";
+    std::string got;
+    size_t pieces = 0, largest = 0;
+    bool closed = false, arrivalAfterClose = false;
+    client.onDataArrival = [&](const std::string& t) {
+        ++pieces;
+        largest = std::max(largest, t.size());
+        got += t;
+        arrivalAfterClose = arrivalAfterClose || closed;
+    };
+    client.onClosed = [&] { closed = true; };
+    server.send(sent);
+    server.close();
+    ASSERT_TRUE(LoopUntil([&] { return closed; }));
+    EXPECT_FALSE(arrivalAfterClose);
+    EXPECT_LE(largest, static_cast<size_t>(app::QtSocket::kBytesPerArrival));
+    EXPECT_GE(pieces, sent.size() / app::QtSocket::kBytesPerArrival);
+    EXPECT_EQ(got.size(), sent.size());
+    EXPECT_TRUE(got == sent) << "the stream came changed or out of order";
+}
+
 TEST_F(Pair, AnArrivalWaitingInABoxIsNotEnteredAgain) {
     // The first arrival comes from Qt's own notice, the second from the socket's look
     // at what came in meanwhile: each waits in a box while the peer sends more.
