@@ -17,6 +17,10 @@
 #include "x_desktop.h"
 
 extern testing_support::XDesktop* Desktop;
+// Why there is no desktop, where the machine gives none; empty where there is one.
+extern std::string NoDesktop;
+#define SKIP_WITHOUT_DESKTOP() \
+    if (!Desktop) GTEST_SKIP() << NoDesktop
 
 using namespace testing_support;
 
@@ -118,6 +122,7 @@ bool LeftMovesTheShip(field::FieldWindow& field) {
 // starts the game has the keyboard once the box is answered, on either side. The other
 // machine has no view: on two computers it would not take these keys.
 TEST(Desktop, TheFieldThatStartsAGameSteersOnceTheReadyBoxIsAnswered) {
+    SKIP_WITHOUT_DESKTOP();
     for (const bool deskHosts : {true, false}) {
         SCOPED_TRACE(deskHosts ? "the hosting side" : "the joining side");
         const uint16_t chatPort = FreePort(), gamePort = OtherFreePort(chatPort);
@@ -149,6 +154,7 @@ TEST(Desktop, TheFieldThatStartsAGameSteersOnceTheReadyBoxIsAnswered) {
 }
 
 TEST(Desktop, ClosingThroughTheFrame) {
+    SKIP_WITHOUT_DESKTOP();
     Desk m(FreePort(), OtherFreePort(0));
     field::FieldWindow& field = m->Form1();
     m->Form1().NetCommand();
@@ -174,6 +180,7 @@ TEST(Desktop, ClosingThroughTheFrame) {
 }
 
 TEST(Desktop, ConnectingIsSeenAndItsBoxComesAfterTenSeconds) {
+    SKIP_WITHOUT_DESKTOP();
     ListenerThatNeverAnswers host;
     ASSERT_NE(host.port, 0);
     Desk m(host.port, OtherFreePort(host.port));

@@ -12,20 +12,7 @@
 #include "x_desktop.h"
 
 testing_support::XDesktop* Desktop = nullptr;
-
-namespace {
-
-// Where the machine gives no X desktop, every test says why and is skipped.
-class NoDesktop : public ::testing::Environment {
-public:
-    explicit NoDesktop(std::string why) : why_(std::move(why)) {}
-    void SetUp() override { GTEST_SKIP() << why_; }
-
-private:
-    std::string why_;
-};
-
-}  // namespace
+std::string NoDesktop;
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -40,9 +27,9 @@ int main(int argc, char** argv) {
     if (started != testing_support::XDesktop::Start::Up) {
         const std::string why = started == testing_support::XDesktop::Start::NoServer
                                     ? "no X desktop: Xvfb could not be started"
-                                    : "no window manager: openbox did not take the screen within a minute";
+                                    : "no window manager: openbox did not start, or did not take the screen within a minute";
         std::fprintf(stderr, "%s\n", why.c_str());
-        ::testing::AddGlobalTestEnvironment(new NoDesktop(why));
+        NoDesktop = why;  // each test is skipped, saying why
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         int qtArgc = 1;
         QApplication application(qtArgc, argv);
