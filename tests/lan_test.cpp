@@ -15,10 +15,10 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = testing_support::kHangMs;  // a wait ends on its line; only a hang reaches this
 // A daemon that holds a name off does so for a minute; found within this bound, the host
 // was not held off. (How soon it is found is printed and recorded, not asserted.)
-constexpr int kFoundBoundMs = 10000;
+constexpr int kFoundBoundMs = 30000;
 
 // Why namespaces cannot be made here, or empty where they can.
 QString NoNamespaces() {
