@@ -39,6 +39,8 @@ cleanup() {
   [ -z "$netns" ] || ip netns delete "$netns" 2>/dev/null
   for r in "${roots[@]}"; do
     for m in tmp/.X11-unix dev/pts dev proc; do mountpoint -q "$r/$m" && umount -l "$r/$m"; done
+    # And whatever the tests mounted inside the root (ip netns mounts /run/netns there).
+    findmnt -rn -o TARGET | grep "^$r/" | sort -r | while read -r m; do umount -l "$m"; done
     rm -rf --one-file-system "$r" "$r.log"
   done
 }

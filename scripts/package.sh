@@ -39,11 +39,24 @@ echo "   Depends: $(dpkg-deb -f "$deb" Depends)"
 echo "== the validators"
 desktop-file-validate data/*.desktop
 bash scripts/validate_appstream.sh "$from"/data/*.metainfo.xml
+tree=$(mktemp -d)
+dpkg-deb -x "$deb" "$tree"
+echo "the package's tree, as lintian validates it:"
+bash scripts/validate_appstream.sh --tree "$tree" || { rm -rf "$tree"; exit 1; }
+rm -rf "$tree"
 warnings=$(MANWIDTH=80 man --warnings -l data/zorbex.6 2>&1 >/dev/null)
 if [ -n "$warnings" ]; then echo "$warnings"; exit 1; fi
 echo "manual page renders without warnings"
-lintian --fail-on error,warning "$deb" 2>&1 | grep -v "running with root privileges" || true
-lintian --fail-on error,warning "$deb" >/dev/null 2>&1
+# Lintian runs appstreamcli validate-tree itself, with no way to lower a tag: where this
+# release's validator lowers url-homepage-missing, the tree passed that same validation
+# just above with only that tag lowered, and lintian's report of it is left out.
+lint=(--fail-on error,warning)
+if bash scripts/validate_appstream.sh --lowered; then
+  lint+=(--suppress-tags appstream-metadata-validation-failed)
+  echo "lintian: appstream-metadata-validation-failed left out (url-homepage-missing, validated above)"
+fi
+lintian "${lint[@]}" "$deb" 2>&1 | grep -v "running with root privileges" || true
+lintian "${lint[@]}" "$deb" >/dev/null 2>&1
 echo "lintian: no errors, no warnings"
 
 [ $fresh -eq 1 ] || exit 0
