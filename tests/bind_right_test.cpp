@@ -764,7 +764,7 @@ TEST(HelperSockets, NoneConnectsOutFromItsPortWhateverItsHolderDoes) {
     lines.closeOut();
     std::string buffer, said;
     bool done = false;
-    while (std::optional<std::string> line = ReadLine(lines.in, buffer, 20000)) {
+    while (std::optional<std::string> line = ReadLine(lines.in, buffer)) {
         said += "  " + *line + "\n";
         if (line->rfind("skip ", 0) == 0) {
             ::kill(child, SIGKILL);
