@@ -18,10 +18,10 @@ int main(int argc, char** argv) {
     app::Program program(options);
     if (host) {
         program.start();
-        program.windows().Form1().lblShip[1].visible = true;
-        program.windows().Form1Game().BeginHostGame();
+        program.windows().Form1().ShowOtherShip();
+        program.windows().hosting().PlayWithoutTheBarracks();
     } else {
-        program.windows().Form2Game().BeginClientGame("127.0.0.1");
+        program.windows().joining().PlayWithoutTheBarracks("127.0.0.1");
     }
     program.sync();
     return application.exec();

@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
     app::Program hosting(options), joining(options);
     hosting.start();
     hosting.windows().Form1().NetCommand();
-    hosting.windows().Form1Game().BeginHostGame();
-    joining.windows().Form2Game().BeginClientGame("127.0.0.1");
+    hosting.windows().hosting().PlayWithoutTheBarracks();
+    joining.windows().joining().PlayWithoutTheBarracks("127.0.0.1");
     if (!Spin([&] { return joining.windows().Form2Game().WinsockPlayB().connected() &&
                            hosting.windows().Form1Game().WinsockPlayA().connected(); })) {
         std::printf("no game connection\n");

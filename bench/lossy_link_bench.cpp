@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
     field::FieldWindow& host = hosting->Form1();
     field::FieldWindow& client = joining->Form2();
     host.NetCommand();
-    hosting->Form1Game().BeginHostGame();
-    joining->Form2Game().BeginClientGame("127.0.0.1");
+    hosting->hosting().PlayWithoutTheBarracks();
+    joining->joining().PlayWithoutTheBarracks("127.0.0.1");
     if (!WaitUntil([&] { return hosting->Form1Game().WinsockPlayA().connected() &&
                                 joining->Form2Game().WinsockPlayB().connected() && host.Timer1.enabled(); })) {
         std::printf("no game connection through the relay\n");

@@ -66,6 +66,16 @@ public:
     bool networkGameOn() const { return play.MaxPlayers == 1; }
     void StartNetworkGame() { play.MaxPlayers = 1; }
     void EndNetworkGame() { play.MaxPlayers = 0; }
+    // The field's ticks stand (a game waiting for the other player, or ended) or run: the
+    // 10 ms tick, and on the host field the 2 s server tick too.
+    void FreezeField() {
+        Timer1.stop();
+        serverTimer.stop();
+    }
+    void RunField() {
+        Timer1.start();
+        if (isHost()) serverTimer.start();
+    }
 
     // The network side of a game; null gives single play's, which drops everything.
     void setNetwork(FieldNetwork* network) { network_ = network ? network : &noNetwork_; }

@@ -2,31 +2,26 @@
 // arrivals: the host side or the client side on a real field window.
 #pragma once
 
-#include "fixtures.h"
 #include "fuzz_input.h"
-#include "net/game_sides.h"
+#include "machine.h"
 
 inline int FuzzGameSide(field::Role role, const uint8_t* data, size_t size) {
     using namespace testing_support;
-    FieldFixture services;
-    services.random.fallback = 0.4;
-    field::FieldWindow form(role, services.services());
-    FakeSockets sockets;
-    GameOwner owner(form);
-    std::unique_ptr<net::GameSide> side;
-    if (role == field::Role::Host) {
-        auto host = std::make_unique<net::HostSide>(form, owner, sockets, 1009, services.boxes);
-        host->BeginHostGame();
-        host->WinsockListen().onConnectionRequest(1, "127.0.0.1");
-        side = std::move(host);
+    Machine m;
+    m.random.fallback = 0.4;
+    const bool host = role == field::Role::Host;
+    field::FieldWindow& form = host ? m.Form1() : m.Form2();
+    FakeSocket* channel = nullptr;
+    if (host) {
+        m.hosting().PlayWithoutTheBarracks();
+        static_cast<FakeSocket&>(m.Form1Game().WinsockListen()).onConnectionRequest(1, "127.0.0.1");
+        channel = &static_cast<FakeSocket&>(m.Form1Game().WinsockPlayA());
     } else {
-        auto client = std::make_unique<net::ClientSide>(form, owner, sockets, 1009, services.boxes);
-        client->BeginClientGame("127.0.0.1");
-        side = std::move(client);
+        m.joining().PlayWithoutTheBarracks("127.0.0.1");
+        channel = &static_cast<FakeSocket&>(m.Form2Game().WinsockPlayB());
     }
-    FakeSocket& channel = *sockets.made[0];
     for (const std::string& text : Arrivals(data, size)) {
-        channel.arrive(text);
+        channel->arrive(text);
         form.GameTick();
     }
     return 0;

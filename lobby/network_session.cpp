@@ -1,8 +1,148 @@
 #include "lobby/network_session.h"
 
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+
 #include "lobby/troubles.h"
 
 namespace lobby {
+
+namespace {
+
+using State = NetworkSession::State;
+using Event = NetworkSession::Event;
+using Action = NetworkSession::Action;
+
+constexpr uint8_t H = 1, J = 2, B = H | J;  // hosting, joining, both
+
+constexpr uint32_t Of(std::initializer_list<State> states) {
+    uint32_t mask = 0;
+    for (State s : states) mask |= 1u << static_cast<int>(s);
+    return mask;
+}
+constexpr uint32_t kAny = (1u << NetworkSession::kStates) - 1;
+
+// One row: in these roles and states, this event leads to `next` (none: the state stays)
+// and runs `action`. Rows are read top down; a (role, state, event) in no row is refused.
+struct Row {
+    uint8_t roles;
+    uint32_t from;
+    Event event;
+    std::optional<State> next;
+    Action action;
+};
+
+constexpr std::optional<State> kStay = std::nullopt;
+
+// clang-format off
+constexpr std::array kTable{
+    // Host! opens The Barracks; once open, it only shows them.
+    Row{H, Of({State::Closed}),                   Event::HostClicked,      State::Waiting,    Action::OpenBarracks},
+    Row{H, kAny & ~Of({State::Closed}),           Event::HostClicked,      kStay,             Action::OpenBarracks},
+    Row{H, Of({State::Waiting}),                  Event::ListenFailed,     State::Closed,     Action::Nothing},
+    // Connect!, and how the chat connection turns out.
+    Row{J, Of({State::Closed}),                   Event::ConnectClicked,   State::Connecting, Action::Dial},
+    Row{J, Of({State::Connecting}),               Event::ChatOpened,       State::Chatting,   Action::Connected},
+    Row{J, Of({State::Connecting, State::Chatting, State::Asked, State::HostGone}),
+                                                  Event::ChatFailed,       State::Closed,     Action::ConnectFailed},
+    Row{J, Of({State::Playing}),                  Event::ChatFailed,       State::Alone,      Action::ConnectFailed},
+    Row{J, Of({State::Connecting}),               Event::NoAnswer,         State::Closed,     Action::NoAnswer},
+    // A player comes in where nobody is.
+    Row{H, Of({State::Waiting}),                  Event::CameIn,           State::Chatting,   Action::TakePeer},
+    Row{H, Of({State::Deserted}),                 Event::CameIn,           State::Chatting,   Action::TakePeerAfresh},
+    Row{H, Of({State::Alone}),                    Event::CameIn,           State::Playing,    Action::TakePeerAfresh},
+    Row{H, Of({State::AloneDropped}),             Event::CameIn,           State::Dropped,    Action::TakePeerAfresh},
+    // The chat and the handshake.
+    Row{B, Of({State::Chatting, State::Asked, State::Playing, State::Dropped}),
+                                                  Event::ChatLine,         kStay,             Action::AddLine},
+    Row{J, Of({State::HostGone}),                 Event::ChatLine,         State::Chatting,   Action::AddLine},
+    Row{B, Of({State::Chatting, State::HostGone, State::Playing, State::Dropped}),
+                                                  Event::ChallengeClicked, kStay,             Action::SendChallenge},
+    Row{B, Of({State::Asked}),                    Event::ChallengeClicked, kStay,             Action::AskReady},
+    Row{B, Of({State::Asked}),                    Event::ReadyAnswered,    State::Playing,    Action::Ready},
+    Row{B, Of({State::Playing, State::Dropped}),  Event::ReadyAnswered,    State::Playing,    Action::ReadyAgain},
+    Row{B, Of({State::Chatting, State::Asked, State::HostGone}),
+                                                  Event::ChallengeArrived, State::Asked,      Action::OfferReady},
+    Row{B, Of({State::Playing, State::Dropped}),  Event::ChallengeArrived, kStay,             Action::OfferReady},
+    Row{B, Of({State::Chatting, State::Asked, State::HostGone}),
+                                                  Event::BeginArrived,     State::Playing,    Action::Begin},
+    Row{B, Of({State::Playing, State::Dropped}),  Event::BeginArrived,     State::Playing,    Action::Rebegin},
+    // The other player leaves The Barracks.
+    Row{H, Of({State::Chatting, State::Asked}),   Event::OtherLeft,        State::Deserted,   Action::PeerLeft},
+    Row{H, Of({State::Playing}),                  Event::OtherLeft,        State::Alone,      Action::PeerLeft},
+    Row{H, Of({State::Dropped}),                  Event::OtherLeft,        State::AloneDropped, Action::PeerLeft},
+    Row{J, Of({State::Chatting, State::Asked}),   Event::OtherLeft,        State::Closed,     Action::HostClosedBarracks},
+    Row{J, Of({State::HostGone}),                 Event::OtherLeft,        State::Closed,     Action::BarracksGone},
+    Row{J, Of({State::Playing}),                  Event::OtherLeft,        State::Alone,      Action::BarracksGone},
+    // This player leaves The Barracks, and a game for two with them.
+    Row{H, kAny,                                  Event::LeaveClicked,     State::Closed,     Action::LeaveHosting},
+    Row{J, kAny,                                  Event::LeaveClicked,     State::Closed,     Action::LeaveJoining},
+    // The game connection.
+    Row{H, Of({State::Chatting, State::Asked, State::Playing, State::Dropped}),
+                                                  Event::GameAsked,        State::Playing,    Action::TakeGame},
+    Row{H, Of({State::Alone, State::AloneDropped}), Event::GameAsked,      State::Alone,      Action::TakeGame},
+    Row{H, Of({State::Playing}),                  Event::GameLinkClosed,   State::Dropped,    Action::StartDropCount},
+    Row{H, Of({State::Alone}),                    Event::GameLinkClosed,   State::AloneDropped, Action::StartDropCount},
+    Row{H, Of({State::Dropped, State::AloneDropped}), Event::ServerTick,   kStay,             Action::CountDrop},
+    Row{H, Of({State::Dropped}),                  Event::DropStayed,       State::Playing,    Action::TellClientLeft},
+    Row{H, Of({State::AloneDropped}),             Event::DropStayed,       State::Alone,      Action::TellClientLeft},
+    Row{J, Of({State::Playing}),                  Event::GameLinkClosed,   State::HostGone,   Action::HostLeft},
+    Row{J, Of({State::Alone}),                    Event::GameLinkClosed,   State::Closed,     Action::HostLeftAlone},
+    // The game's end: one path, whoever ends it.
+    Row{H, Of({State::Playing, State::Dropped}),  Event::GameEnded,        State::Chatting,   Action::EndGame},
+    Row{H, Of({State::Alone, State::AloneDropped}), Event::GameEnded,      State::Deserted,   Action::EndGameAlone},
+    Row{H, Of({State::Closed, State::Waiting, State::Deserted, State::Chatting, State::Asked}),
+                                                  Event::GameEnded,        kStay,             Action::EndFieldOnly},
+    Row{J, Of({State::Playing}),                  Event::GameEnded,        State::Chatting,   Action::EndGame},
+    Row{J, Of({State::Alone}),                    Event::GameEnded,        State::Closed,     Action::EndGameAlone},
+    // The tools' game without The Barracks.
+    Row{B, Of({State::Closed, State::Alone}),     Event::PlayDirect,       State::Alone,      Action::PlayDirect},
+    Row{H, Of({State::Deserted, State::AloneDropped}), Event::PlayDirect,  State::Alone,      Action::PlayDirect},
+};
+// clang-format on
+
+SessionEventData Text(std::string text) {
+    SessionEventData d;
+    d.text = std::move(text);
+    return d;
+}
+
+SessionEventData Request(const std::string& peer, int32_t id) {
+    SessionEventData d;
+    d.peer = peer;
+    d.requestId = id;
+    return d;
+}
+
+bool InGame(State s) {
+    return s == State::Playing || s == State::Dropped || s == State::Alone || s == State::AloneDropped;
+}
+
+}  // namespace
+
+std::optional<NetworkSession::Step> NetworkSession::Transition(LobbyRole role, State state, Event event) {
+    const uint8_t roleBit = role == LobbyRole::Server ? H : J;
+    for (const Row& row : kTable)
+        if ((row.roles & roleBit) && (row.from & (1u << static_cast<int>(state))) && row.event == event)
+            return Step{row.next.value_or(state), row.action};
+    return std::nullopt;
+}
+
+const char* NetworkSession::NameOf(State state) {
+    static constexpr const char* names[kStates] = {"Closed",   "Waiting", "Deserted", "Connecting", "Chatting",
+                                                   "Asked",    "HostGone", "Playing", "Dropped",    "Alone",
+                                                   "AloneDropped"};
+    return names[static_cast<int>(state)];
+}
+
+const char* NetworkSession::NameOf(Event event) {
+    static constexpr const char* names[kEvents] = {
+        "HostClicked", "ConnectClicked", "ChatOpened",     "ChatFailed",   "NoAnswer",   "CameIn",     "ChatLine",
+        "ChallengeClicked", "ChallengeArrived", "BeginArrived", "OtherLeft", "LeaveClicked", "GameAsked",
+        "GameLinkClosed", "ServerTick", "DropStayed", "GameEnded", "PlayDirect", "ListenFailed", "ReadyAnswered"};
+    return names[static_cast<int>(event)];
+}
 
 NetworkSession::NetworkSession(LobbyRole role_, SessionViews views, net::SocketFactory& sockets, SessionPorts ports,
                                LocalNetwork& network, ui::MessageBoxes& boxes, std::string programFile)
@@ -15,146 +155,71 @@ NetworkSession::NetworkSession(LobbyRole role_, SessionViews views, net::SocketF
       player_(sockets.create()) {
     views_.lobby.setCommands(*this);
     player_->onDataArrival = [this](const std::string& text) { DataArrival(text); };
-    player_->onClosed = [this] { peerLeft(); };
+    player_->onClosed = [this] { Handle(Event::OtherLeft); };
     if (hosting()) {
         listenPlayer_ = sockets.create();
         listenPlayer_->onConnectionRequest = [this](int32_t id, const std::string& peer) {
-            // One chat peer at a time: a further request is turned away.
-            if (player_->connected()) return;
-            peer_ = peer;
-            reader_.reset();
-            player_->accept(id);
-            views_.lobby.AddToTranscript(CameInLine(peer));
-            // A game for two starts from the host's field as "net" froze it, even with a
-            // saucer about to come down: the hosting player is told before a challenge.
-            note("A game for two goes on from your field as it stands; press Down on the field "
-                 "to place a fresh first wave.");
-            peerTaken();
+            // One chat peer at a time: a request the table refuses is turned away.
+            Handle(Event::CameIn, Request(peer, id));
         };
         listenPlayer_->onError = [this](const std::string& description) {
             tell(ListenTroubleText("The Barracks cannot take players", ports_.chat, listenPlayer_->trouble(),
                                    description, programFile_),
                  ui::kProgramTitle);
         };
-        hostSide_ = std::make_unique<net::HostSide>(views_.field, *this, sockets, ports_.game, boxes_);
-        hostSide_->expectedPeer = [this] { return peer_; };
+        hostSide_ = std::make_unique<net::HostSide>(views_.field, *this, sockets, ports_.game);
         views_.lobby.txtName.onEdited = [this] { announceHosting(); };
         network_.onTrouble = [this](const std::string& line) { views_.lobby.AddToTranscript(OwnLine(line)); };
     } else {
         player_->onError = [this](const std::string& description) {
-            connectFailed(ConnectTroubleText("The Barracks cannot be reached", address_, ports_.chat,
-                                             player_->trouble(), description));
+            Handle(Event::ChatFailed, Text(ConnectTroubleText("The Barracks cannot be reached", address_, ports_.chat,
+                                                              player_->trouble(), description)));
         };
         player_->onTurnedAway = [this] {
-            connectFailed("The Barracks at " + ShownAddress(address_) +
-                          " turned you away: two players are there already.");
+            Handle(Event::ChatFailed, Text("The Barracks at " + ShownAddress(address_) +
+                                           " turned you away: two players are there already."));
         };
-        player_->onConnected = [this] { connectOpened(); };
-        views_.lobby.connectBound.onTick = [this] { noAnswer(); };
-        clientSide_ = std::make_unique<net::ClientSide>(views_.field, *this, sockets, ports_.game, boxes_);
+        player_->onConnected = [this] { Handle(Event::ChatOpened); };
+        views_.lobby.connectBound.onTick = [this] {
+            views_.lobby.connectBound.stop();
+            Handle(Event::NoAnswer);
+        };
+        clientSide_ = std::make_unique<net::ClientSide>(views_.field, *this, sockets, ports_.game);
     }
 }
 
 // The sides hold the fields' network links and the sockets; they go first.
 NetworkSession::~NetworkSession() = default;
 
-std::string NetworkSession::waveNow() const { return std::to_string(views_.field.play.level + 1); }
+bool NetworkSession::gameOn() const { return InGame(state_); }
+
+// The state moves on before the step's action runs: an action that opens a box lets
+// other events in, and they find the state the step leads to.
+bool NetworkSession::Handle(Event event, const SessionEventData& data) {
+    const std::optional<Step> step = Transition(role, state_, event);
+    if (!step) return false;
+    const State from = state_;
+    state_ = step->next;
+    run(step->action, from, data);
+    return true;
+}
 
 void NetworkSession::tell(const std::string& text, const char* title) {
     boxes_.show(views_.lobby, text, title, ui::BoxButtons::Ok, ui::BoxIcon::Information);
 }
 
-// ---- meeting in The Barracks ----
+// ---- the player's verbs ----
 
-void NetworkSession::Host() {
-    views_.field.ShowOtherShip();
-    if (!listenPlayer_->listening()) {
-        listenPlayer_->listen(ports_.chat);
-        if (listenPlayer_->listening()) {
-            if (state_ == State::Closed) state_ = State::Waiting;
-            const std::vector<std::string> addresses = network_.ownAddresses();
-            if (!addresses.empty()) views_.lobby.AddToTranscript(AddressesLine(addresses));
-            announceHosting();
-        }
-    }
-    views_.lobby.show();
-}
-
-// Published under the handle once typed, renamed as it changes.
-void NetworkSession::announceHosting() {
-    if (listenPlayer_->listening()) network_.announce(views_.lobby.txtName.text(), ports_.chat);
-}
+void NetworkSession::Host() { Handle(Event::HostClicked); }
 
 void NetworkSession::Join(const std::string& address, bool thisMachine) {
-    if (thisMachine) views_.Form1.StartNetworkGame();
-    address_ = address;
-    reader_.reset();
-    toldHostGone_ = false;
-    state_ = State::Connecting;
-    views_.lobby.FreshHandshake();
-    views_.lobby.AddToTranscript(OwnLine("Connecting to " + ShownAddress(address) + " ..."));
-    views_.lobby.connectBound.start();
-    player_->connect(address, ports_.chat);
-    views_.field.StartNetworkGame();
-    views_.Form1.setShown(!views_.Form1.shown());
-    views_.lobby.show();
+    SessionEventData d = Text(address);
+    d.thisMachine = thisMachine;
+    Handle(Event::ConnectClicked, d);
 }
 
-// Lines of the program's own say what goes on while the chat connection is being made;
-// none of them goes on the wire.
-void NetworkSession::connectOpened() {
-    views_.lobby.connectBound.stop();
-    state_ = State::Chatting;
-    views_.lobby.AddToTranscript(OwnLine("Connected to " + ShownAddress(address_) + "."));
-}
-
-void NetworkSession::noAnswer() {
-    views_.lobby.connectBound.stop();
-    if (!player_->connecting()) return;
-    player_->close();
-    connectFailed(NoAnswerText("The Barracks cannot be reached", address_, ports_.chat, ports_.game,
-                               ChatLobby::kConnectBoundSeconds));
-}
-
-void NetworkSession::connectFailed(const std::string& text) {
-    views_.lobby.connectBound.stop();
-    state_ = State::Closed;
-    tell(text, ui::kProgramTitle);
-    backToTheDialog();
-}
-
-void NetworkSession::peerTaken() {
-    if (state_ == State::Deserted) views_.lobby.FreshHandshake();
-    state_ = State::Chatting;
-}
-
-void NetworkSession::peerLeft() {
-    const bool wasPlaying = state_ == State::Playing;
-    // Nobody is there to hear a challenge, nor to have played.
-    views_.lobby.SayNobodyHere();
-    if (hosting()) {
-        state_ = State::Deserted;
-        views_.lobby.AddToTranscript(LeftLine(peer_));
-        tell("The other player has left The Barracks. They stay open for the next player.", ui::kProgramTitle);
-        return;
-    }
-    state_ = State::Closed;
-    // A host that goes during a game closes the game connection too, with or without the
-    // end message: what comes of that connection is the one box, and the dialog follows
-    // the game's end. Where the game connection told it first, nothing is added.
-    if (!wasPlaying && !toldHostGone_)
-        tell("The other player has left The Barracks, and closed them.", ui::kProgramTitle);
-    backToTheDialog();
-}
-
-// The joining player goes back to where Connect! was clicked: the net game dialog, with
-// the address as typed, before the field that Connect! hid. A game for two that goes on
-// keeps its field to itself; the dialog follows at its end (GameForTwoEnded).
-void NetworkSession::backToTheDialog() {
-    views_.lobby.hide();
-    if (views_.field.shown()) return;
-    views_.Form1.show();
-    views_.dialog.Open();
+void NetworkSession::PlayWithoutTheBarracks(const std::string& address) {
+    Handle(Event::PlayDirect, Text(address));
 }
 
 void NetworkSession::Say(const std::string& handle, const std::string& line) {
@@ -162,98 +227,248 @@ void NetworkSession::Say(const std::string& handle, const std::string& line) {
     views_.lobby.AddToTranscript(TranscriptLine(handle, line));
 }
 
+void NetworkSession::ChallengeOrReady() { Handle(Event::ChallengeClicked); }
+
+void NetworkSession::Leave() { Handle(Event::LeaveClicked); }
+
 void NetworkSession::DataArrival(const std::string& text) {
     for (const ChatStreamReader::Piece& message : reader_.read(text)) apply(message);
 }
 
 void NetworkSession::apply(const ChatStreamReader::Piece& message) {
     switch (message.message) {
-    case ChatMessage::ChatLine:
-        views_.lobby.AddToTranscript(message.text);
-        toldHostGone_ = false;
-        break;
-    case ChatMessage::Challenge:
-        views_.lobby.OfferReady();
-        if (state_ != State::Playing) {
-            state_ = State::Asked;
-            note("The other player challenges you: click Ready to start the game.");
+    case ChatMessage::ChatLine: Handle(Event::ChatLine, Text(message.text)); break;
+    case ChatMessage::Challenge: Handle(Event::ChallengeArrived); break;
+    case ChatMessage::Begin: Handle(Event::BeginArrived); break;
+    case ChatMessage::Other: break;
+    }
+}
+
+// The game port belongs to the one player met in The Barracks: a request while a game
+// connection is held, or from another machine than the chat peer, is refused (left
+// unaccepted, so the socket layer turns it away). No chat peer yet: any machine may.
+void NetworkSession::GameAsked(int32_t requestId, const std::string& peer) {
+    if (hostSide_->linked()) return;
+    if (!peer_.empty() && peer_ != peer) return;
+    Handle(Event::GameAsked, Request(peer, requestId));
+}
+
+// ---- the steps ----
+
+void NetworkSession::run(Action action, State from, const SessionEventData& data) {
+    switch (action) {
+    case Action::OpenBarracks:
+        views_.field.ShowOtherShip();
+        if (!listenPlayer_->listening()) {
+            listenPlayer_->listen(ports_.chat);
+            if (listenPlayer_->listening()) {
+                const std::vector<std::string> addresses = network_.ownAddresses();
+                if (!addresses.empty()) views_.lobby.AddToTranscript(AddressesLine(addresses));
+                announceHosting();
+            } else {
+                Handle(Event::ListenFailed);
+            }
         }
+        views_.lobby.show();
         break;
-    case ChatMessage::Begin:
-        note("The other player answered Ready.");
-        startGame();
+    case Action::Dial:
+        if (data.thisMachine) views_.Form1.StartNetworkGame();
+        address_ = data.text;
+        reader_.reset();
+        views_.lobby.FreshHandshake();
+        views_.lobby.AddToTranscript(OwnLine("Connecting to " + ShownAddress(address_) + " ..."));
+        views_.lobby.connectBound.start();
+        player_->connect(address_, ports_.chat);
+        views_.field.StartNetworkGame();
+        views_.Form1.setShown(!views_.Form1.shown());
+        views_.lobby.show();
+        break;
+    // Lines of the program's own say what goes on while the chat connection is being
+    // made; none of them goes on the wire.
+    case Action::Connected:
+        views_.lobby.connectBound.stop();
+        views_.lobby.AddToTranscript(OwnLine("Connected to " + ShownAddress(address_) + "."));
+        break;
+    case Action::ConnectFailed: connectFailed(data.text); break;
+    case Action::NoAnswer:
+        player_->close();
+        connectFailed(NoAnswerText("The Barracks cannot be reached", address_, ports_.chat, ports_.game,
+                                   ChatLobby::kConnectBoundSeconds));
+        break;
+    case Action::TakePeer: takePeer(data); break;
+    case Action::TakePeerAfresh:
+        takePeer(data);
+        views_.lobby.FreshHandshake();
+        break;
+    case Action::AddLine: views_.lobby.AddToTranscript(data.text); break;
+    case Action::SendChallenge: player_->send(std::string(kChallengeMessage)); break;
+    // The box waits for its answer with the state still Asked: what arrives meanwhile
+    // (the other player's "b", or its game connection) finds the handshake as it is.
+    case Action::AskReady:
+        boxes_.show(views_.lobby, hosting() ? "server sent the B" : "client sent the B", ui::kProgramTitle,
+                    ui::BoxButtons::Ok);
+        Handle(Event::ReadyAnswered);
+        break;
+    case Action::Ready:
+    case Action::ReadyAgain:
+        player_->send(std::string(kBeginMessage));
+        startGame(action == Action::ReadyAgain);
+        if (hosting()) views_.lobby.SayPlaying();
+        break;
+    case Action::OfferReady: views_.lobby.OfferReady(); break;
+    case Action::Begin:
+    case Action::Rebegin:
+        startGame(action == Action::Rebegin);
         if (!hosting()) views_.lobby.SayPlaying();
         break;
-    case ChatMessage::Other:
+    // Nobody is there to hear a challenge, nor to have played.
+    case Action::PeerLeft:
+        views_.lobby.SayNobodyHere();
+        views_.lobby.AddToTranscript(LeftLine(peer_));
+        tell("The other player has left The Barracks. They stay open for the next player.", ui::kProgramTitle);
         break;
+    case Action::HostClosedBarracks:
+        views_.lobby.SayNobodyHere();
+        tell("The other player has left The Barracks, and closed them.", ui::kProgramTitle);
+        backToTheDialog();
+        break;
+    // A host that goes during a game closes the game connection too, with or without the
+    // end message: what comes of that connection is the one box, and the dialog follows
+    // the game's end. Where the game connection told it first, nothing is added.
+    case Action::BarracksGone:
+        views_.lobby.SayNobodyHere();
+        backToTheDialog();
+        break;
+    // Leaving The Barracks leaves the game for two with them: no game goes on, or waits,
+    // for a player who is no longer there.
+    case Action::LeaveHosting:
+        listenPlayer_->close();
+        network_.withdraw();
+        if (InGame(from)) endGame(false);  // "e" to the other player first
+        // Single play again, shown.
+        views_.field.EndNetworkGame();
+        hostSide_->CloseGamePort();
+        hostSide_->HangUp();
+        views_.field.HideOtherShip();
+        views_.field.show();
+        views_.field.RunField();
+        player_->close();
+        views_.lobby.FreshHandshake();
+        views_.lobby.hide();
+        break;
+    case Action::LeaveJoining:
+        player_->close();
+        views_.lobby.connectBound.stop();
+        if (InGame(from)) endGame(false);
+        backToTheDialog();
+        break;
+    case Action::TakeGame:
+        views_.field.StartNetworkGame();
+        views_.field.RunField();
+        hostSide_->Take(data.requestId);
+        break;
+    case Action::StartDropCount: ticksSinceDrop_ = 0; break;
+    case Action::CountDrop:
+        if (++ticksSinceDrop_ >= 3) Handle(Event::DropStayed);
+        break;
+    case Action::TellClientLeft: tellOverTheField(kClientLeftText); break;
+    case Action::HostLeft:
+        tellOverTheField(kHostLeftText);
+        if (views_.field.ended()) return;
+        endGame(true);
+        break;
+    case Action::HostLeftAlone:
+        tellOverTheField(kHostLeftText);
+        if (views_.field.ended()) return;
+        endGame(false);
+        backToTheDialog();
+        break;
+    case Action::EndGame:
+    case Action::EndGameAlone:
+        if (!hosting()) {
+            boxes_.show(views_.field, "client got the E", ui::kProgramTitle, ui::BoxButtons::Ok);
+            if (views_.field.ended()) return;
+        }
+        endGame(action == Action::EndGame);
+        if (action == Action::EndGameAlone && !hosting()) backToTheDialog();
+        break;
+    case Action::EndFieldOnly: endGame(false); break;
+    case Action::PlayDirect:
+        address_ = data.text;
+        startGame(InGame(from));
+        break;
+    case Action::Nothing: break;
     }
 }
 
-// ---- the handshake and the game ----
-
-void NetworkSession::ChallengeOrReady() {
-    if (state_ == State::Asked) {
-        readySteps();
-    } else if (player_->connected()) {
-        player_->send(std::string(kChallengeMessage));
-        note("You challenged the other player: the game starts when they answer Ready.");
-    } else {
-        note("Nobody is here to challenge yet.");
-    }
+void NetworkSession::takePeer(const SessionEventData& data) {
+    peer_ = data.peer;
+    reader_.reset();
+    player_->accept(data.requestId);
+    views_.lobby.AddToTranscript(CameInLine(data.peer));
 }
 
-void NetworkSession::readySteps() {
-    boxes_.show(views_.lobby, hosting() ? "server sent the B" : "client sent the B", ui::kProgramTitle,
-                ui::BoxButtons::Ok);
-    player_->send(std::string(kBeginMessage));
-    note("You answered Ready.");
-    startGame();
-    if (hosting()) views_.lobby.SayPlaying();
+// Published under the handle once typed, renamed as it changes.
+void NetworkSession::announceHosting() {
+    if (listenPlayer_->listening()) network_.announce(views_.lobby.txtName.text(), ports_.chat);
+}
+
+void NetworkSession::connectFailed(const std::string& text) {
+    views_.lobby.connectBound.stop();
+    tell(text, ui::kProgramTitle);
+    backToTheDialog();
+}
+
+// The joining player goes back to where Connect! was clicked: the net game dialog, with
+// the address as typed, before the field that Connect! hid. A game for two that goes on
+// keeps its field to itself; the dialog follows at its end.
+void NetworkSession::backToTheDialog() {
+    views_.lobby.hide();
+    if (gameOn()) return;
+    views_.Form1.show();
+    views_.dialog.Open();
 }
 
 // What a Ready click and an arriving "b" share: this machine's side of the game starts,
-// and neither lobby offers a challenge while it is on.
-void NetworkSession::startGame() {
-    state_ = State::Playing;
-    toldHostGone_ = false;
-    note("The game for two has started.");
+// and neither lobby offers a challenge while it is on. `again`: a game already on starts
+// anew; hosting, a game connection taken for it is kept.
+void NetworkSession::startGame(bool again) {
     if (hosting()) {
-        hostSide_->BeginHostGame();
+        hostSide_->OpenGamePort(again);
+        views_.field.StartNetworkGame();
+        views_.field.show();
+        views_.field.takeKeyboard();
         views_.lobby.HideChallenge();
         views_.otherLobby.HideChallenge();
     } else {
         views_.otherLobby.HideChallenge();
         views_.lobby.HideChallenge();
-        clientSide_->BeginClientGame(address_);
+        clientSide_->Dial(address_);
+        views_.field.StartNetworkGame();
+        views_.field.show();
+        views_.field.takeKeyboard();
+        views_.field.Timer1.start();
     }
 }
 
-void NetworkSession::GameForTwoEnded() {
-    // The host's game ends at its lose box or after its tenth wave; the "e" that tells
-    // the joining side carries no reason.
-    if (state_ == State::Playing) {
-        if (!hosting())
-            note("The game for two is over: the host's game ended at wave " + waveNow() + ".");
-        else if (views_.field.saucerDown() >= 0)
-            note("The game for two is over: lost at wave " + waveNow() + ", a saucer came down.");
-        else if (views_.field.play.level >= 9)
-            note("The game for two is over: won, all ten waves cleared.");
-        else
-            note("The game for two is over at wave " + waveNow() + ".");
+// Every end of a game for two, whoever ends it: the field leaves the game for two
+// (MaxPlayers 0 on both machines), the host tells the other player and its field stands,
+// the client's game connection closes; the field goes, and The Barracks offer Challenge
+// again where the other player is still there.
+void NetworkSession::endGame(bool offerChallenge) {
+    views_.field.EndNetworkGame();
+    if (hosting()) {
+        hostSide_->SendEnd();
+        views_.field.FreezeField();
+    } else {
+        views_.field.hide();
+        clientSide_->HangUp();
     }
-    afterTheGame();
-}
-
-void NetworkSession::afterTheGame() {
-    if (state_ == State::Playing) state_ = State::Chatting;
-    // A joining player whose Barracks closed during the game goes on at the dialog.
-    if (!hosting() && !views_.lobby.shown()) {
-        backToTheDialog();
-        return;
+    if (offerChallenge) {
+        views_.lobby.OfferChallenge();
+        if (hosting()) views_.lobby.SayPlaying();
     }
-    if (state_ == State::Deserted) return;  // nobody to challenge
-    views_.lobby.OfferChallenge();
-    if (hosting()) views_.lobby.SayPlaying();
+    if (hosting()) views_.field.hide();
 }
 
 // The game connection's troubles are told over the field, under the title of its side:
@@ -276,36 +491,6 @@ void NetworkSession::GameTrouble(Trouble trouble, net::SocketTrouble kind, const
 
 void NetworkSession::tellOverTheField(const std::string& text) {
     boxes_.show(views_.field, text, hosting() ? "crash!!" : "fark!", ui::BoxButtons::Ok, ui::BoxIcon::Information);
-}
-
-void NetworkSession::HostLeftTheGame() {
-    if (!toldHostGone_) {
-        toldHostGone_ = true;
-        tellOverTheField(kHostLeftText);
-    }
-    if (views_.field.ended()) return;
-    note("The host has left the game at wave " + waveNow() + ".");
-    clientSide_->LeaveGame();
-    afterTheGame();
-}
-
-// Leaving The Barracks leaves the game for two with them: no game goes on, or waits,
-// for a player who is no longer there.
-void NetworkSession::Leave() {
-    state_ = State::Closed;
-    if (hosting()) {
-        listenPlayer_->close();
-        network_.withdraw();
-        hostSide_->BackToSinglePlay();  // "e" to the other player first, if a game is on
-        player_->close();
-        views_.lobby.FreshHandshake();
-        views_.lobby.hide();
-    } else {
-        player_->close();
-        views_.lobby.connectBound.stop();
-        clientSide_->LeaveGame();
-        backToTheDialog();
-    }
 }
 
 }  // namespace lobby

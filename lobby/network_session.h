@@ -7,38 +7,13 @@
 // one box. The windows are its views. Everything runs on the one event loop; a box opens
 // a nested loop, so each step leaves the state whole before it shows one.
 //
-// The state, and what moves it on:
-//
-//   state       event                                     next       what the player sees
-//   Closed      Host! (hosting)                           Waiting    The Barracks, listening
-//   Closed      Connect! (joining)                        Connecting "Connecting to ..."
-//   Connecting  the chat connection opens                 Chatting   "Connected to ..."
-//   Connecting  refused, not found, no answer in 10 s     Closed     one box; the dialog
-//   Waiting,    a player comes in                         Chatting   Challenge offered
-//     Deserted
-//   Chatting    Challenge clicked                         Chatting   "r" goes to the other player
-//   Chatting    "r" arrives                               Asked      "Are you ready?", Ready
-//   Asked       Ready clicked                             Playing    a box, "b" goes; this
-//                                                                    side's game starts
-//   Chatting,   "b" arrives                               Playing    this side's game starts
-//     Asked
-//   Playing     the game ends (host's end, client's "e")  Chatting   Challenge offered again
-//   Playing     (joining) the host's game connection      Chatting   one box
-//               closes before the end
-//   Chatting,   the other player leaves                   Deserted   (hosting) one box, "nobody
-//     Asked,                                              / Closed   is here"; (joining) one box
-//     Playing                                                        and the dialog; during a
-//                                                                    game the game connection's
-//                                                                    end is that one box
-//   any         the player closes The Barracks            Closed     (hosting) single play
-//                                                                    again; (joining) the
-//                                                                    dialog
-//
-// An "r" that arrives while Playing shows Ready on the hidden button, and the game's end
-// offers Challenge again; a "b" that arrives while Playing starts this side's game again.
+// Its state, and what moves it on, is one table of (state, event) -> (next state,
+// action) in network_session.cpp, run through one entry point (Handle). A pair that is
+// not in the table is refused: nothing changes and the player sees nothing.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "field/field_window.h"
@@ -67,9 +42,69 @@ struct SessionPorts {
     uint16_t game = 1009;
 };
 
+// What an event of the session carries.
+struct SessionEventData {
+    std::string text;          // a chat line, a trouble's words, the address dialed
+    std::string peer;          // the caller's address
+    int32_t requestId = 0;
+    bool thisMachine = false;  // Connect! with the address left empty
+};
+
 class NetworkSession : public LobbyCommands, public net::GameForTwo {
 public:
-    enum class State { Closed, Connecting, Waiting, Deserted, Chatting, Asked, Playing };
+    // This machine's part in a game for two, one value for both roles.
+    enum class State {
+        Closed,      // hosting: no Barracks, single play; joining: at the dialog
+        Waiting,     // hosting: The Barracks listen, nobody has come
+        Deserted,    // hosting: the other player has left The Barracks; they listen on
+        Connecting,  // joining: the chat connection is being made
+        Chatting,    // both in The Barracks, no game on
+        Asked,       // the other player challenged this one: Ready is offered
+        HostGone,    // joining: the host's game connection closed before the end; told
+        Playing,     // a game for two is on (hosting: also while it waits for the link)
+        Dropped,     // hosting: in a game, the client's game connection closed
+        Alone,       // in a game, the other player has left The Barracks (or was never met)
+        AloneDropped,  // hosting: Alone, and the client's game connection closed
+    };
+    static constexpr int kStates = 11;
+    enum class Event {
+        HostClicked,       // Host!
+        ConnectClicked,    // Connect!
+        ChatOpened,        // joining: the chat connection is open
+        ChatFailed,        // joining: refused, not found, turned away
+        NoAnswer,          // joining: no answer within the connect bound
+        CameIn,            // hosting: a player asks to come in
+        ChatLine,          // a chat line arrives
+        ChallengeClicked,  // Challenge or Ready
+        ChallengeArrived,  // "r"
+        BeginArrived,      // "b"
+        OtherLeft,         // the chat connection closed from the other end
+        LeaveClicked,      // the player closes The Barracks
+        GameAsked,         // hosting: the chat peer asks for the game connection
+        GameLinkClosed,    // the game connection closed from the other end
+        ServerTick,        // hosting: the field's 2 s server tick
+        DropStayed,        // hosting: the closed game connection stayed closed
+        GameEnded,         // hosting: the field's rules ended it; joining: "e" arrived
+        PlayDirect,        // the tools' start of a game without The Barracks
+        ListenFailed,      // hosting: Host! could not open The Barracks' port
+        ReadyAnswered,     // the box that a Ready click opens is answered
+    };
+    static constexpr int kEvents = 20;
+    // What a step does, besides moving the state on.
+    enum class Action {
+        OpenBarracks, Dial, Connected, ConnectFailed, NoAnswer, TakePeer, TakePeerAfresh,
+        AddLine, SendChallenge, AskReady, Ready, ReadyAgain, OfferReady, Begin, Rebegin, PeerLeft, HostClosedBarracks,
+        BarracksGone, LeaveHosting, LeaveJoining, TakeGame, StartDropCount, CountDrop, TellClientLeft,
+        HostLeft, HostLeftAlone, EndGame, EndGameAlone, EndFieldOnly, PlayDirect, Nothing,
+    };
+    struct Step {
+        State next;
+        Action action;
+    };
+    // The table: what (state, event) leads to in a role, or nothing where it is refused.
+    static std::optional<Step> Transition(LobbyRole role, State state, Event event);
+    static const char* NameOf(State state);
+    static const char* NameOf(Event event);
 
     // The joining player's box when the host vanishes during a game, whichever of the
     // two connections tells it first.
@@ -107,6 +142,15 @@ public:
     // The chat connection is open or still being made: Connect! only shows The Barracks.
     bool joinUnderWay() const { return player_->connected() || player_->connecting(); }
     void ShowLobby() { views_.lobby.show(); }
+    // A game for two without The Barracks, for the tools (benchmarks, the tests of a game
+    // on its own): hosting, the game port opens to any machine; joining, `address` is dialed.
+    void PlayWithoutTheBarracks(const std::string& address = "127.0.0.1");
+    // The one entry point of the state: runs the table's step for `event`, if any.
+    // False where the pair is refused.
+    bool Handle(Event event) { return Handle(event, SessionEventData()); }
+    bool Handle(Event event, const SessionEventData& data);
+    // Whether a game for two is on on this machine, as the state says.
+    bool gameOn() const;
     // The address of the last chat peer taken, also after it has left: the game port
     // takes only that machine. Empty until a chat peer has been taken.
     std::string peerAddress() const { return peer_; }
@@ -118,22 +162,21 @@ public:
     void ChallengeOrReady() override;
     void Leave() override;
 
-    // What the game side asks and tells.
-    void StartGameForTwo() override { views_.field.StartNetworkGame(); }
-    void EndGameForTwo() override { views_.field.EndNetworkGame(); }
-    void GameForTwoEnded() override;
-    void HostLeftTheGame() override;
+    // What the game side tells.
+    void GameAsked(int32_t requestId, const std::string& peer) override;
+    void GameLinkClosed() override { Handle(Event::GameLinkClosed); }
+    void GameEnded() override { Handle(Event::GameEnded); }
+    void ServerTicked() override { Handle(Event::ServerTick); }
     void GameTrouble(Trouble trouble, net::SocketTrouble kind, const std::string& description) override;
 
 private:
+    void run(Action action, State from, const SessionEventData& data);
     void apply(const ChatStreamReader::Piece& message);
-    void peerTaken();
-    void peerLeft();
-    void readySteps();
-    void startGame();
-    void connectOpened();
-    void noAnswer();
+    void takePeer(const SessionEventData& data);
+    void startGame(bool again);
     void connectFailed(const std::string& text);
+    // This machine's game for two ends: the one path of every end.
+    void endGame(bool offerChallenge);
     void backToTheDialog();
     void tell(const std::string& text, const char* title);
     // A line of the program's own in this machine's transcript: what happens in the
@@ -159,9 +202,10 @@ private:
     ChatStreamReader reader_;
     std::string peer_;
     std::string address_;  // joining: where Connect! went
-    // Joining: the player has been told that the host is gone, by the first of the two
-    // connections to close; the other one's close is the same trouble.
-    bool toldHostGone_ = false;
+    // Hosting, Dropped or AloneDropped: server ticks since the client's game connection closed. A client
+    // that starts its game again (both players answering Ready) closes and comes back
+    // within its retry time: only a close that stays is told.
+    int ticksSinceDrop_ = 0;
     std::unique_ptr<net::HostSide> hostSide_;
     std::unique_ptr<net::ClientSide> clientSide_;
 };

@@ -1,8 +1,9 @@
 // The two ends of a network game: the host side drives Form1 over WinsockListen and
-// WinsockPlayA, the client side drives Form2 over WinsockPlayB.
+// WinsockPlayA, the client side drives Form2 over WinsockPlayB. A side knows its game
+// connection and what its messages mean; whether a game for two is on, and what follows
+// from what the side saw, is its owner's (the network session's) alone.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,17 +17,21 @@ namespace net {
 // The field's wave as the saucer-position message carries it.
 SaucerPositions WaveOf(const field::FieldWindow& form);
 
-// The owner of this machine's game for two: the network session. Only it starts and
-// ends a game for two on a field (the field's MaxPlayers); a side asks it to, at the
-// moments the game's rules name, and tells it how the game went.
+// The owner of this machine's game for two: the network session. A side tells it what it
+// saw on the game connection and asks nothing; the owner answers through the side's verbs
+// (open the port, take a connection, dial, hang up) and the field's.
 class GameForTwo {
 public:
-    virtual void StartGameForTwo() = 0;
-    virtual void EndGameForTwo() = 0;
-    // The side has ended this machine's game (the host's end, or the client's "e").
-    virtual void GameForTwoEnded() = 0;
-    // The client's game connection closed before the game ended.
-    virtual void HostLeftTheGame() = 0;
+    // Hosting: a machine asks for the game connection (the request is refused unless
+    // the owner takes it, inside this call, with HostSide::Take).
+    virtual void GameAsked(int32_t requestId, const std::string& peer) = 0;
+    // The game connection was closed from the other end.
+    virtual void GameLinkClosed() = 0;
+    // The game has ended: the host field's rules ended it (EndHostGame), or the client
+    // read the host's end message.
+    virtual void GameEnded() = 0;
+    // Hosting: a tick of the serverTimer, after the saucer positions went.
+    virtual void ServerTicked() = 0;
     // What else can go wrong with the game connection or its port; the player is told
     // of it in the owner's words.
     enum class Trouble { PortNotOpened, ConnectionError, ClientLeft, TurnedAway };
@@ -49,8 +54,12 @@ public:
     void SendShoot() override;
     void SendShipPlace(float left) override;
 
+    // The game connection ends here (whatever it was doing).
+    void HangUp() { channel_->close(); }
+    bool linked() const { return channel_->connected(); }
+
 protected:
-    GameSide(field::FieldWindow& form, GameForTwo& owner, std::unique_ptr<Socket> channel, ui::MessageBoxes& boxes);
+    GameSide(field::FieldWindow& form, GameForTwo& owner, std::unique_ptr<Socket> channel);
     void applyShipMessage(GameMessage message, std::string_view text);
     // Told to the owner, unless the program is ending.
     void trouble(GameForTwo::Trouble trouble, SocketTrouble kind, const std::string& description);
@@ -59,48 +68,37 @@ protected:
     GameForTwo& owner_;
     std::unique_ptr<Socket> channel_;
     GameStreamReader reader_;  // of the game connection in channel_
-    ui::MessageBoxes& boxes_;
 };
 
 class HostSide : public GameSide, public field::HostNetwork {
 public:
-    HostSide(field::FieldWindow& Form1, GameForTwo& owner, SocketFactory& sockets, uint16_t gamePort,
-             ui::MessageBoxes& boxes);
+    HostSide(field::FieldWindow& Form1, GameForTwo& owner, SocketFactory& sockets, uint16_t gamePort);
     ~HostSide() override;
 
-    void BeginHostGame();
-    void EndHostGame() override;
-    // No game for two any more: one that is on ends as EndHostGame ends it, the game
-    // port closes, the other player's ship goes, and single play runs again, shown.
-    void BackToSinglePlay();
+    // The game port opens again for the game that starts. A connection that the owner
+    // keeps (one taken for this game, before its start reached this side) goes on; any
+    // other is closed, and the field stands until the other player's connection comes.
+    void OpenGamePort(bool keepConnection);
+    void CloseGamePort() { listen_->close(); }
+    // Takes the connection of a request raised through GameForTwo::GameAsked.
+    void Take(int32_t requestId);
+    // The game's end, told to the other player.
+    void SendEnd() { channel_->send(std::string(kEndMessage)); }
+
+    // The field's rules.
+    void EndHostGame() override { owner_.GameEnded(); }
     void SendSaucerPos() override;
-    // The saucer positions, and whether the client's connection, closed during the game,
-    // stayed closed.
     void ServerTick() override;
     void SendPowerupDrop(int16_t badge, int16_t column) override;
-
-
-    // The address of the hosting lobby's last chat peer: only that machine may open the
-    // game channel. Empty (no chat peer was ever taken): any machine may.
-    std::function<std::string()> expectedPeer;
 
     Socket& WinsockListen() { return *listen_; }
     Socket& WinsockPlayA() { return *channel_; }
 
 private:
-    void connectionRequest(int32_t requestId, const std::string& peer);
     void dataArrival(const std::string& text);
 
     std::unique_ptr<Socket> listen_;
     const uint16_t gamePort_;
-    bool gameOn() const;
-
-    // WinsockPlayA holds a connection accepted after the last EndHostGame.
-    bool takenSinceEnd_ = false;
-    // Server ticks since the client's connection closed during the game, or -1. A client
-    // that starts its game again (both players answering Ready) closes and comes back
-    // within its retry time: only a close that stays is told.
-    int ticksSinceClose_ = -1;
 };
 
 class ClientSide : public GameSide {
@@ -109,12 +107,10 @@ public:
     // only when the "b" of the lobby reaches it.
     static constexpr int kRetryRefusedMs = 5000;
 
-    ClientSide(field::FieldWindow& Form2, GameForTwo& owner, SocketFactory& sockets, uint16_t gamePort,
-               ui::MessageBoxes& boxes);
+    ClientSide(field::FieldWindow& Form2, GameForTwo& owner, SocketFactory& sockets, uint16_t gamePort);
 
-    void BeginClientGame(const std::string& address);
-    // The joining player leaves: a game that is on ends here, its connection closed.
-    void LeaveGame();
+    // The game connection to the hosting machine, afresh.
+    void Dial(const std::string& address);
 
     Socket& WinsockPlayB() { return *channel_; }
 
@@ -123,11 +119,8 @@ private:
     // False once the message has ended the game.
     bool apply(const std::string& message);
     void applySaucerPositions(const SaucerPositions& read);
-    void endGame();
-    void closeGame();
 
     const uint16_t gamePort_;
-    bool playing_ = false;  // from BeginClientGame to the end of that game
 };
 
 }  // namespace net

@@ -83,7 +83,7 @@ std::set<Box> EveryBoxOfTheProgram() {
         Machine m;
         m.frmNetgame().HostClick();
         Fake(*m.hosting().wskListenPlayer()).fail(trouble, "DESCRIPTION");
-        m.Form1Game().BeginHostGame();
+        m.hosting().PlayWithoutTheBarracks();
         Fake(m.Form1Game().WinsockListen()).fail(trouble, "DESCRIPTION");
         all.take(m.boxes.shown);
     }
@@ -119,18 +119,18 @@ std::set<Box> EveryBoxOfTheProgram() {
     {  // The game connection's troubles, on each side.
         Machine m;
         net::HostSide& host = m.Form1Game();
-        host.BeginHostGame();
+        m.hosting().PlayWithoutTheBarracks();
         host.WinsockListen().onConnectionRequest(1, "10.0.0.2");
         Fake(host.WinsockPlayA()).fail(net::SocketTrouble::Other, "DESCRIPTION");
         host.WinsockListen().onConnectionRequest(2, "10.0.0.2");
         Fake(host.WinsockPlayA()).farEndCloses();
         for (int tick = 0; tick < 3; ++tick) m.Form1().serverTimer.fire();
         net::ClientSide& client = m.Form2Game();
-        client.BeginClientGame("10.0.0.1");
+        m.joining().PlayWithoutTheBarracks("10.0.0.1");
         Fake(client.WinsockPlayB()).fail(net::SocketTrouble::Other, "DESCRIPTION");
         client.WinsockPlayB().onTurnedAway();
         Fake(client.WinsockPlayB()).arrive("e");
-        client.BeginClientGame("10.0.0.1");
+        m.joining().PlayWithoutTheBarracks("10.0.0.1");
         Fake(client.WinsockPlayB()).completeConnect();
         Fake(client.WinsockPlayB()).farEndCloses();
         all.take(m.boxes.shown);

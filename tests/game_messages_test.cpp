@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fixtures.h"
+#include "machine.h"
 #include "net/game_messages.h"
 #include "net/game_sides.h"
 
@@ -313,7 +314,7 @@ TEST(GameStreamReader, JoinedAndCutArrivalsAreAllApplied) {
     EXPECT_EQ(host.form.play.ship[1].moveRight, field::kTrue);
 
     Client client;
-    client.side.BeginClientGame("10.0.0.1");
+    client.joining().PlayWithoutTheBarracks("10.0.0.1");
     client.channel().isConnected = true;
     client.arrive(std::string(kDesigned) + "q 2 1000");
     EXPECT_EQ(client.saucer(7).top(), 840);

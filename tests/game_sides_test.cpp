@@ -17,19 +17,27 @@ using testing_support::SideUnderTest;
 
 namespace {
 
+using State = lobby::NetworkSession::State;
+
 struct Host : SideUnderTest<HostSide> {
     Host() : SideUnderTest(Role::Host) {}
     FakeSocket& playA() { return channel(); }
-    FakeSocket& listener() { return *sockets.made[1]; }
-    void request(int32_t id, const std::string& peer = "10.0.0.2") {
-        listener().onConnectionRequest(id, peer);
+    FakeSocket& listener() { return static_cast<FakeSocket&>(side.WinsockListen()); }
+    FakeSocket& chat() { return static_cast<FakeSocket&>(hosting().wskPlayer()); }
+    void request(int32_t id, const std::string& peer = "10.0.0.2") { listener().onConnectionRequest(id, peer); }
+    // As the hosting player gets to a game: "net", Host!, the player from 10.0.0.2 comes
+    // into The Barracks, and its "b" arrives (it answered this side's challenge).
+    void meet() {
+        form.NetCommand();
+        frmNetgame().HostClick();
+        static_cast<FakeSocket&>(*hosting().wskListenPlayer()).onConnectionRequest(1, "10.0.0.2");
     }
+    void begin() { chat().arrive("b"); }
     // A first game, played over request 1 and ended on this side.
     void playAGame() {
-        form.NetCommand();
-        side.BeginHostGame();
+        meet();
+        begin();
         request(1);
-        form.show();
         side.EndHostGame();
     }
 };
@@ -37,14 +45,24 @@ struct Host : SideUnderTest<HostSide> {
 struct Client : SideUnderTest<ClientSide> {
     Client() : SideUnderTest(Role::Client) {}
     FakeSocket& playB() { return channel(); }
+    FakeSocket& chat() { return static_cast<FakeSocket&>(joining().wskPlayer()); }
+    // As the joining player gets to a game: "net", the address, Connect!, the chat
+    // connection opens, and the host's "b" arrives.
+    void begin() {
+        Form1().NetCommand();
+        frmNetgame().txtAddress.setText("10.0.0.1");
+        frmNetgame().ConnectClick();
+        chat().completeConnect();
+        chat().arrive("b");
+    }
 };
 
 }  // namespace
 
 TEST(HostSide, BeginListensAndWaitsFrozen) {
     Host h;
-    h.form.NetCommand();
-    h.side.BeginHostGame();
+    h.meet();
+    h.begin();
     EXPECT_TRUE(h.listener().isListening);
     EXPECT_EQ(h.listener().port, 1009);
     EXPECT_EQ(h.form.play.MaxPlayers, 1);
@@ -58,10 +76,8 @@ TEST(HostSide, BeginListensAndWaitsFrozen) {
 
 TEST(HostSide, RefusesASecondConnectionAndStrangers) {
     Host h;
-    std::string chatPeer = "10.0.0.2";
-    h.side.expectedPeer = [&] { return chatPeer; };
-    h.form.NetCommand();
-    h.side.BeginHostGame();
+    h.meet();  // the chat peer is 10.0.0.2
+    h.begin();
     h.request(1, "10.0.0.9");
     EXPECT_EQ(h.playA().acceptedRequest, 0);
     EXPECT_FALSE(h.form.Timer1.enabled());
@@ -69,10 +85,10 @@ TEST(HostSide, RefusesASecondConnectionAndStrangers) {
     EXPECT_EQ(h.playA().acceptedRequest, 2);
     h.request(3, "10.0.0.2");
     EXPECT_EQ(h.playA().acceptedRequest, 2);
-    chatPeer.clear();  // no chat peer: any machine may connect
-    h.playA().isConnected = false;
-    h.request(4, "192.168.1.1");
-    EXPECT_EQ(h.playA().acceptedRequest, 4);
+    Host alone;  // no chat peer: any machine may connect
+    alone.hosting().PlayWithoutTheBarracks();
+    alone.request(4, "192.168.1.1");
+    EXPECT_EQ(alone.playA().acceptedRequest, 4);
 }
 
 TEST(HostSide, AConnectionTakenSinceTheLastGameIsKeptAtTheGameStart) {
@@ -85,7 +101,7 @@ TEST(HostSide, AConnectionTakenSinceTheLastGameIsKeptAtTheGameStart) {
     h.form.serverTimer.fire();
     ASSERT_EQ(h.playA().sent.back()[0], 'z');
     const int closes = h.playA().closes;
-    h.side.BeginHostGame();
+    h.begin();
     EXPECT_TRUE(h.playA().isConnected);
     EXPECT_EQ(h.playA().closes, closes);
     EXPECT_EQ(h.playA().acceptedRequest, 2);
@@ -99,7 +115,7 @@ TEST(HostSide, AConnectionTakenSinceTheLastGameIsKeptAtTheGameStart) {
 TEST(HostSide, AConnectionLeftFromTheLastGameIsClosedAtTheNextStart) {
     Host h;
     h.playAGame();  // the client has not closed its end yet
-    h.side.BeginHostGame();
+    h.begin();
     EXPECT_FALSE(h.playA().isConnected);
     EXPECT_TRUE(h.listener().isListening);
     EXPECT_FALSE(h.form.Timer1.enabled());
@@ -113,11 +129,13 @@ TEST(HostSide, AConnectionLeftFromTheLastGameIsClosedAtTheNextStart) {
 
 TEST(HostSide, SaucerPositionsEveryServerTickAndNewWaveOnlyInAGame) {
     Host h;
+    h.meet();
     h.playA().isConnected = true;
     h.form.serverTimer.fire();
     h.form.NewWave();
     EXPECT_TRUE(h.playA().sent.empty());
-    h.form.play.MaxPlayers = 1;
+    h.begin();
+    h.request(1);
     h.form.serverTimer.fire();
     ASSERT_EQ(h.playA().sent.size(), 1u);
     EXPECT_EQ(h.playA().sent[0].substr(0, 3), "z 0");
@@ -129,8 +147,8 @@ TEST(HostSide, SaucerPositionsEveryServerTickAndNewWaveOnlyInAGame) {
 
 TEST(HostSide, TheLoseBoxsYesEndsTheGameBeforeTheNewWaveIsSent) {
     Host h;
-    h.form.NetCommand();
-    h.side.BeginHostGame();
+    h.meet();
+    h.begin();
     h.request(1);
     h.form.lblSaucerz[2].setTop(3000);
     h.form.GameTick();
@@ -159,22 +177,23 @@ TEST(HostSide, ArrivalsMoveShipOne) {
 
 TEST(HostSide, EndHostGameSendsEStopsAndHides) {
     Host h;
-    h.side.BeginHostGame();
+    h.meet();
+    h.begin();
     h.request(1);
-    h.form.show();
     h.side.EndHostGame();
     EXPECT_EQ(h.playA().sent, std::vector<std::string>{"e"});
     EXPECT_EQ(h.form.play.MaxPlayers, 0);
     EXPECT_FALSE(h.form.Timer1.enabled());
     EXPECT_FALSE(h.form.serverTimer.enabled());
     EXPECT_FALSE(h.form.shown());
-    EXPECT_EQ(h.gamesEnded, 1);
+    EXPECT_EQ(h.hosting().state(), State::Chatting);
+    EXPECT_TRUE(h.frmChatS().cmdChallenge.visible);
     EXPECT_TRUE(h.playA().isConnected);
 }
 
 TEST(ClientSide, BeginConnectsShowsAndTicks) {
     Client c;
-    c.side.BeginClientGame("10.0.0.1");
+    c.begin();
     EXPECT_EQ(c.playB().connectedTo, "10.0.0.1");
     EXPECT_EQ(c.playB().port, 1009);
     EXPECT_EQ(c.playB().closes, 1);
@@ -198,7 +217,7 @@ TEST(ClientSide, SaucerPositionsSetTheLevelBox) {
 
 TEST(ClientSide, EndMessageLeavesTheGame) {
     Client c;
-    c.side.BeginClientGame("10.0.0.1");
+    c.begin();
     c.playB().isConnected = true;
     c.playB().arrive("E");
     EXPECT_TRUE(c.form.shown());
@@ -209,9 +228,11 @@ TEST(ClientSide, EndMessageLeavesTheGame) {
     EXPECT_EQ(c.boxes.shown[0].icon, ui::BoxIcon::None);
     EXPECT_FALSE(c.form.shown());
     EXPECT_FALSE(c.playB().isConnected);
-    EXPECT_EQ(c.gamesEnded, 1);
+    EXPECT_EQ(c.joining().state(), State::Chatting);
+    EXPECT_TRUE(c.frmChatC().cmdChallenge.visible);
     EXPECT_TRUE(c.form.Timer1.enabled());
-    EXPECT_EQ(c.form.play.MaxPlayers, 1);
+    // The game for two is over on this machine too: its field is back to one player.
+    EXPECT_EQ(c.form.play.MaxPlayers, 0);
 }
 
 TEST(GameSides, ATroubleOfTheGameConnectionIsOneBoxAndChangesNothing) {
@@ -236,7 +257,7 @@ TEST(GameSides, ATroubleOfTheGameConnectionIsOneBoxAndChangesNothing) {
         Machine m;
         const bool host = c.role == Role::Host;
         FieldWindow& form = host ? m.Form1() : m.Form2();
-        if (!host) m.Form2Game().BeginClientGame("10.0.0.1");
+        if (!host) m.joining().PlayWithoutTheBarracks("10.0.0.1");
         const int16_t maxPlayers = form.play.MaxPlayers;
         const bool shown = form.shown();
         net::Socket& channel = host ? m.Form1Game().WinsockPlayA() : m.Form2Game().WinsockPlayB();

@@ -63,7 +63,7 @@ TEST(NetGameDialog, ConnectWhileConnectingOnlyShowsTheLobby) {
     EXPECT_EQ(m.Form1().play.MaxPlayers, 0);
     EXPECT_EQ(m.chatSocket(m.frmChatC()).closes, 0);
     // Once that attempt has failed, Connect! tries again.
-    m.chatSocket(m.frmChatC()).close();
+    m.chatSocket(m.frmChatC()).fail(net::SocketTrouble::Refused, "refused");
     m.frmNetgame().txtAddress.setText("10.0.0.2");
     m.frmNetgame().ConnectClick();
     EXPECT_EQ(m.chatSocket(m.frmChatC()).connectedTo, "10.0.0.2");
@@ -84,10 +84,11 @@ TEST(ChatLobby, SendingNeedsAHandle) {
     t.client().SendClick();  // an empty line is sent too
     EXPECT_EQ(t.joining.chatSocket(t.client()).sent,
               (std::vector<std::string>{"t ace : hello\r\n", "t ace : \r\n"}));
-    EXPECT_EQ(t.client().txtChats.text(), "** Connecting to 10.0.0.1 ...\r\nace : hello\r\nace : \r\n");
+    EXPECT_EQ(t.client().txtChats.text(),
+              "** Connecting to 10.0.0.1 ...\r\n** Connected to 10.0.0.1.\r\nace : hello\r\nace : \r\n");
     EXPECT_EQ(t.client().txtInput.text(), "");
     t.deliver();
-    EXPECT_EQ(t.server().txtChats.text(), "ace : hello\r\nace : \r\n");
+    EXPECT_EQ(t.server().txtChats.text(), "** A player came in from 10.0.0.2.\r\nace : hello\r\nace : \r\n");
 }
 
 TEST(ChatLobby, ReceivedTexts) {
@@ -113,9 +114,11 @@ TEST(ChatLobby, ReceivedTexts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         Machine m;
+        ConnectJoining(m);
         ChatLobby& lobby = m.frmChatC();
+        const std::string opening = lobby.txtChats.text();  // the program's own lines
         for (const std::string& a : c.arrivals) m.chatSocket(lobby).arrive(a);
-        EXPECT_EQ(lobby.txtChats.text(), c.transcript) << c.arrivals[0];
+        EXPECT_EQ(lobby.txtChats.text(), opening + c.transcript) << c.arrivals[0];
         EXPECT_EQ(lobby.lblChallengeState.caption, c.state) << c.arrivals[0];
         EXPECT_EQ(lobby.cmdChallenge.caption, c.caption) << c.arrivals[0];
         EXPECT_FALSE(m.Form2().shown());
@@ -198,8 +201,7 @@ TEST(Windows, TheGameChannelTakesOnlyTheChatPeer) {
     m.Form1().NetCommand();
     m.frmNetgame().HostClick();
     m.hosting().wskListenPlayer()->onConnectionRequest(1, "10.0.0.2");
-    m.chatSocket(m.frmChatS()).isConnected = true;
-    m.Form1Game().BeginHostGame();
+    m.chatSocket(m.frmChatS()).arrive("b");  // the other player answered Ready
     FakeSocket& playA = static_cast<FakeSocket&>(m.Form1Game().WinsockPlayA());
     m.Form1Game().WinsockListen().onConnectionRequest(7, "10.0.0.9");
     EXPECT_EQ(playA.acceptedRequest, 0);
@@ -208,8 +210,8 @@ TEST(Windows, TheGameChannelTakesOnlyTheChatPeer) {
     EXPECT_EQ(playA.acceptedRequest, 8);
     EXPECT_TRUE(m.Form1().Timer1.enabled());
     // The chat peer leaves; the game port still takes only that machine.
-    m.chatSocket(m.frmChatS()).isConnected = false;
-    playA.isConnected = false;
+    m.chatSocket(m.frmChatS()).farEndCloses();
+    playA.farEndCloses();
     m.Form1Game().WinsockListen().onConnectionRequest(9, "10.0.0.9");
     EXPECT_EQ(playA.acceptedRequest, 8);
     m.Form1Game().WinsockListen().onConnectionRequest(10, "10.0.0.2");
@@ -234,8 +236,10 @@ TEST(ChatLobby, TranscriptKeepsTheNewestWholeLines) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Machine m;
+        ConnectJoining(m);
         ChatLobby& lobby = m.frmChatC();
-        std::string all;
+        std::string all = lobby.txtChats.text();  // the program's own lines of the connection
+        const size_t opening = all.size();
         // What the transcript gains: every line without its "t ", up to and with its
         // CR LF; an arrival may go on with the line the last one left open.
         bool inLine = false;
@@ -262,7 +266,7 @@ TEST(ChatLobby, TranscriptKeepsTheNewestWholeLines) {
             ASSERT_LE(kept.size(), all.size());
             // The newest text, and nothing but what came, in order.
             ASSERT_EQ(all.compare(all.size() - kept.size(), kept.size(), kept), 0);
-            const bool endless = all.find('\n') == std::string::npos;
+            const bool endless = all.find('\n', opening) == std::string::npos;
             if (kept.size() < all.size() && !endless) {
                 // Only a line longer than the limit is cut inside.
                 const size_t cut = all.size() - kept.size();

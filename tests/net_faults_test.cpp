@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "machine.h"
 #include "qt_harness.h"
 #include "raw_peer.h"
 
@@ -37,7 +38,7 @@ struct Game : ::testing::Test, TwoPrograms {
     // The host waits for a game connection, which a raw peer makes.
     void hostFor(RawPeer& peer) {
         host().NetCommand();
-        hosting->Form1Game().BeginHostGame();
+        hosting->hosting().PlayWithoutTheBarracks();
         ASSERT_TRUE(peer.connectTo(gamePort));
         ASSERT_TRUE(WaitUntil([&] { return host().Timer1.enabled(); }));
     }
@@ -75,9 +76,12 @@ TEST_F(Game, HostDropsTheChannelMidGame) {
     EXPECT_FALSE(client().shown());
     EXPECT_FALSE(joining->Form2Game().WinsockPlayB().connected());
     EXPECT_TRUE(joining->frmChatC().cmdChallenge.visible);
-    // A new game starts afresh over the same ports.
-    hosting->Form1Game().BeginHostGame();
-    joining->Form2Game().BeginClientGame("127.0.0.1");
+    // A new game starts afresh over the same ports, once the host's game has ended.
+    hosting->Form1Game().EndHostGame();
+    hosting.boxes.shown.clear();
+    joining->frmChatC().ChallengeClick();
+    ASSERT_TRUE(WaitUntil([&] { return hosting->frmChatS().cmdChallenge.caption == "Ready"; }));
+    hosting->frmChatS().ChallengeClick();
     ASSERT_TRUE(WaitUntil([&] { return hosting->Form1Game().WinsockPlayA().connected() &&
                                        joining->Form2Game().WinsockPlayB().connected(); }));
     EXPECT_EQ(joining.boxes.shown.size(), 1u);
@@ -122,7 +126,7 @@ TEST(Faults, TakenGamePortShowsTheHostErrorBox) {
     ASSERT_TRUE(squatter.listen(QHostAddress::Any, 0));
     TestMachine m(FreePort(), squatter.serverPort());
     m->Form1().NetCommand();
-    m->Form1Game().BeginHostGame();
+    m->hosting().PlayWithoutTheBarracks();
     ASSERT_TRUE(WaitUntil([&] { return !m.boxes.shown.empty(); }));
     EXPECT_EQ(m.boxes.shown[0].title, "crash!!");
     EXPECT_EQ(m.boxes.shown[0].icon, ui::BoxIcon::Information);
@@ -148,7 +152,7 @@ TEST(Faults, TakenChatPortSaysSo) {
 TEST(Faults, AGameConnectionToAnAddressThatNamesNoHost) {
     TestMachine m(FreePort(), FreePort());
     m->Form1().NetCommand();
-    m->Form2Game().BeginClientGame("no-such-host.invalid");
+    m->joining().PlayWithoutTheBarracks("no-such-host.invalid");
     // A resolver that cannot be reached takes its time to say so.
     ASSERT_TRUE(WaitUntil([&] { return !m.boxes.shown.empty(); }, 40000));
     EXPECT_EQ(m.boxes.shown.size(), 1u);
@@ -270,7 +274,8 @@ TEST(Faults, AfterTheChatPeerLeftTheGamePortStillTakesOnlyThatMachine) {
         RawPeer chatPeer;
         ASSERT_TRUE(chatPeer.connectTo(m.chatPort, "127.0.0.1"));
         ASSERT_TRUE(WaitUntil([&] { return m->hosting().wskPlayer().connected(); }));
-        m->Form1Game().BeginHostGame();
+        chatPeer.trickle({"b"}, std::chrono::milliseconds(0));  // it answered Ready
+        ASSERT_TRUE(WaitUntil([&] { return m->Form1Game().WinsockListen().listening(); }));
     }  // the chat peer leaves before its game connection came
     ASSERT_TRUE(WaitUntil([&] { return !m->hosting().wskPlayer().connected(); }));
     RawPeer stranger;
@@ -347,7 +352,7 @@ TEST_F(Game, FloodOnTheGameChannelToTheClient) {
     RawPeer flood;
     const uint16_t port = flood.listenOnFreePort();
     TestMachine m(FreePort(), port);
-    m->Form2Game().BeginClientGame("127.0.0.1");
+    m->joining().PlayWithoutTheBarracks("127.0.0.1");
     flood.flood("z 0 120 240a 2640 240a 1080 1320a 2040 1080a 840 240a 3120 1080a 1680 360a 480 840a",
                 kFloodBytes);
     Report("game channel flood to the client", Endure(flood, m->Form2()), flood, kFloodBytes);
@@ -367,7 +372,7 @@ TEST(Floods, AFloodWhileAnArrivalWaitsInABoxIsHeldBack) {
         inBox = ResidentKb() - before;
         answered = true;
     };
-    client->Form2Game().BeginClientGame("127.0.0.1");
+    client->joining().PlayWithoutTheBarracks("127.0.0.1");
     fakeHost.flood(" MoveLeftShipB", kFloodBytes, "e");
     ASSERT_TRUE(WaitUntil([&] { return answered; }, kHangMs));
     std::printf("[ figures  ] resident memory after a second of flood while the box waited: %+ld kB\n", inBox);
@@ -413,15 +418,12 @@ TEST(Dribbles, OneByteAtATimeOnTheGameChannel) {
     const std::string toClient = "z 0 120 240a 2640 240a w 300 ShootShipB";
     RawPeer fakeHost;
     TestMachine client(FreePort(), fakeHost.listenOnFreePort(), false, &draws);
-    client->Form2Game().BeginClientGame("127.0.0.1");
+    client->joining().PlayWithoutTheBarracks("127.0.0.1");
     const std::vector<std::string> clientPieces = Dribble(
         fakeHost, client->Form2Game().WinsockPlayB(), client->Form2(), toClient, "game channel dribble to the client");
     {
-        FieldUnderTest model(field::Role::Client);
-        FakeSockets sockets;
-        GameOwner owner(model.form);
-        net::ClientSide side(model.form, owner, sockets, 1009, model.boxes);
-        for (const std::string& piece : clientPieces) sockets.made[0]->arrive(piece);
+        SideUnderTest<net::ClientSide> model(field::Role::Client);
+        for (const std::string& piece : clientPieces) model.arrive(piece);
         const field::FieldWindow& form2 = client->Form2();
         EXPECT_TRUE(form2.shown());
         EXPECT_EQ(form2.lblLevel.caption, model.form.lblLevel.caption);
@@ -438,18 +440,15 @@ TEST(Dribbles, OneByteAtATimeOnTheGameChannel) {
     const std::string toHost = " MoveLeftShipB w 300 ShootShipB";
     TestMachine host(FreePort(), FreePort(), false, &draws);
     host->Form1().NetCommand();
-    host->Form1Game().BeginHostGame();
+    host->hosting().PlayWithoutTheBarracks();
     RawPeer fakeClient;
     ASSERT_TRUE(fakeClient.connectTo(host.gamePort));
     ASSERT_TRUE(WaitUntil([&] { return host->Form1().Timer1.enabled(); }));
     const std::vector<std::string> hostPieces = Dribble(
         fakeClient, host->Form1Game().WinsockPlayA(), host->Form1(), toHost, "game channel dribble to the host");
     {
-        FieldUnderTest model(field::Role::Host);
-        FakeSockets sockets;
-        GameOwner owner(model.form);
-        net::HostSide side(model.form, owner, sockets, 1009, model.boxes);
-        for (const std::string& piece : hostPieces) sockets.made[0]->arrive(piece);
+        SideUnderTest<net::HostSide> model(field::Role::Host);
+        for (const std::string& piece : hostPieces) model.arrive(piece);
         const field::FieldWindow& form1 = host->Form1();
         EXPECT_EQ(form1.lblLevel.caption, model.form.lblLevel.caption);
         EXPECT_EQ(form1.play.ship[1].moveLeft, model.form.play.ship[1].moveLeft);
@@ -466,7 +465,7 @@ TEST(Joined, MessagesThatArriveTogetherAreAllApplied) {
     const std::string wave = "z 0 120 240a 2640 240a 1080 1320a 2040 1080a 840 240a 3120 1080a 1680 360a 480 840a";
     RawPeer fakeHost;
     TestMachine client(FreePort(), fakeHost.listenOnFreePort());
-    client->Form2Game().BeginClientGame("127.0.0.1");
+    client->joining().PlayWithoutTheBarracks("127.0.0.1");
     fakeHost.trickle({wave + "q 2 1000", wave + "e"}, std::chrono::milliseconds(50));
     field::FieldWindow& form2 = client->Form2();
     ASSERT_TRUE(WaitUntil([&] { return form2.lblPowerup[2].visible; }));
@@ -477,7 +476,7 @@ TEST(Joined, MessagesThatArriveTogetherAreAllApplied) {
 
     TestMachine host(FreePort(), FreePort());
     host->Form1().NetCommand();
-    host->Form1Game().BeginHostGame();
+    host->hosting().PlayWithoutTheBarracks();
     RawPeer fakeClient;
     ASSERT_TRUE(fakeClient.connectTo(host.gamePort));
     ASSERT_TRUE(WaitUntil([&] { return host->Form1().Timer1.enabled(); }));

@@ -109,7 +109,7 @@ TEST_F(NetworkGame, AThirdConnectionIsRefusedAndTheGameGoesOn) {
 
 TEST_F(NetworkGame, AThirdPlayerIsTurnedAwayAndTold) {
     TestMachine third(chatPort, gamePort);
-    third->Form2Game().BeginClientGame("127.0.0.1");
+    third->joining().PlayWithoutTheBarracks("127.0.0.1");
     ASSERT_TRUE(WaitUntil([&] { return !third.boxes.shown.empty(); }, kHangMs));
     EXPECT_EQ(third.boxes.shown[0].title, "fark!");
     EXPECT_EQ(third.boxes.shown[0].text, lobby::NetworkSession::kTurnedAwayText);
@@ -123,7 +123,7 @@ TEST_F(NetworkGame, AThirdPlayerIsTurnedAwayAndTold) {
 TEST(NetworkGameStart, RefusedConnectionShowsFarkAndTheFieldRuns) {
     TestMachine joining(FreePort(), FreePort());
     field::FieldWindow& client = joining->Form2();
-    joining->Form2Game().BeginClientGame("127.0.0.1");
+    joining->joining().PlayWithoutTheBarracks("127.0.0.1");
     ASSERT_TRUE(WaitUntil([&] { return !joining.boxes.shown.empty(); }, kHangMs));
     EXPECT_EQ(joining.boxes.shown[0].title, "fark!");
     EXPECT_EQ(joining.boxes.shown[0].icon, ui::BoxIcon::Information);
@@ -143,8 +143,8 @@ TEST(NetworkGameStart, AddressesAsTyped) {
         if (!haveIpv6 && std::string(address) == "::1") continue;  // a host without IPv6
         TwoPrograms t;
         t.hosting->Form1().NetCommand();
-        t.hosting->Form1Game().BeginHostGame();
-        t.joining->Form2Game().BeginClientGame(address);
+        t.hosting->hosting().PlayWithoutTheBarracks();
+        t.joining->joining().PlayWithoutTheBarracks(address);
         EXPECT_TRUE(WaitUntil([&] { return t.hosting->Form1Game().WinsockPlayA().connected() &&
                                            t.joining->Form2Game().WinsockPlayB().connected(); }))
             << address;
@@ -154,10 +154,10 @@ TEST(NetworkGameStart, AddressesAsTyped) {
 
 TEST(NetworkGameStart, AClientThatConnectsBeforeTheHostListensGetsIn) {
     TwoPrograms t;
-    t.joining->Form2Game().BeginClientGame("127.0.0.1");
+    t.joining->joining().PlayWithoutTheBarracks("127.0.0.1");
     RunFor(500);
     t.hosting->Form1().NetCommand();
-    t.hosting->Form1Game().BeginHostGame();
+    t.hosting->hosting().PlayWithoutTheBarracks();
     ASSERT_TRUE(WaitUntil([&] { return t.joining->Form2Game().WinsockPlayB().connected(); }));
     EXPECT_TRUE(t.joining.boxes.shown.empty());
 }

@@ -38,7 +38,7 @@ int RunSide(bool host, uint16_t gamePort) {
     QTimer poll;
     if (host) {
         program.windows().Form1().NetCommand();
-        program.windows().Form1Game().BeginHostGame();
+        program.windows().hosting().PlayWithoutTheBarracks();
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (!done && program.windows().Form1().play.ship[1].moveLeft) {
                 done = true;
@@ -49,7 +49,7 @@ int RunSide(bool host, uint16_t gamePort) {
             }
         });
     } else {
-        program.windows().Form2Game().BeginClientGame("127.0.0.1");
+        program.windows().joining().PlayWithoutTheBarracks("127.0.0.1");
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (!moved && program.windows().Form2().lblLevel.caption == " 1") {
                 moved = true;

@@ -194,45 +194,4 @@ struct FieldUnderTest : FieldFixture {
     void release(int16_t key) { form.KeyUp(key); }
 };
 
-// The network session's part, for a game side on its own: it starts and ends the game for
-// two on the field, and counts how the side's games ended.
-struct GameOwner : net::GameForTwo {
-    explicit GameOwner(field::FieldWindow& field) : form(field) {}
-    field::FieldWindow& form;
-    int gamesEnded = 0, hostLeft = 0;
-    void StartGameForTwo() override { form.StartNetworkGame(); }
-    void EndGameForTwo() override { form.EndNetworkGame(); }
-    void GameForTwoEnded() override { ++gamesEnded; }
-    void HostLeftTheGame() override { ++hostLeft; }
-    struct Told {
-        Trouble trouble;
-        net::SocketTrouble kind;
-        std::string description;
-    };
-    std::vector<Told> troubles;
-    void GameTrouble(Trouble trouble, net::SocketTrouble kind, const std::string& description) override {
-        troubles.push_back({trouble, kind, description});
-    }
-};
-
-// A field of either role with its game side over in-memory sockets; the side's first
-// socket is the game connection.
-template <class Side>
-struct SideUnderTest : FieldFixture {
-    explicit SideUnderTest(field::Role role) : form(role, services()) { random.fallback = 0.9; }
-    RulesUnderTest form;
-    FakeSockets sockets;
-    GameOwner owner{form};
-    Side side{form, owner, sockets, 1009, boxes};
-    int& gamesEnded = owner.gamesEnded;
-    FakeSocket& channel() { return *sockets.made[0]; }
-    void arrive(const std::string& text) { channel().arrive(text); }
-    // The text, then a byte that begins no message: what the text leaves incomplete is
-    // read as it came instead of waiting for the rest.
-    void arriveEnded(const std::string& text) {
-        arrive(text);
-        arrive("#");
-    }
-};
-
 }  // namespace testing_support

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "fixtures.h"
@@ -50,18 +51,60 @@ struct Machine : FieldFixture, MachineSockets, ProgramWiring {
     }
 };
 
+// The joining machine's way into The Barracks: "net", the address, Connect!, and the
+// chat connection opens.
+inline void ConnectJoining(Machine& m, const std::string& address = "10.0.0.1") {
+    m.Form1().NetCommand();
+    m.frmNetgame().txtAddress.setText(address);
+    m.frmNetgame().ConnectClick();
+    m.chatSocket(m.frmChatC()).completeConnect();
+}
+
+// A field of either role with its game side, as the program wires them (its session
+// owns the game for two), over in-memory sockets. Unscripted random numbers are 0.9.
+template <class Side>
+struct SideUnderTest : Machine {
+    explicit SideUnderTest(field::Role role)
+        : form(role == field::Role::Host ? Form1() : Form2()), side(sideOf(role)) {
+        random.fallback = 0.9;
+    }
+    field::FieldWindow& form;
+    Side& side;
+    FakeSocket& channel() {
+        if constexpr (std::is_same_v<Side, net::HostSide>)
+            return static_cast<FakeSocket&>(side.WinsockPlayA());
+        else
+            return static_cast<FakeSocket&>(side.WinsockPlayB());
+    }
+    void arrive(const std::string& text) { channel().arrive(text); }
+    // The text, then a byte that begins no message: what the text leaves incomplete is
+    // read as it came instead of waiting for the rest.
+    void arriveEnded(const std::string& text) {
+        arrive(text);
+        arrive("#");
+    }
+
+private:
+    Side& sideOf(field::Role role) {
+        if constexpr (std::is_same_v<Side, net::HostSide>)
+            return (void)role, Form1Game();
+        else
+            return (void)role, Form2Game();
+    }
+};
+
 // A hosting and a joining machine whose chat sockets hand each message to the other.
 struct TwoMachines {
     Machine hosting, joining;
     TwoMachines() {
         hosting.Form1().NetCommand();
         hosting.frmNetgame().HostClick();
+        // The joining side's dial reaches the hosting side's listener, and both ends open.
         joining.Form1().NetCommand();
         joining.frmNetgame().txtAddress.setText("10.0.0.1");
         joining.frmNetgame().ConnectClick();
-        FakeSocket& s = hosting.chatSocket(hosting.frmChatS());
-        FakeSocket& c = joining.chatSocket(joining.frmChatC());
-        s.isConnected = c.isConnected = true;
+        static_cast<FakeSocket&>(*hosting.hosting().wskListenPlayer()).onConnectionRequest(1, "10.0.0.2");
+        joining.chatSocket(joining.frmChatC()).completeConnect();
     }
     // Delivers everything sent so far, in both directions, until nothing is left.
     void deliver() {

@@ -164,17 +164,23 @@ bool MeetInTheBarracks(Hosting& hosting, Joining& joining) {
     return WaitUntil([&] { return hosting->hosting().wskPlayer().connected() && joining->joining().wskPlayer().connected(); });
 }
 
-// A game for two started by its two sides alone, without The Barracks, until the game
-// connection is open and the host's game runs.
+// A game for two as its players start it: both machines meet in The Barracks, the
+// joining player challenges, the hosting player answers Ready (its box is answered at
+// once), until the game connection is open and the host's game runs. The boxes of the way
+// there are forgotten, so that a test sees only its own.
 template <class Hosting, class Joining>
 bool StartGameForTwo(Hosting& hosting, Joining& joining) {
-    hosting->Form1().NetCommand();
-    hosting->Form1Game().BeginHostGame();
-    joining->Form2Game().BeginClientGame("127.0.0.1");
-    return WaitUntil([&] {
+    if (!MeetInTheBarracks(hosting, joining)) return false;
+    joining->frmChatC().ChallengeClick();
+    if (!WaitUntil([&] { return hosting->frmChatS().cmdChallenge.caption == "Ready"; })) return false;
+    hosting->frmChatS().ChallengeClick();
+    const bool started = WaitUntil([&] {
         return hosting->Form1().Timer1.enabled() && hosting->Form1Game().WinsockPlayA().connected() &&
                joining->Form2Game().WinsockPlayB().connected();
     });
+    hosting.boxes.shown.clear();
+    joining.boxes.shown.clear();
+    return started;
 }
 
 // Two machines sharing one pair of free ports, as two computers share 1008 and 1009.
