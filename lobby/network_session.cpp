@@ -92,7 +92,9 @@ constexpr std::array kTable{
     // The game's end: one path, whoever ends it.
     Row{H, Of({State::Playing, State::Dropped}),  Event::GameEnded,        State::Chatting,   Action::EndGame},
     Row{H, Of({State::Alone, State::AloneDropped}), Event::GameEnded,      State::Deserted,   Action::EndGameAlone},
-    Row{H, Of({State::Closed, State::Waiting, State::Deserted, State::Chatting, State::Asked}),
+    // (Connect! with the address left empty puts the host field into the game for two
+    // too, whatever this session's state; its end there is the field's alone.)
+    Row{H, Of({State::Waiting, State::Deserted, State::Chatting, State::Asked}),
                                                   Event::GameEnded,        kStay,             Action::EndFieldOnly},
     Row{J, Of({State::Playing}),                  Event::GameEnded,        State::Chatting,   Action::EndGame},
     Row{J, Of({State::Alone}),                    Event::GameEnded,        State::Closed,     Action::EndGameAlone},

@@ -1,0 +1,296 @@
+// The network session's table walked whole: every state either role reaches, reached as
+// its player gets there, and every event in it. A pair the table takes moves the state on
+// and shows what the row below says; every other pair changes nothing the player sees.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "machine.h"
+
+namespace {
+
+using namespace testing_support;
+using lobby::LobbyRole;
+using lobby::NetworkSession;
+using State = NetworkSession::State;
+using Event = NetworkSession::Event;
+
+constexpr LobbyRole H = LobbyRole::Server, J = LobbyRole::Client;
+
+NetworkSession& SessionOf(Machine& m, LobbyRole role) { return role == H ? m.hosting() : m.joining(); }
+ChatLobby& LobbyOf(Machine& m, LobbyRole role) { return role == H ? m.frmChatS() : m.frmChatC(); }
+FakeSocket& Chat(Machine& m, LobbyRole role) { return static_cast<FakeSocket&>(SessionOf(m, role).wskPlayer()); }
+FakeSocket& Game(Machine& m, LobbyRole role) {
+    return static_cast<FakeSocket&>(role == H ? m.Form1Game().WinsockPlayA() : m.Form2Game().WinsockPlayB());
+}
+
+// Which windows are shown: the host field, the client field, the dialog, the two lobbies.
+std::string Shown(Machine& m) {
+    std::string s;
+    const std::pair<const char*, const ui::Window*> windows[] = {
+        {"Form1", &m.Form1()}, {"Form2", &m.Form2()}, {"frmNetgame", &m.frmNetgame()},
+        {"frmChatS", &m.frmChatS()}, {"frmChatC", &m.frmChatC()}};
+    for (auto [name, w] : windows)
+        if (w->shown()) s += (s.empty() ? "" : " ") + std::string(name);
+    return s;
+}
+
+// Each state as the player reaches it, from a fresh machine.
+void Reach(Machine& m, LobbyRole role, State state) {
+    const auto cameIn = [&] { m.hosting().wskListenPlayer()->onConnectionRequest(1, "10.0.0.2"); };
+    const auto gameTaken = [&] { m.Form1Game().WinsockListen().onConnectionRequest(2, "10.0.0.2"); };
+    if (role == H) {
+        if (state == State::Closed) return;
+        m.Form1().NetCommand();
+        m.frmNetgame().HostClick();
+        if (state == State::Waiting) return;
+        cameIn();
+        if (state == State::Deserted) Chat(m, H).farEndCloses();
+        if (state == State::Deserted || state == State::Chatting) return;
+        Chat(m, H).arrive(state == State::Asked ? "r" : "b");
+        if (state == State::Asked || state == State::Playing) return;
+        if (state == State::Alone || state == State::AloneDropped) Chat(m, H).farEndCloses();
+        if (state == State::Alone) return;
+        gameTaken();
+        Game(m, H).farEndCloses();  // Dropped, AloneDropped
+        return;
+    }
+    if (state == State::Closed) return;
+    m.Form1().NetCommand();
+    m.frmNetgame().txtAddress.setText("10.0.0.1");
+    m.frmNetgame().ConnectClick();
+    if (state == State::Connecting) return;
+    Chat(m, J).completeConnect();
+    if (state == State::Chatting) return;
+    Chat(m, J).arrive(state == State::Asked ? "r" : "b");
+    if (state == State::Asked || state == State::Playing) return;
+    if (state == State::Alone) {
+        Chat(m, J).farEndCloses();
+        return;
+    }
+    Game(m, J).completeConnect();
+    Game(m, J).farEndCloses();  // HostGone
+}
+
+const std::map<LobbyRole, std::vector<State>> kReached = {
+    {H, {State::Closed, State::Waiting, State::Deserted, State::Chatting, State::Asked, State::Playing,
+         State::Dropped, State::Alone, State::AloneDropped}},
+    {J, {State::Closed, State::Connecting, State::Chatting, State::Asked, State::Playing, State::HostGone,
+         State::Alone}},
+};
+
+// What each event carries in the walk.
+lobby::SessionEventData DataOf(Event event) {
+    lobby::SessionEventData d;
+    switch (event) {
+    case Event::ConnectClicked:
+    case Event::PlayDirect: d.text = "10.0.0.1"; break;
+    case Event::ChatLine: d.text = "bo: hi\r\n"; break;
+    case Event::ChatFailed: d.text = "TROUBLE"; break;
+    case Event::CameIn: d.peer = "10.0.0.3", d.requestId = 5; break;
+    case Event::GameAsked: d.peer = "10.0.0.2", d.requestId = 6; break;
+    default: break;
+    }
+    return d;
+}
+
+std::string Boxes(const RecordedBoxes& boxes) {
+    std::string s;
+    for (const ShownBox& b : boxes.shown) s += (s.empty() ? "" : " | ") + b.text;
+    return s;
+}
+
+// The pairs the table takes: the next state, the boxes shown, the windows shown after.
+struct Taken {
+    LobbyRole role;
+    State from;
+    Event event;
+    State next;
+    std::string boxes;
+    std::string shown;
+};
+
+const std::string kPeerLeftBox = "The other player has left The Barracks. They stay open for the next player.";
+const std::string kHostLeftBox = NetworkSession::kHostLeftText;
+const std::string kClientLeftBox = NetworkSession::kClientLeftText;
+const std::string kNoAnswerBox =
+    "The Barracks cannot be reached: nothing answered from 10.0.0.1 within 10 seconds. Check that the other "
+    "player has clicked Host!, that the address is right, and that a firewall on the host's side lets TCP ports "
+    "1008 and 1009 in.";
+
+// clang-format off
+const std::vector<Taken> kTaken = {
+    {H, State::Closed, Event::HostClicked, State::Waiting, "", "frmChatS"},
+    {H, State::Closed, Event::LeaveClicked, State::Closed, "", "Form1"},
+    {H, State::Closed, Event::PlayDirect, State::Alone, "", "Form1"},
+    {H, State::Waiting, Event::HostClicked, State::Waiting, "", "frmChatS"},
+    {H, State::Waiting, Event::CameIn, State::Chatting, "", "frmChatS"},
+    {H, State::Waiting, Event::LeaveClicked, State::Closed, "", "Form1"},
+    {H, State::Waiting, Event::GameEnded, State::Waiting, "", "frmChatS"},
+    {H, State::Waiting, Event::ListenFailed, State::Closed, "", "frmChatS"},
+    {H, State::Deserted, Event::HostClicked, State::Deserted, "", "frmChatS"},
+    {H, State::Deserted, Event::CameIn, State::Chatting, "", "frmChatS"},
+    {H, State::Deserted, Event::LeaveClicked, State::Closed, "", "Form1"},
+    {H, State::Deserted, Event::GameEnded, State::Deserted, "", "frmChatS"},
+    {H, State::Deserted, Event::PlayDirect, State::Alone, "", "Form1 frmChatS"},
+    {H, State::Chatting, Event::HostClicked, State::Chatting, "", "frmChatS"},
+    {H, State::Chatting, Event::ChatLine, State::Chatting, "", "frmChatS"},
+    {H, State::Chatting, Event::ChallengeClicked, State::Chatting, "", "frmChatS"},
+    {H, State::Chatting, Event::ChallengeArrived, State::Asked, "", "frmChatS"},
+    {H, State::Chatting, Event::BeginArrived, State::Playing, "", "Form1 frmChatS"},
+    {H, State::Chatting, Event::OtherLeft, State::Deserted, kPeerLeftBox, "frmChatS"},
+    {H, State::Chatting, Event::LeaveClicked, State::Closed, "", "Form1"},
+    {H, State::Chatting, Event::GameAsked, State::Playing, "", "frmChatS"},
+    {H, State::Chatting, Event::GameEnded, State::Chatting, "", "frmChatS"},
+    {H, State::Asked, Event::HostClicked, State::Asked, "", "frmChatS"},
+    {H, State::Asked, Event::ChatLine, State::Asked, "", "frmChatS"},
+    {H, State::Asked, Event::ChallengeClicked, State::Playing, "server sent the B", "Form1 frmChatS"},
+    {H, State::Asked, Event::ChallengeArrived, State::Asked, "", "frmChatS"},
+    {H, State::Asked, Event::BeginArrived, State::Playing, "", "Form1 frmChatS"},
+    {H, State::Asked, Event::OtherLeft, State::Deserted, kPeerLeftBox, "frmChatS"},
+    {H, State::Asked, Event::LeaveClicked, State::Closed, "", "Form1"},
+    {H, State::Asked, Event::GameAsked, State::Playing, "", "frmChatS"},
+    {H, State::Asked, Event::GameEnded, State::Asked, "", "frmChatS"},
+    {H, State::Asked, Event::ReadyAnswered, State::Playing, "", "Form1 frmChatS"},
+    {H, State::Playing, Event::HostClicked, State::Playing, "", "Form1 frmChatS"},
+    {H, State::Playing, Event::ChatLine, State::Playing, "", "Form1 frmChatS"},
+    {H, State::Playing, Event::ChallengeClicked, State::Playing, "", "Form1 frmChatS"},
+    {H, State::Playing, Event::ChallengeArrived, State::Playing, "", "Form1 frmChatS"},
+    {H, State::Playing, Event::BeginArrived, State::Playing, "", "Form1 frmChatS"},
+    {H, State::Playing, Event::OtherLeft, State::Alone, kPeerLeftBox, "Form1 frmChatS"},
+    {H, State::Playing, Event::LeaveClicked, State::Closed, "", "Form1"},
+    {H, State::Playing, Event::GameAsked, State::Playing, "", "Form1 frmChatS"},
+    {H, State::Playing, Event::GameLinkClosed, State::Dropped, "", "Form1 frmChatS"},
+    {H, State::Playing, Event::GameEnded, State::Chatting, "", "frmChatS"},
+    {H, State::Playing, Event::ReadyAnswered, State::Playing, "", "Form1 frmChatS"},
+    {H, State::Dropped, Event::HostClicked, State::Dropped, "", "Form1 frmChatS"},
+    {H, State::Dropped, Event::ChatLine, State::Dropped, "", "Form1 frmChatS"},
+    {H, State::Dropped, Event::ChallengeClicked, State::Dropped, "", "Form1 frmChatS"},
+    {H, State::Dropped, Event::ChallengeArrived, State::Dropped, "", "Form1 frmChatS"},
+    {H, State::Dropped, Event::BeginArrived, State::Playing, "", "Form1 frmChatS"},
+    {H, State::Dropped, Event::OtherLeft, State::AloneDropped, kPeerLeftBox, "Form1 frmChatS"},
+    {H, State::Dropped, Event::LeaveClicked, State::Closed, "", "Form1"},
+    {H, State::Dropped, Event::GameAsked, State::Playing, "", "Form1 frmChatS"},
+    {H, State::Dropped, Event::ServerTick, State::Dropped, "", "Form1 frmChatS"},
+    {H, State::Dropped, Event::DropStayed, State::Playing, kClientLeftBox, "Form1 frmChatS"},
+    {H, State::Dropped, Event::GameEnded, State::Chatting, "", "frmChatS"},
+    {H, State::Dropped, Event::ReadyAnswered, State::Playing, "", "Form1 frmChatS"},
+    {H, State::Alone, Event::HostClicked, State::Alone, "", "Form1 frmChatS"},
+    {H, State::Alone, Event::CameIn, State::Playing, "", "Form1 frmChatS"},
+    {H, State::Alone, Event::LeaveClicked, State::Closed, "", "Form1"},
+    {H, State::Alone, Event::GameAsked, State::Alone, "", "Form1 frmChatS"},
+    {H, State::Alone, Event::GameLinkClosed, State::AloneDropped, "", "Form1 frmChatS"},
+    {H, State::Alone, Event::GameEnded, State::Deserted, "", "frmChatS"},
+    {H, State::Alone, Event::PlayDirect, State::Alone, "", "Form1 frmChatS"},
+    {H, State::AloneDropped, Event::HostClicked, State::AloneDropped, "", "Form1 frmChatS"},
+    {H, State::AloneDropped, Event::CameIn, State::Dropped, "", "Form1 frmChatS"},
+    {H, State::AloneDropped, Event::LeaveClicked, State::Closed, "", "Form1"},
+    {H, State::AloneDropped, Event::GameAsked, State::Alone, "", "Form1 frmChatS"},
+    {H, State::AloneDropped, Event::ServerTick, State::AloneDropped, "", "Form1 frmChatS"},
+    {H, State::AloneDropped, Event::DropStayed, State::Alone, kClientLeftBox, "Form1 frmChatS"},
+    {H, State::AloneDropped, Event::GameEnded, State::Deserted, "", "frmChatS"},
+    {H, State::AloneDropped, Event::PlayDirect, State::Alone, "", "Form1 frmChatS"},
+    {J, State::Closed, Event::ConnectClicked, State::Connecting, "", "Form1 frmChatC"},
+    {J, State::Closed, Event::LeaveClicked, State::Closed, "", "Form1 frmNetgame"},
+    {J, State::Closed, Event::PlayDirect, State::Alone, "", "Form2"},
+    {J, State::Connecting, Event::ChatOpened, State::Chatting, "", "Form1 frmChatC"},
+    {J, State::Connecting, Event::ChatFailed, State::Closed, "TROUBLE", "Form1 frmNetgame"},
+    {J, State::Connecting, Event::NoAnswer, State::Closed, kNoAnswerBox, "Form1 frmNetgame"},
+    {J, State::Connecting, Event::LeaveClicked, State::Closed, "", "Form1 frmNetgame"},
+    {J, State::Chatting, Event::ChatFailed, State::Closed, "TROUBLE", "Form1 frmNetgame"},
+    {J, State::Chatting, Event::ChatLine, State::Chatting, "", "Form1 frmChatC"},
+    {J, State::Chatting, Event::ChallengeClicked, State::Chatting, "", "Form1 frmChatC"},
+    {J, State::Chatting, Event::ChallengeArrived, State::Asked, "", "Form1 frmChatC"},
+    {J, State::Chatting, Event::BeginArrived, State::Playing, "", "Form1 Form2 frmChatC"},
+    {J, State::Chatting, Event::OtherLeft, State::Closed, "The other player has left The Barracks, and closed them.", "Form1 frmNetgame"},
+    {J, State::Chatting, Event::LeaveClicked, State::Closed, "", "Form1 frmNetgame"},
+    {J, State::Asked, Event::ChatFailed, State::Closed, "TROUBLE", "Form1 frmNetgame"},
+    {J, State::Asked, Event::ChatLine, State::Asked, "", "Form1 frmChatC"},
+    {J, State::Asked, Event::ChallengeClicked, State::Playing, "client sent the B", "Form1 Form2 frmChatC"},
+    {J, State::Asked, Event::ChallengeArrived, State::Asked, "", "Form1 frmChatC"},
+    {J, State::Asked, Event::BeginArrived, State::Playing, "", "Form1 Form2 frmChatC"},
+    {J, State::Asked, Event::OtherLeft, State::Closed, "The other player has left The Barracks, and closed them.", "Form1 frmNetgame"},
+    {J, State::Asked, Event::LeaveClicked, State::Closed, "", "Form1 frmNetgame"},
+    {J, State::Asked, Event::ReadyAnswered, State::Playing, "", "Form1 Form2 frmChatC"},
+    {J, State::Playing, Event::ChatFailed, State::Alone, "TROUBLE", "Form1 Form2"},
+    {J, State::Playing, Event::ChatLine, State::Playing, "", "Form1 Form2 frmChatC"},
+    {J, State::Playing, Event::ChallengeClicked, State::Playing, "", "Form1 Form2 frmChatC"},
+    {J, State::Playing, Event::ChallengeArrived, State::Playing, "", "Form1 Form2 frmChatC"},
+    {J, State::Playing, Event::BeginArrived, State::Playing, "", "Form1 Form2 frmChatC"},
+    {J, State::Playing, Event::OtherLeft, State::Alone, "", "Form1 Form2"},
+    {J, State::Playing, Event::LeaveClicked, State::Closed, "", "Form1 frmNetgame"},
+    {J, State::Playing, Event::GameLinkClosed, State::HostGone, kHostLeftBox, "Form1 frmChatC"},
+    {J, State::Playing, Event::GameEnded, State::Chatting, "client got the E", "Form1 frmChatC"},
+    {J, State::Playing, Event::ReadyAnswered, State::Playing, "", "Form1 Form2 frmChatC"},
+    {J, State::HostGone, Event::ChatFailed, State::Closed, "TROUBLE", "Form1 frmNetgame"},
+    {J, State::HostGone, Event::ChatLine, State::Chatting, "", "Form1 frmChatC"},
+    {J, State::HostGone, Event::ChallengeClicked, State::HostGone, "", "Form1 frmChatC"},
+    {J, State::HostGone, Event::ChallengeArrived, State::Asked, "", "Form1 frmChatC"},
+    {J, State::HostGone, Event::BeginArrived, State::Playing, "", "Form1 Form2 frmChatC"},
+    {J, State::HostGone, Event::OtherLeft, State::Closed, "", "Form1 frmNetgame"},
+    {J, State::HostGone, Event::LeaveClicked, State::Closed, "", "Form1 frmNetgame"},
+    {J, State::Alone, Event::LeaveClicked, State::Closed, "", "Form1 frmNetgame"},
+    {J, State::Alone, Event::GameLinkClosed, State::Closed, kHostLeftBox, "Form1 frmNetgame"},
+    {J, State::Alone, Event::GameEnded, State::Closed, "client got the E", "Form1 frmNetgame"},
+    {J, State::Alone, Event::PlayDirect, State::Alone, "", "Form1 Form2"},
+};
+// clang-format on
+
+}  // namespace
+
+TEST(NetworkSession, TheTableWalkedWhole) {
+    const bool print = std::getenv("ZORBEX_PRINT_SESSION_TABLE") != nullptr;
+    int taken = 0;
+    for (const auto& [role, states] : kReached) {
+        for (State state : states) {
+            for (int e = 0; e < NetworkSession::kEvents; ++e) {
+                const Event event = static_cast<Event>(e);
+                SCOPED_TRACE(std::string(role == H ? "hosting " : "joining ") + NetworkSession::NameOf(state) + " + " +
+                             NetworkSession::NameOf(event));
+                Machine m;
+                Reach(m, role, state);
+                NetworkSession& session = SessionOf(m, role);
+                ASSERT_EQ(session.state(), state);
+                m.boxes.shown.clear();
+                const std::string shownBefore = Shown(m);
+                const size_t chatSent = Chat(m, role).sent.size(), gameSent = Game(m, role).sent.size();
+                const std::string transcript = LobbyOf(m, role).txtChats.text();
+
+                const bool accepted = session.Handle(event, DataOf(event));
+
+                const Taken* row = nullptr;
+                for (const Taken& t : kTaken)
+                    if (t.role == role && t.from == state && t.event == event) row = &t;
+                if (print && accepted)
+                    std::printf("    {%s, State::%s, Event::%s, State::%s, \"%s\", \"%s\"},\n", role == H ? "H" : "J",
+                                NetworkSession::NameOf(state), NetworkSession::NameOf(event),
+                                NetworkSession::NameOf(session.state()), Boxes(m.boxes).c_str(), Shown(m).c_str());
+                if (print) continue;
+                if (row) {
+                    ++taken;
+                    EXPECT_TRUE(accepted);
+                    EXPECT_EQ(session.state(), row->next);
+                    EXPECT_EQ(Boxes(m.boxes), row->boxes);
+                    EXPECT_EQ(Shown(m), row->shown);
+                } else {
+                    // Refused: nothing changes, nothing is shown or sent.
+                    EXPECT_FALSE(accepted);
+                    EXPECT_EQ(session.state(), state);
+                    EXPECT_TRUE(m.boxes.shown.empty()) << Boxes(m.boxes);
+                    EXPECT_EQ(Shown(m), shownBefore);
+                    EXPECT_EQ(Chat(m, role).sent.size(), chatSent);
+                    EXPECT_EQ(Game(m, role).sent.size(), gameSent);
+                    EXPECT_EQ(LobbyOf(m, role).txtChats.text(), transcript);
+                }
+            }
+        }
+    }
+    if (!print) {
+        EXPECT_EQ(taken, static_cast<int>(kTaken.size()));  // every row was reached
+    }
+}
