@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -33,13 +34,17 @@ struct Tally {
 // Wraps a game connection's arrivals: counts, then hands them on to the game side.
 void CountArrivals(net::Socket& socket, Tally& tally, bool atHost) {
     auto reader = std::make_shared<net::GameStreamReader>();
+    auto read = std::make_shared<std::vector<bool>>();  // each message read: one of this side's
     const auto deliver = socket.onDataArrival;
-    socket.onDataArrival = [&tally, reader, deliver, atHost](const std::string& text) {
+    socket.onDataArrival = [&tally, reader, read, deliver, atHost](const std::string& text) {
         ++tally.arrivals;
-        const auto recognise = atHost ? net::RecognizeAtHost : net::RecognizeAtClient;
         const auto messages = reader->read(text);
         for (const net::GameStreamReader::Message& m : messages)
-            if (!m.amends && recognise(m.text) != net::GameMessage::None) ++tally.applied;
+            net::Append(*read,
+                        atHost ? !std::holds_alternative<net::message::Unknown>(net::DecodeAtHost(m.text))
+                               : !std::holds_alternative<net::message::Unknown>(net::DecodeAtClient(m.text)),
+                        m.amends);
+        tally.applied = std::count(read->begin(), read->end(), true);
         if (messages.size() == 1 && !messages[0].amends && messages[0].text == text) ++tally.wholeArrivals;
         deliver(text);
     };
@@ -103,9 +108,12 @@ int main(int argc, char** argv) {
     // What each side sent, read from its writes as the relay takes them (each write is
     // one message, which the link has not joined or cut yet).
     net::GameStreamReader fromClient, fromHost;
+    std::vector<std::string> sentToHost, sentToClient;
     relay.onTaken = [&](bool towardsTarget, std::string_view bytes) {
+        std::vector<std::string>& sent = towardsTarget ? sentToHost : sentToClient;
         for (const net::GameStreamReader::Message& m : (towardsTarget ? fromClient : fromHost).read(bytes))
-            if (!m.amends) ++(towardsTarget ? toHost : toClient).sent;
+            net::Append(sent, m.text, m.amends);
+        (towardsTarget ? toHost : toClient).sent = static_cast<long>(sent.size());
     };
     // The game goes on the whole time: no wave comes down, and the tenth is never won.
     const auto keepPlaying = [&] {

@@ -110,6 +110,10 @@ public:
     void KillSaucer(int16_t saucer);
     void FireWeapon(int ship);
     void PlacePowerup(int badge, int16_t column);
+    // The column of a badge just placed, read again with more of its digits: the badge
+    // falls on at that column (or is placed now, if it was not), or goes if the column
+    // lies off the field.
+    void CorrectPowerup(int badge, int16_t column, bool onField);
     // The other player's ship (ship 1), as the network tells of it: it starts to move
     // left or right, or it stands at a place.
     void OtherShipMoves(bool left);

@@ -64,6 +64,18 @@ void FieldWindow::PlacePowerup(int badge, int16_t column) {
     b.setLeft(column);
 }
 
+void FieldWindow::CorrectPowerup(int badge, int16_t column, bool onField) {
+    if (badge < 0 || badge > 4) return;
+    ui::Label& b = lblPowerup[badge];
+    if (!onField) {
+        if (b.visible) removePowerup(badge);
+    } else if (!b.visible) {
+        PlacePowerup(badge, column);
+    } else {
+        b.setLeft(column);
+    }
+}
+
 void FieldWindow::TakePowerup(int badge, int ship) {
     play.ship[ship].weaponType = static_cast<int16_t>(badge + 1);
     play.ship[ship].shotsLeft = kShotsGiven[badge];

@@ -76,10 +76,7 @@ std::vector<std::string> ReadGame(const std::vector<std::string>& arrivals) {
     net::GameStreamReader reader;
     std::vector<std::string> read;
     for (const std::string& arrival : arrivals)
-        for (const net::GameStreamReader::Message& m : reader.read(arrival)) {
-            if (m.amends) read.pop_back();
-            read.push_back(m.text);
-        }
+        for (const net::GameStreamReader::Message& m : reader.read(arrival)) net::Append(read, m.text, m.amends);
     return read;
 }
 

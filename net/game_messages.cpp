@@ -241,4 +241,28 @@ PowerupDrop ReadPowerupDrop(std::string_view message) {
 
 double ReadShipPlace(std::string_view text) { return NumberValue(After(text, 2)); }
 
+HostMessage DecodeAtHost(std::string_view text) {
+    switch (RecognizeAtHost(text)) {
+    case GameMessage::ShipPlace: return message::ShipPlace{ReadShipPlace(text)};
+    case GameMessage::MoveLeft: return message::MoveLeft{};
+    case GameMessage::MoveRight: return message::MoveRight{};
+    case GameMessage::Shoot: return message::Shoot{};
+    default: return message::Unknown{};
+    }
+}
+
+ClientMessage DecodeAtClient(std::string_view text) {
+    switch (RecognizeAtClient(text)) {
+    case GameMessage::SaucerPos: return message::Wave{ReadSaucerPositions(text)};
+    case GameMessage::DropPowerup: return message::Drop{ReadPowerupDrop(text)};
+    case GameMessage::End: return message::End{};
+    case GameMessage::ShipPlace: return message::ShipPlace{ReadShipPlace(text)};
+    case GameMessage::MoveLeft: return message::MoveLeft{};
+    case GameMessage::MoveRight: return message::MoveRight{};
+    case GameMessage::Shoot: return message::Shoot{};
+    case GameMessage::None: break;
+    }
+    return message::Unknown{};
+}
+
 }  // namespace net

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace net {
@@ -58,6 +59,17 @@ private:
     std::string open_;  // the last message handed out, if its last number reached the end
 };
 
+// What a stream reads as, message by message: a message marked `amends` takes the place
+// of the one before it, the only one it can amend. The one home of that rule, for every
+// reader of the channel (the sides apply an amendment as a correction of what they did).
+template <class T>
+void Append(std::vector<T>& read, T message, bool amends) {
+    if (amends && !read.empty())
+        read.back() = std::move(message);
+    else
+        read.push_back(std::move(message));
+}
+
 enum class GameMessage { None, SaucerPos, DropPowerup, End, ShipPlace, MoveLeft, MoveRight, Shoot };
 
 // The host tests "w" first, then the three whole texts.
@@ -86,5 +98,30 @@ SaucerPositions ReadSaucerPositions(std::string_view text);
 PowerupDrop ReadPowerupDrop(std::string_view text);
 // The Left of a ship-place message.
 double ReadShipPlace(std::string_view text);
+
+// Each message decoded once, into the value of its kind, as each side reads it.
+namespace message {
+struct Unknown {};  // no message of this side: nothing is done with it
+struct Wave {
+    SaucerPositions wave;
+};
+struct Drop {
+    PowerupDrop drop;
+};
+struct End {};
+struct ShipPlace {
+    double left = 0;
+};
+struct MoveLeft {};
+struct MoveRight {};
+struct Shoot {};
+}  // namespace message
+
+using HostMessage = std::variant<message::Unknown, message::ShipPlace, message::MoveLeft, message::MoveRight,
+                                 message::Shoot>;
+using ClientMessage = std::variant<message::Unknown, message::Wave, message::Drop, message::End, message::ShipPlace,
+                                   message::MoveLeft, message::MoveRight, message::Shoot>;
+HostMessage DecodeAtHost(std::string_view text);
+ClientMessage DecodeAtClient(std::string_view text);
 
 }  // namespace net

@@ -34,16 +34,9 @@ void GameSide::SendMoveRight() { channel_->send(std::string(kMoveRightMessage));
 void GameSide::SendShoot() { channel_->send(std::string(kShootMessage)); }
 void GameSide::SendShipPlace(float left) { channel_->send(ShipPlaceMessage(left)); }
 
-// What both sides do with the other player's ship messages.
-void GameSide::applyShipMessage(GameMessage message, std::string_view text) {
-    switch (message) {
-    case GameMessage::ShipPlace: form_.PlaceOtherShip(ReadShipPlace(text)); break;
-    case GameMessage::MoveLeft: form_.OtherShipMoves(true); break;
-    case GameMessage::MoveRight: form_.OtherShipMoves(false); break;
-    case GameMessage::Shoot: form_.FireWeapon(1); break;
-    default: break;
-    }
-}
+// A place stops the ship where it stands, so nothing moves it before the rest of its
+// number comes: an amended place puts it where the sender meant.
+void GameSide::apply(const message::ShipPlace& m, bool) { form_.PlaceOtherShip(m.left); }
 
 void GameSide::trouble(GameForTwo::Trouble trouble, SocketTrouble kind, const std::string& description) {
     if (!form_.ended()) owner_.GameTrouble(trouble, kind, description);
@@ -85,9 +78,9 @@ void HostSide::Take(int32_t requestId) {
 }
 
 void HostSide::dataArrival(const std::string& text) {
-    for (const GameStreamReader::Message& message : reader_.read(text)) {
+    for (const GameStreamReader::Message& m : reader_.read(text)) {
         if (form_.ended()) return;
-        applyShipMessage(RecognizeAtHost(message.text), message.text);
+        std::visit([&](const auto& decoded) { apply(decoded, m.amends); }, DecodeAtHost(m.text));
     }
 }
 
@@ -104,14 +97,28 @@ void HostSide::SendPowerupDrop(int16_t badge, int16_t column) {
 
 // The host's wave overwrites the client's: places, glyphs, the level and the count of
 // destroyed saucers.
-void ClientSide::applySaucerPositions(const SaucerPositions& read) {
+void ClientSide::apply(const message::Wave& m, bool) {
     int16_t dead = 0;
     for (int16_t k = 0; k < 8; ++k) {
-        const SaucerPlace& place = read.saucers[k];
+        const SaucerPlace& place = m.wave.saucers[k];
         if (form_.MirrorSaucer(k, place.left, place.top, place.glyph)) ++dead;
     }
-    form_.MirrorWave(read.level, dead);
+    form_.MirrorWave(m.wave.level, dead);
 }
+
+// A badge whose column lies off the field is not placed. An amended drop is the drop just
+// read with more digits of its column: that badge goes on falling at the column meant,
+// or goes if the column lies off the field.
+void ClientSide::apply(const message::Drop& m, bool amends) {
+    const bool onField = number::ToSingle(m.drop.column) < form_.FieldWidth();
+    const int16_t column = number::RoundToInt16(m.drop.column);
+    if (amends)
+        form_.CorrectPowerup(m.drop.badge, column, onField);
+    else if (onField)
+        form_.PlacePowerup(m.drop.badge, column);
+}
+
+void ClientSide::apply(const message::End&, bool) { owner_.GameEnded(); }
 
 ClientSide::ClientSide(field::FieldWindow& Form2, GameForTwo& owner, SocketFactory& sockets, uint16_t gamePort)
     : GameSide(Form2, owner, sockets.create()), gamePort_(gamePort) {
@@ -125,31 +132,15 @@ void ClientSide::Dial(const std::string& address) {
     channel_->connect(address, gamePort_, kRetryRefusedMs);
 }
 
+// The end message is the last of the game: what comes after it in the same arrival is
+// not applied to the closed game.
 void ClientSide::dataArrival(const std::string& text) {
-    for (const GameStreamReader::Message& message : reader_.read(text))
-        if (form_.ended() || !apply(message.text)) return;
-}
-
-bool ClientSide::apply(const std::string& text) {
-    const GameMessage message = RecognizeAtClient(text);
-    switch (message) {
-    case GameMessage::SaucerPos:
-        applySaucerPositions(ReadSaucerPositions(text));
-        break;
-    case GameMessage::DropPowerup: {
-        const PowerupDrop drop = ReadPowerupDrop(text);
-        if (number::ToSingle(drop.column) < form_.FieldWidth())
-            form_.PlacePowerup(drop.badge, number::RoundToInt16(drop.column));
-        break;
+    for (const GameStreamReader::Message& m : reader_.read(text)) {
+        if (form_.ended()) return;
+        const ClientMessage decoded = DecodeAtClient(m.text);
+        std::visit([&](const auto& value) { apply(value, m.amends); }, decoded);
+        if (std::holds_alternative<message::End>(decoded)) return;
     }
-    case GameMessage::End:
-        owner_.GameEnded();
-        return false;  // the last message of the game
-    default:
-        applyShipMessage(message, text);
-        break;
-    }
-    return true;
 }
 
 }  // namespace net

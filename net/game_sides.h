@@ -60,7 +60,13 @@ public:
 
 protected:
     GameSide(field::FieldWindow& form, GameForTwo& owner, std::unique_ptr<Socket> channel);
-    void applyShipMessage(GameMessage message, std::string_view text);
+    // The other player's ship, as both sides apply its messages. `amends`: the message
+    // before, read again with more digits of its number.
+    void apply(const message::ShipPlace& m, bool amends);
+    void apply(const message::MoveLeft&, bool) { form_.OtherShipMoves(true); }
+    void apply(const message::MoveRight&, bool) { form_.OtherShipMoves(false); }
+    void apply(const message::Shoot&, bool) { form_.FireWeapon(1); }
+    void apply(const message::Unknown&, bool) {}
     // Told to the owner, unless the program is ending.
     void trouble(GameForTwo::Trouble trouble, SocketTrouble kind, const std::string& description);
 
@@ -116,9 +122,10 @@ public:
 
 private:
     void dataArrival(const std::string& text);
-    // False once the message has ended the game.
-    bool apply(const std::string& message);
-    void applySaucerPositions(const SaucerPositions& read);
+    using GameSide::apply;
+    void apply(const message::Wave& m, bool amends);
+    void apply(const message::Drop& m, bool amends);
+    void apply(const message::End&, bool);
 
     const uint16_t gamePort_;
 };

@@ -210,10 +210,7 @@ std::vector<std::string> ReadStream(const std::vector<std::string>& arrivals) {
     GameStreamReader reader;
     std::vector<std::string> read;
     for (const std::string& arrival : arrivals)
-        for (const GameStreamReader::Message& m : reader.read(arrival)) {
-            if (m.amends && !read.empty()) read.pop_back();
-            read.push_back(m.text);
-        }
+        for (const GameStreamReader::Message& m : reader.read(arrival)) Append(read, m.text, m.amends);
     return read;
 }
 
@@ -326,4 +323,29 @@ TEST(GameStreamReader, JoinedAndCutArrivalsAreAllApplied) {
     EXPECT_FALSE(client.form.shown());
     ASSERT_EQ(client.boxes.shown.size(), 1u);
     EXPECT_EQ(client.boxes.shown[0].text, "client got the E");
+}
+
+TEST(GameSides, AnAmendedDropCorrectsTheBadgeItPlaced) {
+    // The rest of a drop's column comes in the next arrival: the badge the first part
+    // placed falls on at the column meant, or goes if that lies off the field. It is not
+    // dropped again from the top.
+    Client client;
+    client.joining().PlayWithoutTheBarracks("10.0.0.1");
+    client.arrive("q 3 12");
+    ASSERT_TRUE(client.form.lblPowerup[3].visible);
+    EXPECT_EQ(client.form.lblPowerup[3].left(), 12);
+    client.form.lblPowerup[3].setTop(90);  // it has fallen meanwhile
+    client.arrive("00");
+    EXPECT_TRUE(client.form.lblPowerup[3].visible);
+    EXPECT_EQ(client.form.lblPowerup[3].left(), 1200);
+    EXPECT_EQ(client.form.lblPowerup[3].top(), 90);
+    client.arrive("q 2 40");
+    ASSERT_TRUE(client.form.lblPowerup[2].visible);
+    client.arrive("000");  // 40000: off the field
+    EXPECT_FALSE(client.form.lblPowerup[2].visible);
+    // A ship place's rest puts the ship where it was meant to stand.
+    client.arrive("w 1");
+    client.arrive("234");
+    EXPECT_EQ(client.form.lblShip[1].left(), 1234);
+    EXPECT_EQ(client.form.play.ship[1].moveLeft, 0);
 }
