@@ -107,19 +107,6 @@ void Reply(int channel, int error, int fd) {
     }
 }
 
-// Descriptors that came with a request are not kept.
-void CloseAttached(msghdr& message) {
-    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
-        const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-        for (size_t i = 0; i < count; ++i) {
-            int fd;
-            std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
-            ::close(fd);
-        }
-    }
-}
-
 // An empty message reads as the end does; only the end hangs up.
 bool Closed(int channel) {
     pollfd p{channel, POLLRDHUP, 0};
@@ -129,18 +116,11 @@ bool Closed(int channel) {
 [[noreturn]] void Serve(int channel) {
     for (;;) {
         BindRequest request{};
-        iovec iov{&request, sizeof request};
-        alignas(cmsghdr) char control[CMSG_SPACE(16 * sizeof(int))];
-        msghdr message{};
-        message.msg_iov = &iov;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        const ssize_t got = recvmsg(channel, &message, MSG_TRUNC | MSG_CMSG_CLOEXEC);
-        if (got < 0 && errno == EINTR) continue;
+        Received received = ReceiveWithDescriptors(channel, &request, sizeof request, MSG_TRUNC);
+        const ssize_t got = received.got;
         if (got < 0 || (got == 0 && Closed(channel))) _exit(0);
-        const bool attached = message.msg_controllen > 0 || (message.msg_flags & MSG_CTRUNC);
-        CloseAttached(message);
+        const bool attached = received.ancillary;
+        for (int fd : received.fds) ::close(fd);  // descriptors that came with a request are not kept
         int error = (got != static_cast<ssize_t>(sizeof request) || attached) ? EINVAL : Check(request);
         int fd = -1;
         if (error == 0) error = Bind(request, fd);
@@ -184,6 +164,33 @@ ssize_t SendWithDescriptor(int socket, const void* bytes, size_t size, int fd) {
         std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
     }
     return sendmsg(socket, &message, MSG_NOSIGNAL);
+}
+
+Received ReceiveWithDescriptors(int socket, void* bytes, size_t size, int flags) {
+    Received received;
+    iovec iov{bytes, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(16 * sizeof(int))];
+    msghdr message{};
+    do {
+        message = msghdr{};
+        message.msg_iov = &iov;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        received.got = recvmsg(socket, &message, flags | MSG_CMSG_CLOEXEC);
+    } while (received.got < 0 && errno == EINTR);
+    if (received.got < 0) return received;
+    received.ancillary = message.msg_controllen > 0 || (message.msg_flags & MSG_CTRUNC);
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+        const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+        for (size_t i = 0; i < count; ++i) {
+            int fd;
+            std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+            received.fds.push_back(fd);
+        }
+    }
+    return received;
 }
 
 bool BindHelperServes(uint16_t port) {
@@ -232,22 +239,13 @@ BoundSocket RequestBoundSocket(int channel, int family, const uint8_t address[16
     if (send(channel, &request, sizeof request, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof request))
         return {-1, ECONNRESET};
     BindReply reply{};
-    iovec iov{&reply, sizeof reply};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-    msghdr message{};
-    message.msg_iov = &iov;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    ssize_t got;
-    do {
-        got = recvmsg(channel, &message, MSG_CMSG_CLOEXEC);
-    } while (got < 0 && errno == EINTR);
+    Received received = ReceiveWithDescriptors(channel, &reply, sizeof reply);
+    const ssize_t got = received.got;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return {-1, ETIMEDOUT};
     int fd = -1;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&message); got > 0 && c; c = CMSG_NXTHDR(&message, c))
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len == CMSG_LEN(sizeof(int)))
-            std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
+    if (got > 0 && received.fds.size() == 1) fd = received.fds[0];
+    else
+        for (int extra : received.fds) ::close(extra);
     if (got != static_cast<ssize_t>(sizeof reply)) {
         if (fd >= 0) ::close(fd);
         return {-1, ECONNRESET};

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
+#include <vector>
 
 namespace app {
 
@@ -45,6 +46,16 @@ bool BindHelperServes(uint16_t port);
 
 // One message over a socket pair, with the descriptor attached (SCM_RIGHTS) unless fd is -1.
 ssize_t SendWithDescriptor(int socket, const void* bytes, size_t size, int fd);
+
+// One message read from a socket pair, with every descriptor that came along (taken
+// close-on-exec; the caller owns them). `ancillary`: anything at all came beside the
+// bytes, cut short or not. An interrupted read is read again.
+struct Received {
+    ssize_t got = -1;  // recvmsg()'s count; errno is kept when it is -1
+    std::vector<int> fds;
+    bool ancillary = false;
+};
+Received ReceiveWithDescriptors(int socket, void* bytes, size_t size, int flags = 0);
 
 // Forks the helper and waits until it holds its one right and nothing else; the caller's
 // end of the socket pair in *channel (close-on-exec). Returns the helper's pid, or -1.

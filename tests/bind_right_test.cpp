@@ -186,23 +186,11 @@ struct Pipe {
     }
 };
 
-// The reading of one message with descriptors along.
+// The reading of one message with descriptors along: the helper's own.
 ssize_t ReceiveWith(int socket, void* bytes, size_t size, std::vector<int>& fds) {
-    iovec iov{bytes, size};
-    alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))];
-    msghdr message{};
-    message.msg_iov = &iov;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    const ssize_t got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
-    for (cmsghdr* c = got >= 0 ? CMSG_FIRSTHDR(&message) : nullptr; c; c = CMSG_NXTHDR(&message, c))
-        for (size_t i = 0; i < (c->cmsg_len - CMSG_LEN(0)) / sizeof(int); ++i) {
-            int fd;
-            std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
-            fds.push_back(fd);
-        }
-    return got;
+    app::Received received = app::ReceiveWithDescriptors(socket, bytes, size);
+    fds.insert(fds.end(), received.fds.begin(), received.fds.end());
+    return received.got;
 }
 
 // The helper's children are reaped here, not left to an init that may reap nobody.
