@@ -42,17 +42,21 @@ net::SocketTrouble TroubleOf(QAbstractSocket::SocketError error, const QString& 
     }
 }
 
+// A connection the listener received, while its request is raised.
+struct QtIncomingCall : net::IncomingCall {
+    explicit QtIncomingCall(QTcpSocket* s) : socket(s) {}
+    QTcpSocket* socket;  // null once a connection has taken it
+};
+
 }  // namespace
 
-QtSocket::QtSocket(std::function<void()> afterEvent, PendingRequests& pending)
-    : afterEvent_(std::move(afterEvent)), pending_(pending) {
-    retry_.setSingleShot(true);
-    QObject::connect(&retry_, &QTimer::timeout, this, [this] { startConnect(); });
-}
+// ---- the listener ----
 
-QtSocket::~QtSocket() { close(); }
+QtListener::QtListener(std::function<void()> afterEvent) : afterEvent_(std::move(afterEvent)) {}
 
-void QtSocket::raiseError(net::SocketTrouble kind, const std::string& description) {
+QtListener::~QtListener() { close(); }
+
+void QtListener::raiseError(net::SocketTrouble kind, const std::string& description) {
     // Errors arrive as events of their own, never inside the call that caused them.
     QTimer::singleShot(0, this, [this, kind, description] {
         trouble_ = kind;
@@ -61,7 +65,7 @@ void QtSocket::raiseError(net::SocketTrouble kind, const std::string& descriptio
     });
 }
 
-void QtSocket::listen(uint16_t port) {
+void QtListener::listen(uint16_t port) {
     close();
     server_ = new QTcpServer(this);
     QObject::connect(server_, &QTcpServer::newConnection, this, [this] { newConnections(); });
@@ -82,7 +86,7 @@ void QtSocket::listen(uint16_t port) {
 
 // The game's own ports below 1024 come bound from the bind helper, which holds the right
 // this process gave up. False where there is no helper to ask: then Qt binds as usual.
-bool QtSocket::listenThroughHelper(uint16_t port, net::SocketTrouble& kind, std::string& description) {
+bool QtListener::listenThroughHelper(uint16_t port, net::SocketTrouble& kind, std::string& description) {
     if (!BindHelperServes(port) || BindHelperChannel() < 0) return false;
     const BoundSocket bound = BindThroughHelper(port);
     if (bound.error == ECONNRESET || bound.error == ETIMEDOUT) return false;
@@ -106,29 +110,43 @@ bool QtSocket::listenThroughHelper(uint16_t port, net::SocketTrouble& kind, std:
     return true;
 }
 
-void QtSocket::newConnections() {
+void QtListener::newConnections() {
     QTcpServer* server = server_;
     while (server && server == server_ && server->hasPendingConnections()) {
-        QTcpSocket* incoming = server->nextPendingConnection();
-        const int32_t id = pending_.nextId++;
-        pending_.sockets[id] = incoming;
-        if (onConnectionRequest) onConnectionRequest(id, PeerText(incoming->peerAddress()));
-        auto left = pending_.sockets.find(id);
-        if (left != pending_.sockets.end()) {
+        QtIncomingCall call(server->nextPendingConnection());
+        if (onConnectionRequest) onConnectionRequest(call, PeerText(call.socket->peerAddress()));
+        if (call.socket) {
             // Nobody took it: refuse by closing it at once.
-            pending_.sockets.erase(left);
-            incoming->abort();
-            incoming->deleteLater();
+            call.socket->abort();
+            call.socket->deleteLater();
         }
         if (afterEvent_) afterEvent_();
     }
 }
 
-void QtSocket::accept(int32_t requestId) {
-    auto it = pending_.sockets.find(requestId);
-    if (it == pending_.sockets.end()) return;
-    QTcpSocket* socket = it->second;
-    pending_.sockets.erase(it);
+void QtListener::close() {
+    state_ = State::Closed;
+    if (server_) {
+        server_->close();
+        server_->deleteLater();
+        server_ = nullptr;
+    }
+}
+
+// ---- the connection ----
+
+QtConnection::QtConnection(std::function<void()> afterEvent) : afterEvent_(std::move(afterEvent)) {
+    retry_.setSingleShot(true);
+    QObject::connect(&retry_, &QTimer::timeout, this, [this] { startConnect(); });
+}
+
+QtConnection::~QtConnection() { close(); }
+
+void QtConnection::accept(net::IncomingCall& incoming) {
+    auto& call = static_cast<QtIncomingCall&>(incoming);
+    if (!call.socket) return;
+    QTcpSocket* socket = call.socket;
+    call.socket = nullptr;
     close();
     socket->setParent(this);
     adopt(socket);
@@ -137,7 +155,7 @@ void QtSocket::accept(int32_t requestId) {
         QTimer::singleShot(0, this, [this] { readPending(); });
 }
 
-void QtSocket::adopt(QTcpSocket* socket) {
+void QtConnection::adopt(QTcpSocket* socket) {
     socket_ = socket;
     openedFor_.start();
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -155,7 +173,7 @@ void QtSocket::adopt(QTcpSocket* socket) {
     QObject::connect(socket_, &QTcpSocket::errorOccurred, this, [this] { socketError(); });
 }
 
-void QtSocket::connect(const std::string& host, uint16_t port, int retryRefusedMs) {
+void QtConnection::connect(const std::string& host, uint16_t port, int retryRefusedMs) {
     close();
     host_ = Latin1(host);
     port_ = port;
@@ -163,7 +181,7 @@ void QtSocket::connect(const std::string& host, uint16_t port, int retryRefusedM
     startConnect();
 }
 
-void QtSocket::startConnect() {
+void QtConnection::startConnect() {
     if (socket_) {
         socket_->disconnect(this);
         socket_->abort();
@@ -176,12 +194,12 @@ void QtSocket::startConnect() {
 
 // A listener that refuses a caller accepts it and closes it at once; a peer that leaves
 // later, even one that never said anything, has closed an open connection.
-bool QtSocket::turnedAway(QAbstractSocket::SocketError error) const {
+bool QtConnection::turnedAway(QAbstractSocket::SocketError error) const {
     if (error != QAbstractSocket::RemoteHostClosedError || socket_->bytesAvailable() > 0) return false;
     return state_ == State::Dialing || (state_ == State::Dialed && openedFor_.elapsed() < kTurnedAwayWithinMs);
 }
 
-void QtSocket::socketError() {
+void QtConnection::socketError() {
     if (!socket_) return;
     const QAbstractSocket::SocketError error = socket_->error();
     const std::string description = ModelText(socket_->errorString());
@@ -205,7 +223,7 @@ void QtSocket::socketError() {
     if (afterEvent_) afterEvent_();
 }
 
-void QtSocket::retryOrReport(const std::function<void()>& report) {
+void QtConnection::retryOrReport(const std::function<void()>& report) {
     if (retryDeadline_.remainingTime() > kRetryPauseMs) {
         state_ = State::Redialing;
         retry_.start(kRetryPauseMs);
@@ -215,7 +233,7 @@ void QtSocket::retryOrReport(const std::function<void()>& report) {
     report();
 }
 
-void QtSocket::readPending() {
+void QtConnection::readPending() {
     // Bytes that come in while the handler waits in a box are taken once it returns; a
     // peer that keeps sending is read kBytesPerArrival at a time, one piece per turn of
     // the event loop, so the timers and the drawing go on between the pieces.
@@ -236,20 +254,15 @@ void QtSocket::readPending() {
     }
 }
 
-void QtSocket::send(const std::string& text) {
+void QtConnection::send(const std::string& text) {
     if (!connected()) return;
     socket_->write(text.data(), static_cast<qint64>(text.size()));
     socket_->flush();
 }
 
-void QtSocket::close() {
+void QtConnection::close() {
     retry_.stop();
     state_ = State::Closed;
-    if (server_) {
-        server_->close();
-        server_->deleteLater();
-        server_ = nullptr;
-    }
     if (socket_) {
         socket_->disconnect(this);
         socket_->abort();
@@ -258,16 +271,14 @@ void QtSocket::close() {
     }
 }
 
-bool QtSocket::connected() const {
+bool QtConnection::connected() const {
     return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
 }
 
-bool QtSocket::connecting() const { return state_ == State::Dialing || state_ == State::Redialing; }
+bool QtConnection::connecting() const { return state_ == State::Dialing || state_ == State::Redialing; }
 
-bool QtSocket::listening() const { return state_ == State::Listening; }
+std::unique_ptr<net::Connection> QtSocketFactory::connection() { return std::make_unique<QtConnection>(afterEvent_); }
 
-std::unique_ptr<net::Socket> QtSocketFactory::create() {
-    return std::make_unique<QtSocket>(afterEvent_, pending_);
-}
+std::unique_ptr<net::Listener> QtSocketFactory::listener() { return std::make_unique<QtListener>(afterEvent_); }
 
 }  // namespace app

@@ -1,4 +1,5 @@
-// The socket layer on Qt: QTcpServer and QTcpSocket on the GUI thread's event loop.
+// The socket layer on Qt: QTcpServer and QTcpSocket on the GUI thread's event loop, each
+// used on that thread alone.
 #pragma once
 
 #include <QAbstractSocket>
@@ -7,7 +8,6 @@
 #include <QObject>
 #include <QTimer>
 #include <functional>
-#include <map>
 #include <string>
 
 #include "net/socket.h"
@@ -17,15 +17,33 @@ class QTcpSocket;
 
 namespace app {
 
-// Connections that a listener has raised as requests and no socket has accepted yet, by
-// request identifier. One belongs to each factory: the listener raises a request and a
-// socket of the same factory accepts it.
-struct PendingRequests {
-    std::map<int32_t, QTcpSocket*> sockets;
-    int32_t nextId = 1;
+// A listener on QTcpServer. Its state is Closed or Listening; each connection it receives
+// is raised as a request (a QtIncomingCall) that a QtConnection may take inside the
+// handler, and is turned away as soon as the handler returns without it.
+class QtListener : public QObject, public net::Listener {
+public:
+    explicit QtListener(std::function<void()> afterEvent);
+    ~QtListener() override;
+
+    void listen(uint16_t port) override;
+    void close() override;
+    bool listening() const override { return state_ == State::Listening; }
+    net::SocketTrouble trouble() const override { return trouble_; }
+
+private:
+    bool listenThroughHelper(uint16_t port, net::SocketTrouble& kind, std::string& description);
+    void newConnections();
+    void raiseError(net::SocketTrouble kind, const std::string& description);
+
+    enum class State { Closed, Listening };
+    std::function<void()> afterEvent_;
+    QTcpServer* server_ = nullptr;
+    State state_ = State::Closed;
+    net::SocketTrouble trouble_ = net::SocketTrouble::Other;
 };
 
-class QtSocket : public QObject, public net::Socket {
+// One connection on QTcpSocket, made here or taken from a QtListener's request.
+class QtConnection : public QObject, public net::Connection {
 public:
     // The most that one arrival hands on. A peer that sends faster than the game takes
     // it (a flood of well-formed messages is enough) would otherwise make one event apply
@@ -33,31 +51,25 @@ public:
     // for the next turn of the event loop, in order, and TCP holds the peer back.
     static constexpr qint64 kBytesPerArrival = 16 * 1024;
 
-    QtSocket(std::function<void()> afterEvent, PendingRequests& pending);
-    ~QtSocket() override;
+    explicit QtConnection(std::function<void()> afterEvent);
+    ~QtConnection() override;
 
-    void listen(uint16_t port) override;
-    void accept(int32_t requestId) override;
+    void accept(net::IncomingCall& call) override;
     void connect(const std::string& host, uint16_t port, int retryRefusedMs) override;
     void send(const std::string& text) override;
     void close() override;
     bool connected() const override;
     bool connecting() const override;
-    bool listening() const override;
     net::SocketTrouble trouble() const override { return trouble_; }
 
 private:
-    bool listenThroughHelper(uint16_t port, net::SocketTrouble& kind, std::string& description);
     void adopt(QTcpSocket* socket);
-    void newConnections();
     void readPending();
     void socketError();
-    void raiseError(net::SocketTrouble kind, const std::string& description);
     void startConnect();
     void retryOrReport(const std::function<void()>& report);
 
-    // Where the socket stands, and what moves it on:
-    //   Closed     --listen-->                      Listening
+    // Where the connection stands, and what moves it on:
     //   Closed     --accept-->                      Taken      a connection from a listener
     //   Closed     --connect-->                     Dialing
     //   Dialing    --connected-->                   Dialed     open, nothing has come yet
@@ -70,14 +82,12 @@ private:
     //   Taken, Dialed, Talking --the far end closes or is lost--> Closed and onClosed
     //   any        --close-->                       Closed
     // An error on an open connection that does not end it is told and changes nothing.
-    enum class State { Closed, Listening, Taken, Dialing, Dialed, Talking, Redialing };
+    enum class State { Closed, Taken, Dialing, Dialed, Talking, Redialing };
     bool open() const { return state_ == State::Taken || state_ == State::Dialed || state_ == State::Talking; }
     // The rule for a refusal that a listener makes by taking the call and closing it.
     bool turnedAway(QAbstractSocket::SocketError error) const;
 
     std::function<void()> afterEvent_;
-    PendingRequests& pending_;
-    QTcpServer* server_ = nullptr;
     QTcpSocket* socket_ = nullptr;
     State state_ = State::Closed;
     bool reading_ = false;  // inside the arrival handler, which a box may hold open
@@ -94,11 +104,11 @@ private:
 class QtSocketFactory : public net::SocketFactory {
 public:
     explicit QtSocketFactory(std::function<void()> afterEvent) : afterEvent_(std::move(afterEvent)) {}
-    std::unique_ptr<net::Socket> create() override;
+    std::unique_ptr<net::Connection> connection() override;
+    std::unique_ptr<net::Listener> listener() override;
 
 private:
     std::function<void()> afterEvent_;
-    PendingRequests pending_;
 };
 
 }  // namespace app

@@ -32,7 +32,7 @@ struct Tally {
 };
 
 // Wraps a game connection's arrivals: counts, then hands them on to the game side.
-void CountArrivals(net::Socket& socket, Tally& tally, bool atHost) {
+void CountArrivals(net::Connection& socket, Tally& tally, bool atHost) {
     auto reader = std::make_shared<net::GameStreamReader>();
     auto read = std::make_shared<std::vector<bool>>();  // each message read: one of this side's
     const auto deliver = socket.onDataArrival;

@@ -14,7 +14,7 @@ inline int FuzzGameSide(field::Role role, const uint8_t* data, size_t size) {
     FakeSocket* channel = nullptr;
     if (host) {
         m.hosting().PlayWithoutTheBarracks();
-        static_cast<FakeSocket&>(m.Form1Game().WinsockListen()).onConnectionRequest(1, "127.0.0.1");
+        Request(m.Form1Game().WinsockListen(), 1, "127.0.0.1");
         channel = &static_cast<FakeSocket&>(m.Form1Game().WinsockPlayA());
     } else {
         m.joining().PlayWithoutTheBarracks("127.0.0.1");

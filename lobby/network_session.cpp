@@ -110,10 +110,10 @@ SessionEventData Text(std::string text) {
     return d;
 }
 
-SessionEventData Request(const std::string& peer, int32_t id) {
+SessionEventData Request(const std::string& peer, net::IncomingCall& call) {
     SessionEventData d;
     d.peer = peer;
-    d.requestId = id;
+    d.call = &call;
     return d;
 }
 
@@ -154,15 +154,15 @@ NetworkSession::NetworkSession(LobbyRole role_, SessionViews views, net::SocketF
       network_(network),
       boxes_(boxes),
       programFile_(std::move(programFile)),
-      player_(sockets.create()) {
+      player_(sockets.connection()) {
     views_.lobby.setCommands(*this);
     player_->onDataArrival = [this](const std::string& text) { DataArrival(text); };
     player_->onClosed = [this] { Handle(Event::OtherLeft); };
     if (hosting()) {
-        listenPlayer_ = sockets.create();
-        listenPlayer_->onConnectionRequest = [this](int32_t id, const std::string& peer) {
+        listenPlayer_ = sockets.listener();
+        listenPlayer_->onConnectionRequest = [this](net::IncomingCall& call, const std::string& peer) {
             // One chat peer at a time: a request the table refuses is turned away.
-            Handle(Event::CameIn, Request(peer, id));
+            Handle(Event::CameIn, Request(peer, call));
         };
         listenPlayer_->onError = [this](const std::string& description) {
             tell(ListenTroubleText("The Barracks cannot take players", ports_.chat, listenPlayer_->trouble(),
@@ -249,10 +249,10 @@ void NetworkSession::apply(const ChatStreamReader::Piece& message) {
 // The game port belongs to the one player met in The Barracks: a request while a game
 // connection is held, or from another machine than the chat peer, is refused (left
 // unaccepted, so the socket layer turns it away). No chat peer yet: any machine may.
-void NetworkSession::GameAsked(int32_t requestId, const std::string& peer) {
+void NetworkSession::GameAsked(net::IncomingCall& call, const std::string& peer) {
     if (hostSide_->linked()) return;
     if (!peer_.empty() && peer_ != peer) return;
-    Handle(Event::GameAsked, Request(peer, requestId));
+    Handle(Event::GameAsked, Request(peer, call));
 }
 
 // ---- the steps ----
@@ -367,7 +367,7 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
     case Action::TakeGame:
         views_.field.StartNetworkGame();
         views_.field.RunField();
-        hostSide_->Take(data.requestId);
+        if (data.call) hostSide_->Take(*data.call);
         break;
     case Action::StartDropCount: ticksSinceDrop_ = 0; break;
     case Action::CountDrop:
@@ -406,7 +406,7 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
 void NetworkSession::takePeer(const SessionEventData& data) {
     peer_ = data.peer;
     reader_.reset();
-    player_->accept(data.requestId);
+    if (data.call) player_->accept(*data.call);
     views_.lobby.AddToTranscript(CameInLine(data.peer));
 }
 

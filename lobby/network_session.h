@@ -45,8 +45,8 @@ struct SessionPorts {
 // What an event of the session carries.
 struct SessionEventData {
     std::string text;          // a chat line, a trouble's words, the address dialed
-    std::string peer;          // the caller's address
-    int32_t requestId = 0;
+    std::string peer;                     // the caller's address
+    net::IncomingCall* call = nullptr;    // the caller's request, while it is raised
     bool thisMachine = false;  // Connect! with the address left empty
 };
 
@@ -129,8 +129,8 @@ public:
     bool hosting() const { return role == LobbyRole::Server; }
     State state() const { return state_; }
 
-    net::Socket& wskPlayer() { return *player_; }
-    net::Socket* wskListenPlayer() { return listenPlayer_.get(); }  // hosting only
+    net::Connection& wskPlayer() { return *player_; }
+    net::Listener* wskListenPlayer() { return listenPlayer_.get(); }  // hosting only
     net::HostSide& hostSide() { return *hostSide_; }                // hosting only
     net::ClientSide& clientSide() { return *clientSide_; }          // joining only
 
@@ -163,7 +163,7 @@ public:
     void Leave() override;
 
     // What the game side tells.
-    void GameAsked(int32_t requestId, const std::string& peer) override;
+    void GameAsked(net::IncomingCall& call, const std::string& peer) override;
     void GameLinkClosed() override { Handle(Event::GameLinkClosed); }
     void GameEnded() override { Handle(Event::GameEnded); }
     void ServerTicked() override { Handle(Event::ServerTick); }
@@ -197,8 +197,8 @@ private:
     ui::MessageBoxes& boxes_;
     const std::string programFile_;  // the program's own file, for the set-up hint
     State state_ = State::Closed;
-    std::unique_ptr<net::Socket> player_;
-    std::unique_ptr<net::Socket> listenPlayer_;
+    std::unique_ptr<net::Connection> player_;
+    std::unique_ptr<net::Listener> listenPlayer_;
     ChatStreamReader reader_;
     std::string peer_;
     std::string address_;  // joining: where Connect! went

@@ -16,7 +16,7 @@ SaucerPositions WaveOf(const field::FieldWindow& form) {
     return wave;
 }
 
-GameSide::GameSide(field::FieldWindow& form, GameForTwo& owner, std::unique_ptr<Socket> channel)
+GameSide::GameSide(field::FieldWindow& form, GameForTwo& owner, std::unique_ptr<Connection> channel)
     : form_(form), owner_(owner), channel_(std::move(channel)) {
     form_.setNetwork(this);
     channel_->onClosed = [this] {
@@ -45,10 +45,10 @@ void GameSide::trouble(GameForTwo::Trouble trouble, SocketTrouble kind, const st
 // ---- host side ----
 
 HostSide::HostSide(field::FieldWindow& Form1, GameForTwo& owner, SocketFactory& sockets, uint16_t gamePort)
-    : GameSide(Form1, owner, sockets.create()), listen_(sockets.create()), gamePort_(gamePort) {
+    : GameSide(Form1, owner, sockets.connection()), listen_(sockets.listener()), gamePort_(gamePort) {
     form_.setHostNetwork(this);
-    listen_->onConnectionRequest = [this](int32_t id, const std::string& peer) {
-        if (!form_.ended()) owner_.GameAsked(id, peer);
+    listen_->onConnectionRequest = [this](IncomingCall& call, const std::string& peer) {
+        if (!form_.ended()) owner_.GameAsked(call, peer);
     };
     listen_->onError = [this](const std::string& d) {
         trouble(GameForTwo::Trouble::PortNotOpened, listen_->trouble(), d);
@@ -72,9 +72,9 @@ void HostSide::OpenGamePort(bool keepConnection) {
     listen_->listen(gamePort_);
 }
 
-void HostSide::Take(int32_t requestId) {
+void HostSide::Take(IncomingCall& call) {
     reader_.reset();
-    channel_->accept(requestId);
+    channel_->accept(call);
 }
 
 void HostSide::dataArrival(const std::string& text) {
@@ -121,7 +121,7 @@ void ClientSide::apply(const message::Drop& m, bool amends) {
 void ClientSide::apply(const message::End&, bool) { owner_.GameEnded(); }
 
 ClientSide::ClientSide(field::FieldWindow& Form2, GameForTwo& owner, SocketFactory& sockets, uint16_t gamePort)
-    : GameSide(Form2, owner, sockets.create()), gamePort_(gamePort) {
+    : GameSide(Form2, owner, sockets.connection()), gamePort_(gamePort) {
     channel_->onDataArrival = [this](const std::string& text) { dataArrival(text); };
     channel_->onTurnedAway = [this] { trouble(GameForTwo::Trouble::TurnedAway, SocketTrouble::Other, ""); };
 }

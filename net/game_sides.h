@@ -24,7 +24,7 @@ class GameForTwo {
 public:
     // Hosting: a machine asks for the game connection (the request is refused unless
     // the owner takes it, inside this call, with HostSide::Take).
-    virtual void GameAsked(int32_t requestId, const std::string& peer) = 0;
+    virtual void GameAsked(IncomingCall& call, const std::string& peer) = 0;
     // The game connection was closed from the other end.
     virtual void GameLinkClosed() = 0;
     // The game has ended: the host field's rules ended it (EndHostGame), or the client
@@ -59,7 +59,7 @@ public:
     bool linked() const { return channel_->connected(); }
 
 protected:
-    GameSide(field::FieldWindow& form, GameForTwo& owner, std::unique_ptr<Socket> channel);
+    GameSide(field::FieldWindow& form, GameForTwo& owner, std::unique_ptr<Connection> channel);
     // The other player's ship, as both sides apply its messages. `amends`: the message
     // before, read again with more digits of its number.
     void apply(const message::ShipPlace& m, bool amends);
@@ -72,7 +72,7 @@ protected:
 
     field::FieldWindow& form_;
     GameForTwo& owner_;
-    std::unique_ptr<Socket> channel_;
+    std::unique_ptr<Connection> channel_;
     GameStreamReader reader_;  // of the game connection in channel_
 };
 
@@ -87,7 +87,7 @@ public:
     void OpenGamePort(bool keepConnection);
     void CloseGamePort() { listen_->close(); }
     // Takes the connection of a request raised through GameForTwo::GameAsked.
-    void Take(int32_t requestId);
+    void Take(IncomingCall& call);
     // The game's end, told to the other player.
     void SendEnd() { channel_->send(std::string(kEndMessage)); }
 
@@ -97,13 +97,13 @@ public:
     void ServerTick() override;
     void SendPowerupDrop(int16_t badge, int16_t column) override;
 
-    Socket& WinsockListen() { return *listen_; }
-    Socket& WinsockPlayA() { return *channel_; }
+    Listener& WinsockListen() { return *listen_; }
+    Connection& WinsockPlayA() { return *channel_; }
 
 private:
     void dataArrival(const std::string& text);
 
-    std::unique_ptr<Socket> listen_;
+    std::unique_ptr<Listener> listen_;
     const uint16_t gamePort_;
 };
 
@@ -118,7 +118,7 @@ public:
     // The game connection to the hosting machine, afresh.
     void Dial(const std::string& address);
 
-    Socket& WinsockPlayB() { return *channel_; }
+    Connection& WinsockPlayB() { return *channel_; }
 
 private:
     void dataArrival(const std::string& text);

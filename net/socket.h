@@ -1,4 +1,4 @@
-// One TCP listener or connection, as both channels use it. Every operation returns at
+// TCP listeners and connections, as both channels use them. Every operation returns at
 // once; what happens later arrives as an event on the one event loop.
 #pragma once
 
@@ -20,14 +20,21 @@ enum class SocketTrouble {
     AccessDenied
 };
 
-class Socket {
+// A connection that a listener has raised as a request. A Connection may take it over
+// inside the request's handler; one that nobody takes is turned away when the handler
+// returns.
+class IncomingCall {
 public:
-    virtual ~Socket() = default;
+    virtual ~IncomingCall() = default;
+};
 
-    // Listens on every interface. A failure arrives as the error event.
-    virtual void listen(uint16_t port) = 0;
-    // Takes over the connection of a request raised on another socket's listener.
-    virtual void accept(int32_t requestId) = 0;
+// One TCP connection, made here or taken from a listener.
+class Connection {
+public:
+    virtual ~Connection() = default;
+
+    // Takes over a call raised by a listener, inside its request handler.
+    virtual void accept(IncomingCall& call) = 0;
     // Connects in the background to a dotted address, an IPv6 address or a host name.
     // A refused attempt is tried again until `retryRefusedMs` have passed. So is a
     // connection that the far end closes at once, before anything has arrived on it: a
@@ -36,19 +43,15 @@ public:
     virtual void connect(const std::string& host, uint16_t port, int retryRefusedMs = 0) = 0;
     // One text, one byte per character, in one write. Dropped unless connected.
     virtual void send(const std::string& text) = 0;
-    // Ends the connection or the listening, whatever the state.
+    // Ends the connection, whatever its state.
     virtual void close() = 0;
 
     virtual bool connected() const = 0;
     // A connect still under way: looking up the host or waiting for its answer.
     virtual bool connecting() const = 0;
-    virtual bool listening() const = 0;
     // The kind of the error last raised.
     virtual SocketTrouble trouble() const = 0;
 
-    // A connection request; a request that no socket accepts in the handler is refused.
-    // `peer` is the caller's address, IPv4 written dotted even where it came mapped.
-    std::function<void(int32_t requestId, const std::string& peer)> onConnectionRequest;
     // Everything that has arrived and not been taken yet, as one text.
     std::function<void(const std::string& text)> onDataArrival;
     std::function<void(const std::string& description)> onError;
@@ -61,10 +64,28 @@ public:
     std::function<void()> onClosed;
 };
 
+// One TCP listener on every interface.
+class Listener {
+public:
+    virtual ~Listener() = default;
+
+    // Listens on `port`. A failure arrives as the error event.
+    virtual void listen(uint16_t port) = 0;
+    // Ends the listening, whatever the state.
+    virtual void close() = 0;
+    virtual bool listening() const = 0;
+    virtual SocketTrouble trouble() const = 0;
+
+    // A caller; `peer` is its address, IPv4 written dotted even where it came mapped.
+    std::function<void(IncomingCall& call, const std::string& peer)> onConnectionRequest;
+    std::function<void(const std::string& description)> onError;
+};
+
 class SocketFactory {
 public:
     virtual ~SocketFactory() = default;
-    virtual std::unique_ptr<Socket> create() = 0;
+    virtual std::unique_ptr<Connection> connection() = 0;
+    virtual std::unique_ptr<Listener> listener() = 0;
 };
 
 }  // namespace net

@@ -12,7 +12,9 @@
 #include "lobby/troubles.h"
 
 using namespace lobby;
+using testing_support::Fake;
 using testing_support::FakeSocket;
+using testing_support::Request;
 using testing_support::FieldUnderTest;
 using testing_support::Machine;
 using testing_support::ShownBox;
@@ -21,8 +23,6 @@ using testing_support::TwoMachines;
 namespace {
 
 using Box = std::pair<std::string, std::string>;  // title, text
-
-FakeSocket& Fake(net::Socket& s) { return static_cast<FakeSocket&>(s); }
 
 void Replace(std::string& text, const std::string& what, const std::string& with) {
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
@@ -120,9 +120,9 @@ std::set<Box> EveryBoxOfTheProgram() {
         Machine m;
         net::HostSide& host = m.Form1Game();
         m.hosting().PlayWithoutTheBarracks();
-        host.WinsockListen().onConnectionRequest(1, "10.0.0.2");
+        Request(host.WinsockListen(), 1, "10.0.0.2");
         Fake(host.WinsockPlayA()).fail(net::SocketTrouble::Other, "DESCRIPTION");
-        host.WinsockListen().onConnectionRequest(2, "10.0.0.2");
+        Request(host.WinsockListen(), 2, "10.0.0.2");
         Fake(host.WinsockPlayA()).farEndCloses();
         for (int tick = 0; tick < 3; ++tick) m.Form1().serverTimer.fire();
         net::ClientSide& client = m.Form2Game();

@@ -18,7 +18,7 @@ TEST(FindingEachOther, TheHostIsToldItsAddressesAndWhoComesAndGoes) {
     m.frmNetgame().HostClick();  // already hosting: nothing new
     EXPECT_EQ(server.txtChats.text(), told);
 
-    m.hosting().wskListenPlayer()->onConnectionRequest(1, "10.0.0.2");
+    testing_support::Request(*m.hosting().wskListenPlayer(), 1, "10.0.0.2");
     m.chatSocket(server).farEndCloses();
     const std::string comeAndGone = told + "** A player came in from 10.0.0.2.\r\n" +
                                     "** A game for two goes on from your field as it stands; press Down on the field "

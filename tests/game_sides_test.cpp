@@ -10,7 +10,9 @@
 using namespace net;
 using field::FieldWindow;
 using field::Role;
+using testing_support::FakeListener;
 using testing_support::FakeSocket;
+using testing_support::Request;
 using testing_support::FakeSockets;
 using testing_support::FieldFixture;
 using testing_support::SideUnderTest;
@@ -22,15 +24,15 @@ using State = lobby::NetworkSession::State;
 struct Host : SideUnderTest<HostSide> {
     Host() : SideUnderTest(Role::Host) {}
     FakeSocket& playA() { return channel(); }
-    FakeSocket& listener() { return static_cast<FakeSocket&>(side.WinsockListen()); }
+    FakeListener& listener() { return static_cast<FakeListener&>(side.WinsockListen()); }
     FakeSocket& chat() { return static_cast<FakeSocket&>(hosting().wskPlayer()); }
-    void request(int32_t id, const std::string& peer = "10.0.0.2") { listener().onConnectionRequest(id, peer); }
+    void request(int32_t id, const std::string& peer = "10.0.0.2") { listener().request(id, peer); }
     // As the hosting player gets to a game: "net", Host!, the player from 10.0.0.2 comes
     // into The Barracks, and its "b" arrives (it answered this side's challenge).
     void meet() {
         form.NetCommand();
         frmNetgame().HostClick();
-        static_cast<FakeSocket&>(*hosting().wskListenPlayer()).onConnectionRequest(1, "10.0.0.2");
+        Request(*hosting().wskListenPlayer(), 1, "10.0.0.2");
     }
     void begin() { chat().arrive("b"); }
     // A first game, played over request 1 and ended on this side.
@@ -260,7 +262,7 @@ TEST(GameSides, ATroubleOfTheGameConnectionIsOneBoxAndChangesNothing) {
         if (!host) m.joining().PlayWithoutTheBarracks("10.0.0.1");
         const int16_t maxPlayers = form.play.MaxPlayers;
         const bool shown = form.shown();
-        net::Socket& channel = host ? m.Form1Game().WinsockPlayA() : m.Form2Game().WinsockPlayB();
+        net::Connection& channel = host ? m.Form1Game().WinsockPlayA() : m.Form2Game().WinsockPlayB();
         c.trouble(static_cast<FakeSocket&>(channel));
         ASSERT_EQ(m.boxes.shown.size(), 1u);
         EXPECT_EQ(m.boxes.shown[0].text, c.text);

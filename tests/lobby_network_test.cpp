@@ -91,7 +91,7 @@ struct Lobby : ::testing::Test {
         challenger.ChallengeClick();
         ASSERT_TRUE(WaitUntil([&] { return answerer.cmdChallenge.caption == "Ready"; }));
         EXPECT_EQ(answerer.lblChallengeState.caption, "Are you ready?");
-        net::Socket& chat = hosting->hosting().wskPlayer();
+        net::Connection& chat = hosting->hosting().wskPlayer();
         const auto deliver = chat.onDataArrival;
         std::vector<std::string> held;
         if (gameConnectionFirst)

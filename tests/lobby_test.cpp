@@ -5,7 +5,9 @@
 #include "lobby/troubles.h"
 
 using namespace lobby;
+using testing_support::Fake;
 using testing_support::FakeSocket;
+using testing_support::Request;
 using testing_support::FakeSockets;
 using testing_support::Machine;
 using testing_support::TwoMachines;
@@ -20,10 +22,10 @@ TEST(NetGameDialog, HostListensAndShowsTheSecondShip) {
     ASSERT_NE(m.hosting().wskListenPlayer(), nullptr);
     EXPECT_TRUE(m.hosting().wskListenPlayer()->listening());
     EXPECT_TRUE(m.frmChatS().shown());
-    const size_t sockets = m.sockets.made.size();
+    const int sockets = m.sockets.made;
     m.frmNetgame().HostClick();  // already listening: only shows the lobby again
-    EXPECT_EQ(m.sockets.made.size(), sockets);
-    EXPECT_EQ(static_cast<FakeSocket*>(m.hosting().wskListenPlayer())->closes, 0);
+    EXPECT_EQ(m.sockets.made, sockets);
+    EXPECT_EQ(Fake(*m.hosting().wskListenPlayer()).closes, 0);
 }
 
 TEST(NetGameDialog, ConnectWithAndWithoutAddress) {
@@ -186,11 +188,11 @@ TEST(ChatLobby, HostingPlayerChallengesAndAGameEndsOnBothSides) {
 TEST(ChatLobby, SecondChatConnectionIsRefused) {
     Machine m;
     m.frmNetgame().HostClick();
-    net::Socket& listener = *m.hosting().wskListenPlayer();
-    listener.onConnectionRequest(1, "10.0.0.2");
+    net::Listener& listener = *m.hosting().wskListenPlayer();
+    Request(listener, 1, "10.0.0.2");
     EXPECT_EQ(m.chatSocket(m.frmChatS()).acceptedRequest, 1);
     EXPECT_EQ(m.hosting().peerAddress(), "10.0.0.2");
-    listener.onConnectionRequest(2, "10.0.0.3");
+    Request(listener, 2, "10.0.0.3");
     EXPECT_EQ(m.chatSocket(m.frmChatS()).acceptedRequest, 1);
     EXPECT_EQ(m.hosting().peerAddress(), "10.0.0.2");
 }
@@ -200,21 +202,21 @@ TEST(Windows, TheGameChannelTakesOnlyTheChatPeer) {
     Machine m;
     m.Form1().NetCommand();
     m.frmNetgame().HostClick();
-    m.hosting().wskListenPlayer()->onConnectionRequest(1, "10.0.0.2");
+    Request(*m.hosting().wskListenPlayer(), 1, "10.0.0.2");
     m.chatSocket(m.frmChatS()).arrive("b");  // the other player answered Ready
     FakeSocket& playA = static_cast<FakeSocket&>(m.Form1Game().WinsockPlayA());
-    m.Form1Game().WinsockListen().onConnectionRequest(7, "10.0.0.9");
+    Request(m.Form1Game().WinsockListen(), 7, "10.0.0.9");
     EXPECT_EQ(playA.acceptedRequest, 0);
     EXPECT_FALSE(m.Form1().Timer1.enabled());
-    m.Form1Game().WinsockListen().onConnectionRequest(8, "10.0.0.2");
+    Request(m.Form1Game().WinsockListen(), 8, "10.0.0.2");
     EXPECT_EQ(playA.acceptedRequest, 8);
     EXPECT_TRUE(m.Form1().Timer1.enabled());
     // The chat peer leaves; the game port still takes only that machine.
     m.chatSocket(m.frmChatS()).farEndCloses();
     playA.farEndCloses();
-    m.Form1Game().WinsockListen().onConnectionRequest(9, "10.0.0.9");
+    Request(m.Form1Game().WinsockListen(), 9, "10.0.0.9");
     EXPECT_EQ(playA.acceptedRequest, 8);
-    m.Form1Game().WinsockListen().onConnectionRequest(10, "10.0.0.2");
+    Request(m.Form1Game().WinsockListen(), 10, "10.0.0.2");
     EXPECT_EQ(playA.acceptedRequest, 10);
 }
 

@@ -387,7 +387,7 @@ namespace {
 
 // Dribbles `text` from the peer a byte every 2 ms while the field runs, and gives back
 // the pieces its socket took, each as it came, in order. Nothing is lost or added.
-std::vector<std::string> Dribble(RawPeer& peer, net::Socket& socket, field::FieldWindow& form,
+std::vector<std::string> Dribble(RawPeer& peer, net::Connection& socket, field::FieldWindow& form,
                                  const std::string& text, const char* what) {
     std::vector<std::string> pieces;
     const auto handler = socket.onDataArrival;

@@ -8,15 +8,15 @@
 #include "machine.h"
 
 using namespace lobby;
+using testing_support::Fake;
 using testing_support::FakeSocket;
+using testing_support::Request;
 using testing_support::Machine;
 
 namespace {
 
 enum class Step { SinglePlay, Dialog, Connecting, Lobby, Game, AfterGame };
 const char* const kStepNames[] = {"single play", "dialog", "connecting", "lobby", "game", "after a game"};
-
-FakeSocket& Fake(net::Socket& s) { return static_cast<FakeSocket&>(s); }
 
 // Two machines on the road of a game for two, up to a step; what one sends or closes
 // reaches the other when the test settles them.
@@ -39,14 +39,14 @@ struct Road {
         joining.frmNetgame().txtAddress.setText("10.0.0.1");
         joining.frmNetgame().ConnectClick();
         if (to == Step::Connecting) return;
-        hosting.hosting().wskListenPlayer()->onConnectionRequest(1, "10.0.0.2");
+        Request(*hosting.hosting().wskListenPlayer(), 1, "10.0.0.2");
         chatC().completeConnect();
         if (to == Step::Lobby) return;
         hosting.frmChatS().ChallengeClick();
         settle();
         joining.frmChatC().ChallengeClick();  // Ready
         settle();
-        hosting.Form1Game().WinsockListen().onConnectionRequest(2, "10.0.0.2");
+        Request(hosting.Form1Game().WinsockListen(), 2, "10.0.0.2");
         playB().completeConnect();
         if (to == Step::Game) return;
         hosting.Form1Game().EndHostGame();
@@ -93,7 +93,7 @@ void ExpectNoDeadEnd(Machine& m, const char* machine) {
         EXPECT_TRUE(host.shown()) << "a game for two on the hidden host field";
     }
     field::FieldWindow& client = m.Form2();
-    net::Socket& playB = m.Form2Game().WinsockPlayB();
+    net::Connection& playB = m.Form2Game().WinsockPlayB();
     if (client.Timer1.enabled() && (playB.connected() || playB.connecting())) {
         EXPECT_TRUE(client.shown()) << "a game for two on the hidden client field";
         EXPECT_FALSE(m.frmNetgame().shown()) << "the net game dialog over a game for two";

@@ -18,11 +18,11 @@ using namespace testing_support;
 namespace {
 
 struct Pair : ::testing::Test {
-    app::PendingRequests pending;
-    app::QtSocket listener{nullptr, pending}, server{nullptr, pending}, client{nullptr, pending};
+    app::QtListener listener{nullptr};
+    app::QtConnection server{nullptr}, client{nullptr};
     uint16_t port = FreePort();
     void SetUp() override {
-        listener.onConnectionRequest = [this](int32_t id, const std::string&) { server.accept(id); };
+        listener.onConnectionRequest = [this](net::IncomingCall& call, const std::string&) { server.accept(call); };
         listener.listen(port);
         client.connect("127.0.0.1", port, 0);
         ASSERT_TRUE(WaitUntil([&] { return server.connected() && client.connected(); }));
@@ -62,8 +62,8 @@ TEST_F(Pair, ALongStreamArrivesInBoundedPiecesAllOfItInOrderBeforeTheClose) {
     server.close();
     ASSERT_TRUE(LoopUntil([&] { return closed; }));
     EXPECT_FALSE(arrivalAfterClose);
-    EXPECT_LE(largest, static_cast<size_t>(app::QtSocket::kBytesPerArrival));
-    EXPECT_GE(pieces, sent.size() / app::QtSocket::kBytesPerArrival);
+    EXPECT_LE(largest, static_cast<size_t>(app::QtConnection::kBytesPerArrival));
+    EXPECT_GE(pieces, sent.size() / app::QtConnection::kBytesPerArrival);
     EXPECT_EQ(got.size(), sent.size());
     EXPECT_TRUE(got == sent) << "the stream came changed or out of order";
 }
@@ -95,7 +95,7 @@ TEST_F(Pair, AnArrivalWaitingInABoxIsNotEnteredAgain) {
 TEST_F(Pair, BothEndsHaveLowDelaySet) {
     // The channel has no framing: the kernel must not hold a small text back to join it
     // with the next.
-    for (app::QtSocket* end : {&server, &client}) {
+    for (app::QtConnection* end : {&server, &client}) {
         QTcpSocket* connection = nullptr;
         for (QTcpSocket* s : end->findChildren<QTcpSocket*>())
             if (s->state() == QAbstractSocket::ConnectedState) connection = s;
@@ -111,11 +111,11 @@ TEST_F(Pair, BothEndsHaveLowDelaySet) {
 TEST_F(Pair, SendsWhileNotConnectedAreDropped) {
     // A send made while the connection is still being made is dropped, not kept for
     // once it is open; one after the close goes nowhere.
-    app::QtSocket early(nullptr, pending), earlyServer(nullptr, pending);
+    app::QtConnection early(nullptr), earlyServer(nullptr);
     std::vector<std::string> got, earlyGot;
     server.onDataArrival = [&](const std::string& t) { got.push_back(t); };
     earlyServer.onDataArrival = [&](const std::string& t) { earlyGot.push_back(t); };
-    listener.onConnectionRequest = [&](int32_t id, const std::string&) { earlyServer.accept(id); };
+    listener.onConnectionRequest = [&](net::IncomingCall& call, const std::string&) { earlyServer.accept(call); };
     early.connect("127.0.0.1", port, 0);
     ASSERT_TRUE(early.connecting());
     early.send("too soon");
@@ -124,7 +124,7 @@ TEST_F(Pair, SendsWhileNotConnectedAreDropped) {
     ASSERT_TRUE(WaitUntil([&] { return !earlyGot.empty(); }));
     client.close();
     client.send("lost");
-    app::QtSocket never(nullptr, pending);
+    app::QtConnection never(nullptr);
     never.send("nowhere");
     EXPECT_FALSE(never.connected());
     ASSERT_TRUE(WaitUntil([&] { return !server.connected(); }));
@@ -133,17 +133,16 @@ TEST_F(Pair, SendsWhileNotConnectedAreDropped) {
     EXPECT_TRUE(got.empty());
 }
 
-TEST(QtSocket, ARequestNobodyAcceptsIsTurnedAway) {
-    app::PendingRequests pending;
-    app::QtSocket listener(nullptr, pending);
+TEST(QtSockets, ARequestNobodyAcceptsIsTurnedAway) {
+    app::QtListener listener(nullptr);
     int requests = 0;
-    listener.onConnectionRequest = [&](int32_t, const std::string& peer) {
+    listener.onConnectionRequest = [&](net::IncomingCall&, const std::string& peer) {
         ++requests;
         EXPECT_EQ(peer, "127.0.0.1");
     };
     const uint16_t port = FreePort();
     listener.listen(port);
-    app::QtSocket caller(nullptr, pending);
+    app::QtConnection caller(nullptr);
     caller.connect("127.0.0.1", port, 0);
     ASSERT_TRUE(WaitUntil([&] { return requests == 1; }));
     ASSERT_TRUE(WaitUntil([&] { return !caller.connected() && !caller.connecting(); }));
@@ -152,25 +151,24 @@ TEST(QtSocket, ARequestNobodyAcceptsIsTurnedAway) {
 
 // A listener that turns away the callers it does not want; `accepting` it takes.
 struct Doorman {
-    app::PendingRequests pending;
-    app::QtSocket listener{nullptr, pending}, taken{nullptr, pending};
+    app::QtListener listener{nullptr};
+    app::QtConnection taken{nullptr};
     uint16_t port = FreePort();
     int requests = 0;
     std::function<bool()> accepting = [] { return false; };
     Doorman() {
-        listener.onConnectionRequest = [this](int32_t id, const std::string&) {
+        listener.onConnectionRequest = [this](net::IncomingCall& call, const std::string&) {
             ++requests;
-            if (accepting()) taken.accept(id);
+            if (accepting()) taken.accept(call);
         };
         listener.listen(port);
     }
 };
 
-TEST(QtSocket, ACallerTurnedAwayTriesAgainWhileItMay) {
-    app::PendingRequests pending;
+TEST(QtSockets, ACallerTurnedAwayTriesAgainWhileItMay) {
     Doorman door;
     door.accepting = [&] { return door.requests >= 3; };
-    app::QtSocket caller(nullptr, pending);
+    app::QtConnection caller(nullptr);
     int turnedAway = 0, errors = 0;
     caller.onTurnedAway = [&] { ++turnedAway; };
     caller.onError = [&](const std::string&) { ++errors; };
@@ -182,10 +180,9 @@ TEST(QtSocket, ACallerTurnedAwayTriesAgainWhileItMay) {
     EXPECT_EQ(errors, 0);
 }
 
-TEST(QtSocket, ACallerTurnedAwayPastItsRetryTimeIsTold) {
-    app::PendingRequests pending;
+TEST(QtSockets, ACallerTurnedAwayPastItsRetryTimeIsTold) {
     Doorman door;
-    app::QtSocket caller(nullptr, pending);
+    app::QtConnection caller(nullptr);
     int turnedAway = 0, errors = 0;
     caller.onTurnedAway = [&] { ++turnedAway; };
     caller.onError = [&](const std::string&) { ++errors; };
@@ -214,9 +211,8 @@ TEST_F(Pair, AFarEndThatClosesAfterSpeakingIsNotATurningAway) {
     EXPECT_EQ(errors, 0);
 }
 
-TEST(QtSocket, ListeningOnATakenPortRaisesTheError) {
-    app::PendingRequests pending;
-    app::QtSocket first(nullptr, pending), second(nullptr, pending);
+TEST(QtSockets, ListeningOnATakenPortRaisesTheError) {
+    app::QtListener first(nullptr), second(nullptr);
     std::string error;
     second.onError = [&](const std::string& d) { error = d; };
     const uint16_t port = FreePort();

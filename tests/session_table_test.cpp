@@ -42,8 +42,8 @@ std::string Shown(Machine& m) {
 
 // Each state as the player reaches it, from a fresh machine.
 void Reach(Machine& m, LobbyRole role, State state) {
-    const auto cameIn = [&] { m.hosting().wskListenPlayer()->onConnectionRequest(1, "10.0.0.2"); };
-    const auto gameTaken = [&] { m.Form1Game().WinsockListen().onConnectionRequest(2, "10.0.0.2"); };
+    const auto cameIn = [&] { Request(*m.hosting().wskListenPlayer(), 1, "10.0.0.2"); };
+    const auto gameTaken = [&] { Request(m.Form1Game().WinsockListen(), 2, "10.0.0.2"); };
     if (role == H) {
         if (state == State::Closed) return;
         m.Form1().NetCommand();
@@ -85,15 +85,15 @@ const std::map<LobbyRole, std::vector<State>> kReached = {
 };
 
 // What each event carries in the walk.
-lobby::SessionEventData DataOf(Event event) {
+lobby::SessionEventData DataOf(Event event, FakeCall& call) {
     lobby::SessionEventData d;
     switch (event) {
     case Event::ConnectClicked:
     case Event::PlayDirect: d.text = "10.0.0.1"; break;
     case Event::ChatLine: d.text = "bo: hi\r\n"; break;
     case Event::ChatFailed: d.text = "TROUBLE"; break;
-    case Event::CameIn: d.peer = "10.0.0.3", d.requestId = 5; break;
-    case Event::GameAsked: d.peer = "10.0.0.2", d.requestId = 6; break;
+    case Event::CameIn: d.peer = "10.0.0.3", d.call = &call; break;
+    case Event::GameAsked: d.peer = "10.0.0.2", d.call = &call; break;
     default: break;
     }
     return d;
@@ -261,7 +261,8 @@ TEST(NetworkSession, TheTableWalkedWhole) {
                 const size_t chatSent = Chat(m, role).sent.size(), gameSent = Game(m, role).sent.size();
                 const std::string transcript = LobbyOf(m, role).txtChats.text();
 
-                const bool accepted = session.Handle(event, DataOf(event));
+                FakeCall call(5);
+                const bool accepted = session.Handle(event, DataOf(event, call));
 
                 const Taken* row = nullptr;
                 for (const Taken& t : kTaken)

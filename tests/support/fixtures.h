@@ -91,17 +91,28 @@ private:
     field::FieldWindow& field_;
 };
 
-// An in-memory socket: records what is sent, and lets a test raise its events.
-class FakeSocket : public net::Socket {
+// A caller as an in-memory listener raises it, by its number.
+struct FakeCall : net::IncomingCall {
+    explicit FakeCall(int32_t n) : id(n) {}
+    int32_t id;
+    bool taken = false;
+};
+
+// An in-memory connection: records what is sent, and lets a test raise its events.
+class FakeSocket : public net::Connection {
 public:
     std::vector<std::string> sent;
-    bool isConnected = false, isListening = false, isConnecting = false;
+    bool isConnected = false, isConnecting = false;
     int closes = 0;
     std::string connectedTo;
     uint16_t port = 0;
     int acceptedRequest = 0;
-    void listen(uint16_t p) override { isListening = true; port = p; }
-    void accept(int32_t id) override { acceptedRequest = id; isConnected = true; }
+    void accept(net::IncomingCall& call) override {
+        auto& c = static_cast<FakeCall&>(call);
+        c.taken = true;
+        acceptedRequest = c.id;
+        isConnected = true;
+    }
     void connect(const std::string& host, uint16_t p, int) override {
         connectedTo = host;
         port = p;
@@ -112,10 +123,9 @@ public:
     }
     void close() override {
         ++closes;
-        isConnected = isListening = isConnecting = false;
+        isConnected = isConnecting = false;
     }
     bool connected() const override { return isConnected; }
-    bool listening() const override { return isListening; }
     bool connecting() const override { return isConnecting; }
     net::SocketTrouble lastTrouble = net::SocketTrouble::Other;
     net::SocketTrouble trouble() const override { return lastTrouble; }
@@ -136,15 +146,56 @@ public:
     }
 };
 
-class FakeSockets : public net::SocketFactory {
+// An in-memory listener.
+class FakeListener : public net::Listener {
 public:
-    std::vector<FakeSocket*> made;
-    std::unique_ptr<net::Socket> create() override {
-        auto s = std::make_unique<FakeSocket>();
-        made.push_back(s.get());
-        return s;
+    bool isListening = false;
+    uint16_t port = 0;
+    int closes = 0;
+    void listen(uint16_t p) override {
+        isListening = true;
+        port = p;
+    }
+    void close() override {
+        ++closes;
+        isListening = false;
+    }
+    bool listening() const override { return isListening; }
+    net::SocketTrouble lastTrouble = net::SocketTrouble::Other;
+    net::SocketTrouble trouble() const override { return lastTrouble; }
+    // A caller from `peer`; true when a connection took it.
+    bool request(int32_t id, const std::string& peer) {
+        FakeCall call(id);
+        if (onConnectionRequest) onConnectionRequest(call, peer);
+        return call.taken;
+    }
+    void fail(net::SocketTrouble kind, const std::string& description) {
+        lastTrouble = kind;
+        isListening = false;
+        if (onError) onError(description);
     }
 };
+
+// A request raised on the in-memory listener behind `listener`.
+inline bool Request(net::Listener& listener, int32_t id, const std::string& peer) {
+    return static_cast<FakeListener&>(listener).request(id, peer);
+}
+
+class FakeSockets : public net::SocketFactory {
+public:
+    int made = 0;  // listeners and connections, all told
+    std::unique_ptr<net::Connection> connection() override {
+        ++made;
+        return std::make_unique<FakeSocket>();
+    }
+    std::unique_ptr<net::Listener> listener() override {
+        ++made;
+        return std::make_unique<FakeListener>();
+    }
+};
+
+inline FakeSocket& Fake(net::Connection& c) { return static_cast<FakeSocket&>(c); }
+inline FakeListener& Fake(net::Listener& l) { return static_cast<FakeListener&>(l); }
 
 // A field window whose rule phases a test may drive one at a time.
 class RulesUnderTest : public field::FieldWindow {

@@ -103,7 +103,7 @@ struct TwoMachines {
         joining.Form1().NetCommand();
         joining.frmNetgame().txtAddress.setText("10.0.0.1");
         joining.frmNetgame().ConnectClick();
-        static_cast<FakeSocket&>(*hosting.hosting().wskListenPlayer()).onConnectionRequest(1, "10.0.0.2");
+        Request(*hosting.hosting().wskListenPlayer(), 1, "10.0.0.2");
         joining.chatSocket(joining.frmChatC()).completeConnect();
     }
     // Delivers everything sent so far, in both directions, until nothing is left.
