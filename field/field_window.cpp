@@ -223,7 +223,7 @@ void FieldWindow::NetCommand() {
     if (ended_) return;
     Timer1.stop();
     serverTimer.stop();
-    if (showNetGame) showNetGame();
+    if (services_.commands) services_.commands->ShowNetGame();
 }
 
 }  // namespace field

@@ -24,10 +24,21 @@ namespace field {
 
 enum class Role { Host, Client };
 
+// What a field's commands ask of the program beyond the field.
+class FieldCommands {
+public:
+    // "net": the net game dialog opens.
+    virtual void ShowNetGame() = 0;
+
+protected:
+    ~FieldCommands() = default;
+};
+
 struct FieldServices {
     ui::MessageBoxes& boxes;
     ui::Random& random;
     ui::ProcessEnd& processEnd;
+    FieldCommands* commands = nullptr;  // none: "net" only stops the field
 };
 
 using ui::kKeyDown;
@@ -80,8 +91,6 @@ public:
     // The network side of a game; null gives single play's, which drops everything.
     void setNetwork(FieldNetwork* network) { network_ = network ? network : &noNetwork_; }
     void setHostNetwork(HostNetwork* network) { hostNetwork_ = network ? network : &noNetwork_; }
-    // The "net" command's hand-over to the net game dialog.
-    std::function<void()> showNetGame;
 
     // The designed frame, never the window manager's: client area plus 90 x 375 twips.
     float FieldWidth() const { return static_cast<float>(clientWidth + 90); }

@@ -2,11 +2,12 @@
 
 namespace lobby {
 
-ChatLobby::ChatLobby(LobbyRole role_, ui::MessageBoxes& boxes)
+ChatLobby::ChatLobby(LobbyRole role_, ui::MessageBoxes& boxes, LobbyCommands& commands)
     : ui::Window(role_ == LobbyRole::Server ? "The Barracks Server" : "The Barracks Client",
                  ui::FrameKind::FixedSingle, 7305, role_ == LobbyRole::Server ? 3045 : 2985),
       role(role_),
-      boxes_(boxes) {
+      boxes_(boxes),
+      commands_(commands) {
     add(txtChats).place(240, 120, 6855, 1815);
     txtChats.multiLine = true;
     txtChats.readOnly = true;
@@ -30,7 +31,14 @@ ChatLobby::ChatLobby(LobbyRole role_, ui::MessageBoxes& boxes)
     cmdChallenge.onClick = [this] { ChallengeClick(); };
     setFocusOrder({&txtInput, &cmdSend, &cmdChallenge, &txtChats, &txtName});
     onCloseRequest = [this] { Leave(); };
-    if (!isServer()) addTimer(connectBound);
+    txtName.onEdited = [this] { commands_.HandleEdited(); };
+    if (!isServer()) {
+        addTimer(connectBound);
+        connectBound.onTick = [this] {
+            connectBound.stop();
+            commands_.ConnectBoundPassed();
+        };
+    }
 }
 
 void ChatLobby::SendClick() {
@@ -38,16 +46,16 @@ void ChatLobby::SendClick() {
         boxes_.show(*this, "you need a handle.", "hey!", ui::BoxButtons::Ok);
         return;
     }
-    if (commands_) commands_->Say(txtName.text(), txtInput.text());
+    commands_.Say(txtName.text(), txtInput.text());
     txtInput.setText("");
 }
 
 void ChatLobby::ChallengeClick() {
-    if (commands_) commands_->ChallengeOrReady();
+    commands_.ChallengeOrReady();
 }
 
 void ChatLobby::Leave() {
-    if (commands_) commands_->Leave();
+    commands_.Leave();
 }
 
 void ChatLobby::FreshHandshake() {

@@ -22,6 +22,10 @@ public:
     virtual void ChallengeOrReady() = 0;
     // The frame's close: this machine leaves The Barracks.
     virtual void Leave() = 0;
+    // The player changed the handle.
+    virtual void HandleEdited() = 0;
+    // frmChatC: the connect bound has passed without the chat connection opening.
+    virtual void ConnectBoundPassed() = 0;
 
 protected:
     ~LobbyCommands() = default;
@@ -36,7 +40,9 @@ public:
     // How long Connect! waits for the hosting machine to answer before it gives up.
     static constexpr int kConnectBoundSeconds = 10;
 
-    ChatLobby(LobbyRole role, ui::MessageBoxes& boxes);
+    // What the lobby's player does goes to `commands`, which may come into being after
+    // the lobby but before its first event.
+    ChatLobby(LobbyRole role, ui::MessageBoxes& boxes, LobbyCommands& commands);
 
     const LobbyRole role;
     bool isServer() const { return role == LobbyRole::Server; }
@@ -50,8 +56,6 @@ public:
     ui::Button cmdChallenge;
     // frmChatC: runs from Connect! until the chat connection is open.
     ui::Timer connectBound{kConnectBoundSeconds * 1000};
-
-    void setCommands(LobbyCommands& commands) { commands_ = &commands; }
 
     // The player's clicks and the frame's close.
     void SendClick();
@@ -69,10 +73,15 @@ public:
     void HideChallenge() { cmdChallenge.visible = false; }
     void SayPlaying() { lblChallengeState.caption = "you are playing"; }
     void SayNobodyHere();
+    // The handle as typed.
+    std::string handle() const { return txtName.text(); }
+    // frmChatC: the bound on Connect!'s wait starts, or stops.
+    void StartConnectBound() { connectBound.start(); }
+    void StopConnectBound() { connectBound.stop(); }
 
 private:
     ui::MessageBoxes& boxes_;
-    LobbyCommands* commands_ = nullptr;
+    LobbyCommands& commands_;
 };
 
 }  // namespace lobby

@@ -155,7 +155,6 @@ NetworkSession::NetworkSession(LobbyRole role_, SessionViews views, net::SocketF
       boxes_(boxes),
       programFile_(std::move(programFile)),
       player_(sockets.connection()) {
-    views_.lobby.setCommands(*this);
     player_->onDataArrival = [this](const std::string& text) { DataArrival(text); };
     player_->onClosed = [this] { Handle(Event::OtherLeft); };
     if (hosting()) {
@@ -170,7 +169,6 @@ NetworkSession::NetworkSession(LobbyRole role_, SessionViews views, net::SocketF
                  ui::kProgramTitle);
         };
         hostSide_ = std::make_unique<net::HostSide>(views_.field, *this, sockets, ports_.game);
-        views_.lobby.txtName.onEdited = [this] { announceHosting(); };
         network_.onTrouble = [this](const std::string& line) { views_.lobby.AddToTranscript(OwnLine(line)); };
     } else {
         player_->onError = [this](const std::string& description) {
@@ -182,10 +180,6 @@ NetworkSession::NetworkSession(LobbyRole role_, SessionViews views, net::SocketF
                                            " turned you away: two players are there already."));
         };
         player_->onConnected = [this] { Handle(Event::ChatOpened); };
-        views_.lobby.connectBound.onTick = [this] {
-            views_.lobby.connectBound.stop();
-            Handle(Event::NoAnswer);
-        };
         clientSide_ = std::make_unique<net::ClientSide>(views_.field, *this, sockets, ports_.game);
     }
 }
@@ -279,7 +273,7 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
         reader_.reset();
         views_.lobby.FreshHandshake();
         views_.lobby.AddToTranscript(OwnLine("Connecting to " + ShownAddress(address_) + " ..."));
-        views_.lobby.connectBound.start();
+        views_.lobby.StartConnectBound();
         player_->connect(address_, ports_.chat);
         views_.field.StartNetworkGame();
         views_.Form1.setShown(!views_.Form1.shown());
@@ -288,7 +282,7 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
     // Lines of the program's own say what goes on while the chat connection is being
     // made; none of them goes on the wire.
     case Action::Connected:
-        views_.lobby.connectBound.stop();
+        views_.lobby.StopConnectBound();
         views_.lobby.AddToTranscript(OwnLine("Connected to " + ShownAddress(address_) + "."));
         break;
     case Action::ConnectFailed: connectFailed(data.text); break;
@@ -360,7 +354,7 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
         break;
     case Action::LeaveJoining:
         player_->close();
-        views_.lobby.connectBound.stop();
+        views_.lobby.StopConnectBound();
         if (InGame(from)) endGame(false);
         backToTheDialog();
         break;
@@ -412,11 +406,11 @@ void NetworkSession::takePeer(const SessionEventData& data) {
 
 // Published under the handle once typed, renamed as it changes.
 void NetworkSession::announceHosting() {
-    if (listenPlayer_->listening()) network_.announce(views_.lobby.txtName.text(), ports_.chat);
+    if (listenPlayer_->listening()) network_.announce(views_.lobby.handle(), ports_.chat);
 }
 
 void NetworkSession::connectFailed(const std::string& text) {
-    views_.lobby.connectBound.stop();
+    views_.lobby.StopConnectBound();
     tell(text, ui::kProgramTitle);
     backToTheDialog();
 }
@@ -449,7 +443,7 @@ void NetworkSession::startGame(bool again) {
         views_.field.StartNetworkGame();
         views_.field.show();
         views_.field.takeKeyboard();
-        views_.field.Timer1.start();
+        views_.field.RunField();
     }
 }
 

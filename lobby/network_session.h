@@ -161,6 +161,10 @@ public:
     void Say(const std::string& handle, const std::string& line) override;
     void ChallengeOrReady() override;
     void Leave() override;
+    void HandleEdited() override {
+        if (hosting()) announceHosting();
+    }
+    void ConnectBoundPassed() override { Handle(Event::NoAnswer); }
 
     // What the game side tells.
     void GameAsked(net::IncomingCall& call, const std::string& peer) override;

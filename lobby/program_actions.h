@@ -19,6 +19,8 @@ public:
     virtual bool JoinUnderWay() const = 0;
     virtual void ShowJoining() = 0;
     virtual void Join(const std::string& address, bool thisMachine) = 0;
+    // The dialog's frame was closed.
+    virtual void DialogClosed() = 0;
     // The hosts found on the local network, and the address joined last.
     virtual LocalNetwork& localNetwork() = 0;
 

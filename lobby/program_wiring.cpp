@@ -10,25 +10,23 @@ ProgramWiring::ProgramWiring(Services services, std::function<void(ui::Window&)>
       form1_(field::Role::Host, fieldServices()),
       form2_(field::Role::Client, fieldServices()),
       netgame_(*this),
-      chatS_(LobbyRole::Server, services_.boxes),
-      chatC_(LobbyRole::Client, services_.boxes),
+      chatS_(LobbyRole::Server, services_.boxes, hostingLink_),
+      chatC_(LobbyRole::Client, services_.boxes, joiningLink_),
       hosting_(LobbyRole::Server, {chatS_, chatC_, form1_, form1_, netgame_}, services_.sockets,
                {services_.chatPort, services_.gamePort}, localNetwork(), services_.boxes, services_.program),
       joining_(LobbyRole::Client, {chatC_, chatS_, form2_, form1_, netgame_}, services_.sockets,
                {services_.chatPort, services_.gamePort}, localNetwork(), services_.boxes, services_.program) {
-    form1_.showNetGame = [this] { netgame_.Open(); };
-    // The dialog only goes, unless it is the last window shown: then the host field
-    // comes back, so that the program always has a window to reach.
-    netgame_.onCloseRequest = [this] {
-        netgame_.hide();
-        if (!AnyWindowShown()) form1_.show();
-    };
     for (ui::Window* window : std::initializer_list<ui::Window*>{&form1_, &form2_, &netgame_, &chatS_, &chatC_})
         if (created_) created_(*window);
 }
 
-field::FieldServices ProgramWiring::fieldServices() const {
-    return {services_.boxes, services_.random, services_.processEnd};
+field::FieldServices ProgramWiring::fieldServices() {
+    return {services_.boxes, services_.random, services_.processEnd, this};
+}
+
+void ProgramWiring::DialogClosed() {
+    netgame_.hide();
+    if (!AnyWindowShown()) form1_.show();
 }
 
 bool ProgramWiring::AnyWindowShown() const {

@@ -33,7 +33,7 @@ struct Services {
     LocalNetwork* localNetwork = nullptr;  // none: nothing published or found
 };
 
-class ProgramWiring : public ProgramActions {
+class ProgramWiring : public ProgramActions, public field::FieldCommands {
 public:
     // `created` is told of each window as it comes into being, for the platform layer
     // to drive its timers and draw it.
@@ -57,17 +57,34 @@ public:
     bool JoinUnderWay() const override { return joining_.joinUnderWay(); }
     void ShowJoining() override { joining_.ShowLobby(); }
     void Join(const std::string& address, bool thisMachine) override { joining_.Join(address, thisMachine); }
+    // The dialog only goes, unless it is the last window shown: then the host field
+    // comes back, so that the program always has a window to reach.
+    void DialogClosed() override;
+    // The field's "net".
+    void ShowNetGame() override { netgame_.Open(); }
 
     // Some window of the program is shown.
     bool AnyWindowShown() const;
     LocalNetwork& localNetwork() override { return services_.localNetwork ? *services_.localNetwork : noNetwork_; }
 
 private:
-    field::FieldServices fieldServices() const;
+    field::FieldServices fieldServices();
+
+    // A lobby's commands go to its session, which is built after the lobby it drives.
+    struct LobbyLink : LobbyCommands {
+        explicit LobbyLink(NetworkSession* s) : session(s) {}
+        NetworkSession* session;
+        void Say(const std::string& handle, const std::string& line) override { session->Say(handle, line); }
+        void ChallengeOrReady() override { session->ChallengeOrReady(); }
+        void Leave() override { session->Leave(); }
+        void HandleEdited() override { session->HandleEdited(); }
+        void ConnectBoundPassed() override { session->ConnectBoundPassed(); }
+    };
 
     Services services_;
     NoLocalNetwork noNetwork_;
     std::function<void(ui::Window&)> created_;
+    LobbyLink hostingLink_{&hosting_}, joiningLink_{&joining_};
     field::FieldWindow form1_, form2_;
     NetGameDialog netgame_;
     ChatLobby chatS_, chatC_;

@@ -51,13 +51,11 @@ TEST(Commands, HelpShowsItsBoxOnly) {
 
 TEST(Commands, NetFreezesTheFieldAndOpensTheDialog) {
     FieldUnderTest c;
-    int dialogs = 0;
-    c.form.showNetGame = [&] { ++dialogs; };
     c.form.lblNetgame.onClick();
     c.form.lblNetgame.onClick();
     EXPECT_FALSE(c.form.Timer1.enabled());
     EXPECT_FALSE(c.form.serverTimer.enabled());
-    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(c.commands.netGames, 2);
     EXPECT_TRUE(c.boxes.shown.empty());
 }
 

@@ -210,11 +210,18 @@ public:
     using FieldWindow::TakePowerup;
 };
 
+// Counts what a field's commands ask of the program.
+struct CountedCommands : field::FieldCommands {
+    int netGames = 0;
+    void ShowNetGame() override { ++netGames; }
+};
+
 struct FieldFixture {
     ScriptedRandom random;
     RecordedBoxes boxes;
     RecordingProcessEnd processEnd;
-    field::FieldServices services() { return {boxes, random, processEnd}; }
+    CountedCommands commands;
+    field::FieldServices services() { return {boxes, random, processEnd, &commands}; }
 };
 
 // The one fixture of the rule tests: a field window of either role with recorded
