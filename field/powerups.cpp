@@ -46,11 +46,7 @@ void FieldWindow::SpawnPowerup(int badge) {
     const float w = b.width();
     const float r = services_.random.nextSingle();
     const int16_t column = number::RoundToInt16(r * FieldWidth() - w);
-    b.setWidth(615);
-    b.setHeight(255);
-    b.visible = true;
-    b.setTop(0);
-    b.setLeft(column);
+    PlacePowerup(badge, column);
     if (networkGameOn()) hostNetwork_->SendPowerupDrop(static_cast<int16_t>(badge), column);
 }
 
