@@ -52,21 +52,18 @@ QSettings& Settings() {
 
 }  // namespace
 
-AvahiLocalNetwork::AvahiLocalNetwork(std::function<void()> afterEvent, uint16_t joinPort)
-    : afterEvent_(std::move(afterEvent)),
-      connectionName_(QStringLiteral("zorbex-avahi-%1").arg(reinterpret_cast<quintptr>(this))),
+AvahiLocalNetwork::AvahiLocalNetwork(uint16_t joinPort)
+    : connectionName_(QStringLiteral("zorbex-avahi-%1").arg(reinterpret_cast<quintptr>(this))),
       joinPort_(joinPort) {
     quiet_.setSingleShot(true);
     quiet_.setInterval(kQuietMs);
     QObject::connect(&quiet_, &QTimer::timeout, this, [this] {
         syncGroup();
-        afterEvent_();
     });
     establishing_.setSingleShot(true);
     establishing_.setInterval(kEstablishedWithinMs);
     QObject::connect(&establishing_, &QTimer::timeout, this, [this] {
         tellTrouble(false);
-        afterEvent_();
     });
     // Opening the bus blocks until the daemon answers, so it happens away from the game's thread.
     connecting_ = std::thread([this] {
@@ -174,7 +171,6 @@ void AvahiLocalNetwork::callOn(const QString& destination, const QString& path, 
                          } else if (failed) {
                              failed();
                          }
-                         afterEvent_();
                      });
 }
 

@@ -45,7 +45,7 @@ class AvahiLocalNetwork : public QObject, public lobby::LocalNetwork {
 public:
     // Hosts are listed only where they publish The Barracks on joinPort, the port a join
     // connects to.
-    AvahiLocalNetwork(std::function<void()> afterEvent, uint16_t joinPort);
+    explicit AvahiLocalNetwork(uint16_t joinPort);
     ~AvahiLocalNetwork() override;
 
     std::vector<std::string> ownAddresses() const override;
@@ -92,7 +92,6 @@ private:
                 const QList<QVariant>& args, std::function<void(const QDBusMessage&)> done,
                 std::function<void()> failed);
 
-    std::function<void()> afterEvent_;
     const QString connectionName_;
     std::thread connecting_;
     std::optional<QDBusConnection> bus_;

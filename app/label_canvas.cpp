@@ -96,8 +96,7 @@ void DrawRing(QPainter& painter, const QRect& r) {
 
 }  // namespace
 
-LabelCanvas::LabelCanvas(QWidget* window, std::function<void()> afterEvent, int zoom)
-    : QWidget(window), afterEvent_(std::move(afterEvent)), zoom_(std::max(zoom, 1)) {
+LabelCanvas::LabelCanvas(QWidget* window, int zoom) : QWidget(window), zoom_(std::max(zoom, 1)) {
     // The canvas paints the window's background itself, under the labels.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
@@ -444,7 +443,6 @@ void LabelCanvas::mouseReleaseEvent(QMouseEvent* event) {
     pressed_ = nullptr;
     if (!pressed || labelAt(event->position().toPoint()) != pressed || !pressed->onClick) return;
     pressed->onClick();
-    afterEvent_();
 }
 
 }  // namespace app

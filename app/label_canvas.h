@@ -27,7 +27,7 @@ namespace app {
 
 class LabelCanvas : public QWidget {
 public:
-    LabelCanvas(QWidget* window, std::function<void()> afterEvent, int zoom = 1);
+    explicit LabelCanvas(QWidget* window, int zoom = 1);
     // Every label drawn anew at a whole multiple of its designed size.
     void setZoom(int zoom);
     int zoom() const { return zoom_; }
@@ -121,7 +121,6 @@ private:
     void scheduleFrame();
     void paintFrame();
 
-    std::function<void()> afterEvent_;
     int zoom_;
     // The fonts chosen at the zoom, by the font at 1 and the text: a sprite that shows and
     // hides again measures nothing.

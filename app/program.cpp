@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QScreen>
 #include <algorithm>
@@ -11,17 +12,20 @@
 namespace app {
 
 Program::Program(ProgramOptions options)
-    : view_(options.withView ? std::make_unique<QtView>([this] { sync(); }) : nullptr),
+    : view_(options.withView ? std::make_unique<QtView>() : nullptr),
       qtBoxes_([this] { sync(); }, [this](const ui::Window& over) { return view_ ? view_->boxOwner(over) : nullptr; }),
-      timers_([this] { sync(); }),
-      sockets_([this] { sync(); }),
-      avahi_([this] { sync(); }, options.chatPort),
+      avahi_(options.chatPort),
       windows_(services(options), [this](ui::Window& w) { adopt(w); }) {
     if (options.gamepads && view_)
         pads_ = std::make_unique<Gamepads>([this]() -> std::pair<QWidget*, QWidget*> {
             if (!windows_.Form1().shown() || !windows_.Form2().shown()) return {};
             return {view_->widgetOf(windows_.Form1()), view_->widgetOf(windows_.Form2())};
         });
+    // The one hook after events: whenever the event loop (the program's, a box's, or a
+    // test's pumping) has handled what came and is about to wait, the drawing catches up
+    // with the model. No adapter is told of it.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &afterEvents_,
+                     [this] { sync(); });
     if (!view_) return;
     if (options.zoom > 0) {
         wantedZoom_ = options.zoom;

@@ -40,7 +40,8 @@ public:
 
     // Start-up: the host field opens and its game runs at once.
     void start();
-    // Brings the drawing in step with the model; runs after every event.
+    // Brings the drawing in step with the model; runs whenever the event loop is about
+    // to wait.
     void sync();
     QtView* view() { return view_.get(); }
     lobby::ProgramWiring& windows() { return windows_; }
@@ -65,6 +66,7 @@ private:
     AvahiLocalNetwork avahi_;
     lobby::ProgramWiring windows_;
     std::unique_ptr<Gamepads> pads_;
+    QObject afterEvents_;  // the hook's connection ends with it, first of all
 };
 
 }  // namespace app

@@ -105,7 +105,6 @@ void QtTimers::attach(ui::Timer& timer) {
     QTimer* q = qtimer.get();
     QObject::connect(q, &QTimer::timeout, [this, &timer] {
         timer.fire();
-        if (afterEvent_) afterEvent_();
     });
     timer.onChange = [q, &timer] {
         if (timer.enabled())

@@ -41,11 +41,9 @@ public:
 // Drives the model's timers with precise Qt timers.
 class QtTimers {
 public:
-    explicit QtTimers(std::function<void()> afterEvent) : afterEvent_(std::move(afterEvent)) {}
     void attach(ui::Timer& timer);
 
 private:
-    std::function<void()> afterEvent_;
     std::vector<std::unique_ptr<QTimer>> timers_;
 };
 

@@ -52,7 +52,7 @@ struct QtIncomingCall : net::IncomingCall {
 
 // ---- the listener ----
 
-QtListener::QtListener(std::function<void()> afterEvent) : afterEvent_(std::move(afterEvent)) {}
+QtListener::QtListener() = default;
 
 QtListener::~QtListener() { close(); }
 
@@ -61,7 +61,6 @@ void QtListener::raiseError(net::SocketTrouble kind, const std::string& descript
     QTimer::singleShot(0, this, [this, kind, description] {
         trouble_ = kind;
         if (onError) onError(description);
-        if (afterEvent_) afterEvent_();
     });
 }
 
@@ -120,7 +119,6 @@ void QtListener::newConnections() {
             call.socket->abort();
             call.socket->deleteLater();
         }
-        if (afterEvent_) afterEvent_();
     }
 }
 
@@ -135,7 +133,7 @@ void QtListener::close() {
 
 // ---- the connection ----
 
-QtConnection::QtConnection(std::function<void()> afterEvent) : afterEvent_(std::move(afterEvent)) {
+QtConnection::QtConnection() {
     retry_.setSingleShot(true);
     QObject::connect(&retry_, &QTimer::timeout, this, [this] { startConnect(); });
 }
@@ -167,7 +165,6 @@ void QtConnection::adopt(QTcpSocket* socket) {
         openedFor_.start();
         socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         if (onConnected) onConnected();
-        if (afterEvent_) afterEvent_();
     });
     QObject::connect(socket_, &QTcpSocket::readyRead, this, [this] { readPending(); });
     QObject::connect(socket_, &QTcpSocket::errorOccurred, this, [this] { socketError(); });
@@ -220,7 +217,6 @@ void QtConnection::socketError() {
         if (state_ == State::Dialing) state_ = State::Closed;
         if (onError) onError(description);
     }
-    if (afterEvent_) afterEvent_();
 }
 
 void QtConnection::retryOrReport(const std::function<void()>& report) {
@@ -242,7 +238,6 @@ void QtConnection::readPending() {
     const QByteArray bytes = socket_->read(kBytesPerArrival);
     if (!bytes.isEmpty() && state_ == State::Dialed) state_ = State::Talking;
     if (!bytes.isEmpty() && onDataArrival) onDataArrival(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
-    if (afterEvent_) afterEvent_();
     reading_ = false;
     // One continuation at most waits: Qt's own notices of new bytes come besides it.
     if (socket_ && socket_->bytesAvailable() > 0 && !readQueued_) {
@@ -277,8 +272,8 @@ bool QtConnection::connected() const {
 
 bool QtConnection::connecting() const { return state_ == State::Dialing || state_ == State::Redialing; }
 
-std::unique_ptr<net::Connection> QtSocketFactory::connection() { return std::make_unique<QtConnection>(afterEvent_); }
+std::unique_ptr<net::Connection> QtSocketFactory::connection() { return std::make_unique<QtConnection>(); }
 
-std::unique_ptr<net::Listener> QtSocketFactory::listener() { return std::make_unique<QtListener>(afterEvent_); }
+std::unique_ptr<net::Listener> QtSocketFactory::listener() { return std::make_unique<QtListener>(); }
 
 }  // namespace app

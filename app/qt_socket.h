@@ -22,7 +22,7 @@ namespace app {
 // handler, and is turned away as soon as the handler returns without it.
 class QtListener : public QObject, public net::Listener {
 public:
-    explicit QtListener(std::function<void()> afterEvent);
+    QtListener();
     ~QtListener() override;
 
     void listen(uint16_t port) override;
@@ -36,7 +36,6 @@ private:
     void raiseError(net::SocketTrouble kind, const std::string& description);
 
     enum class State { Closed, Listening };
-    std::function<void()> afterEvent_;
     QTcpServer* server_ = nullptr;
     State state_ = State::Closed;
     net::SocketTrouble trouble_ = net::SocketTrouble::Other;
@@ -51,7 +50,7 @@ public:
     // for the next turn of the event loop, in order, and TCP holds the peer back.
     static constexpr qint64 kBytesPerArrival = 16 * 1024;
 
-    explicit QtConnection(std::function<void()> afterEvent);
+    QtConnection();
     ~QtConnection() override;
 
     void accept(net::IncomingCall& call) override;
@@ -87,7 +86,6 @@ private:
     // The rule for a refusal that a listener makes by taking the call and closing it.
     bool turnedAway(QAbstractSocket::SocketError error) const;
 
-    std::function<void()> afterEvent_;
     QTcpSocket* socket_ = nullptr;
     State state_ = State::Closed;
     bool reading_ = false;  // inside the arrival handler, which a box may hold open
@@ -103,12 +101,8 @@ private:
 
 class QtSocketFactory : public net::SocketFactory {
 public:
-    explicit QtSocketFactory(std::function<void()> afterEvent) : afterEvent_(std::move(afterEvent)) {}
     std::unique_ptr<net::Connection> connection() override;
     std::unique_ptr<net::Listener> listener() override;
-
-private:
-    std::function<void()> afterEvent_;
 };
 
 }  // namespace app

@@ -74,10 +74,9 @@ QFont ZoomedWindowFont(int zoom) { return QFont(kSymbolStandIn, 7 * zoom); }
 
 class WindowView : public QWidget {
 public:
-    WindowView(ui::Window& model, std::function<void()> afterEvent, uint64_t& shownCount, int zoom,
-               const std::function<void(int)>& zoomKey, std::function<void()> screenChange)
-        : model_(model), afterEvent_(std::move(afterEvent)), shownCount_(shownCount), zoom_(std::max(zoom, 1)),
-          screenChange_(std::move(screenChange)) {
+    WindowView(ui::Window& model, uint64_t& shownCount, int zoom, const std::function<void(int)>& zoomKey,
+               std::function<void()> screenChange)
+        : model_(model), shownCount_(shownCount), zoom_(std::max(zoom, 1)), screenChange_(std::move(screenChange)) {
         if (model.frame == ui::FrameKind::FixedSingle && OwnFrame::Needed()) {
             setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
             frame_ = new OwnFrame(this);
@@ -90,7 +89,7 @@ public:
         }
         setFocusPolicy(model.takesKeys() ? Qt::StrongFocus : Qt::NoFocus);
         setFont(ZoomedWindowFont(zoom_));
-        canvas_ = new LabelCanvas(client_, afterEvent_, zoom_);
+        canvas_ = new LabelCanvas(client_, zoom_);
         for (const ui::Control& c : model.controls()) build(c);
         applyZoom();
         QWidget* previous = nullptr;
@@ -145,19 +144,16 @@ protected:
         // An open list has taken Esc already: it reaches the window once none is.
         if (model_.closesOnEscape && e->key() == Qt::Key_Escape) {
             model_.CloseRequested();
-            afterEvent_();
             return;
         }
         if (!model_.takesKeys()) return QWidget::keyPressEvent(e);
         model_.KeyDown(KeyCode(e->key()));
-        afterEvent_();
     }
     void keyReleaseEvent(QKeyEvent* e) override {
         if (!model_.takesKeys()) return QWidget::keyReleaseEvent(e);
         // X11 sends a repeat as a release and a press; the rules want only the presses.
         if (e->isAutoRepeat()) return;
         model_.KeyUp(KeyCode(e->key()));
-        afterEvent_();
     }
     void changeEvent(QEvent* e) override {
         if (frame_ && e->type() == QEvent::ActivationChange) frame_->update();
@@ -170,7 +166,6 @@ protected:
         // The model decides what closing means; the drawing follows it.
         e->ignore();
         model_.CloseRequested();
-        afterEvent_();
     }
 
 private:
@@ -276,21 +271,21 @@ private:
                 QObject::connect(view.redraw, &QTimer::timeout, view.multi,
                                  [this, index] { redrawTranscript(texts_[index]); });
             } else if (t->dropDown) {
-                view.dropDown = new DropDownBox(*t, afterEvent_, client_);
+                view.dropDown = new DropDownBox(*t, client_);
                 view.line = view.dropDown->lineEdit();
             } else {
                 view.line = new QLineEdit(client_);
                 QObject::connect(view.line, &QLineEdit::textEdited, view.line, [this, t](const QString& s) {
                     t->setText(ModelText(s));
                     if (t->onEdited) t->onEdited();
-                    afterEvent_();
+                    // An emptied box lists every suggestion again.
+                    if (s.isEmpty()) offerAll(texts_[index]);
                 });
             }
             if (view.line) {
                 QObject::connect(view.line, &QLineEdit::returnPressed, view.line, [this] {
                     if (ui::Button* b = model_.defaultButton()) {
                         b->click();
-                        afterEvent_();
                     }
                 });
             }
@@ -300,7 +295,6 @@ private:
             w->setDefault(b == model_.defaultButton());
             QObject::connect(w, &QPushButton::clicked, w, [this, b] {
                 b->click();
-                afterEvent_();
             });
             w->setText(Latin1(b->caption));
             buttons_.push_back({b, w, b->caption});
@@ -323,6 +317,49 @@ private:
             if (QWidget* w = widgetFor(model_.focusOrder().front())) w->setFocus();
         }
         activateWindow();
+    }
+
+    // Opens the list under an empty box that has the keyboard.
+    static void offerAll(TextView& v) {
+        if (!v.completer || v.suggestions.empty() || !v.line->text().isEmpty() || !v.line->hasFocus()) return;
+        v.completer->setCompletionPrefix(QString());
+        v.completer->complete();
+    }
+
+    void syncSuggestions(TextView& v) {
+        if (v.model->suggestions == v.suggestions) return;
+        v.suggestions = v.model->suggestions;
+        if (!v.completer) {
+            v.list = new QStandardItemModel(v.line);
+            v.completer = new SuggestionCompleter(v.list, v.line);
+            v.completer->setCaseSensitivity(Qt::CaseInsensitive);
+            v.completer->setFilterMode(Qt::MatchContains);
+            v.line->setCompleter(v.completer);
+            v.line->installEventFilter(this);
+            v.completer->popup()->setFont(v.line->font());
+            ui::TextBox* t = v.model;
+            QObject::connect(v.completer, qOverload<const QString&>(&QCompleter::activated), v.line,
+                             [this, t](const QString& s) {
+                                 t->setText(ModelText(s));
+                                 if (t->onEdited) t->onEdited();
+                             });
+        }
+        v.list->clear();
+        for (const ui::Suggestion& s : v.suggestions) {
+            auto* item = new QStandardItem(Latin1(s.shown));
+            item->setData(Latin1(s.text), Qt::UserRole);
+            item->setEditable(false);
+            v.list->appendRow(item);
+        }
+        // As wide as its widest entry, wider than the box if need be: an address is never cut.
+        QAbstractItemView* popup = v.completer->popup();
+        int widest = 0;
+        for (const ui::Suggestion& s : v.suggestions)
+            widest = std::max(widest, popup->fontMetrics().horizontalAdvance(Latin1(s.shown)));
+        popup->setMinimumWidth(widest + 2 * popup->frameWidth() + popup->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                               4 * popup->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8);
+        if (v.completer->popup()->isVisible() || !isVisible()) return;
+        offerAll(v);
     }
 
     void syncText(TextView& v) {
@@ -367,7 +404,6 @@ private:
     }
 
     ui::Window& model_;
-    std::function<void()> afterEvent_;
     LabelCanvas* canvas_ = nullptr;
     OwnFrame* frame_ = nullptr;  // where the platform leaves the frame to the program
     QWidget* client_ = this;     // the client area, inside that frame
@@ -382,8 +418,7 @@ private:
     bool watchingScreen_ = false;
 };
 
-QtView::QtView(std::function<void()> afterEvent, int zoom)
-    : afterEvent_(std::move(afterEvent)), zoom_(std::max(zoom, 1)) {}
+QtView::QtView(int zoom) : zoom_(std::max(zoom, 1)) {}
 
 void QtView::setZoom(int zoom) {
     zoom_ = std::max(zoom, 1);
@@ -406,7 +441,7 @@ void QtView::add(ui::Window& window) { windows_.push_back({&window, {}, {}, null
 
 WindowView& QtView::viewOf(Added& added) const {
     if (!added.view) {
-        added.view = std::make_unique<WindowView>(*added.model, afterEvent_, shownCount_, zoom_, [this](int step) {
+        added.view = std::make_unique<WindowView>(*added.model, shownCount_, zoom_, [this](int step) {
             if (zoomKey_) zoomKey_(step);
         }, [this] {
             if (screenChange_) screenChange_();

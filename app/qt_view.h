@@ -27,7 +27,7 @@ public:
     static constexpr size_t kShownLineLimit = 256;
 
     // `zoom`: every window drawn at that whole multiple of its designed size.
-    explicit QtView(std::function<void()> afterEvent, int zoom = 1);
+    explicit QtView(int zoom = 1);
     ~QtView();
     int zoom() const { return zoom_; }
     // Every window, shown or not yet, at the new factor.
@@ -72,7 +72,6 @@ private:
     WindowView& viewOf(Added& added) const;
     void setUpCanvas(const ui::Window& window, std::function<void(LabelCanvas&)> setUp);
 
-    std::function<void()> afterEvent_;
     int zoom_;
     std::function<void(int)> zoomKey_;
     std::function<void()> screenChange_;

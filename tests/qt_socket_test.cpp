@@ -18,8 +18,8 @@ using namespace testing_support;
 namespace {
 
 struct Pair : ::testing::Test {
-    app::QtListener listener{nullptr};
-    app::QtConnection server{nullptr}, client{nullptr};
+    app::QtListener listener;
+    app::QtConnection server, client;
     uint16_t port = FreePort();
     void SetUp() override {
         listener.onConnectionRequest = [this](net::IncomingCall& call, const std::string&) { server.accept(call); };
@@ -111,7 +111,7 @@ TEST_F(Pair, BothEndsHaveLowDelaySet) {
 TEST_F(Pair, SendsWhileNotConnectedAreDropped) {
     // A send made while the connection is still being made is dropped, not kept for
     // once it is open; one after the close goes nowhere.
-    app::QtConnection early(nullptr), earlyServer(nullptr);
+    app::QtConnection early, earlyServer;
     std::vector<std::string> got, earlyGot;
     server.onDataArrival = [&](const std::string& t) { got.push_back(t); };
     earlyServer.onDataArrival = [&](const std::string& t) { earlyGot.push_back(t); };
@@ -124,7 +124,7 @@ TEST_F(Pair, SendsWhileNotConnectedAreDropped) {
     ASSERT_TRUE(WaitUntil([&] { return !earlyGot.empty(); }));
     client.close();
     client.send("lost");
-    app::QtConnection never(nullptr);
+    app::QtConnection never;
     never.send("nowhere");
     EXPECT_FALSE(never.connected());
     ASSERT_TRUE(WaitUntil([&] { return !server.connected(); }));
@@ -134,7 +134,7 @@ TEST_F(Pair, SendsWhileNotConnectedAreDropped) {
 }
 
 TEST(QtSockets, ARequestNobodyAcceptsIsTurnedAway) {
-    app::QtListener listener(nullptr);
+    app::QtListener listener;
     int requests = 0;
     listener.onConnectionRequest = [&](net::IncomingCall&, const std::string& peer) {
         ++requests;
@@ -142,7 +142,7 @@ TEST(QtSockets, ARequestNobodyAcceptsIsTurnedAway) {
     };
     const uint16_t port = FreePort();
     listener.listen(port);
-    app::QtConnection caller(nullptr);
+    app::QtConnection caller;
     caller.connect("127.0.0.1", port, 0);
     ASSERT_TRUE(WaitUntil([&] { return requests == 1; }));
     ASSERT_TRUE(WaitUntil([&] { return !caller.connected() && !caller.connecting(); }));
@@ -151,8 +151,8 @@ TEST(QtSockets, ARequestNobodyAcceptsIsTurnedAway) {
 
 // A listener that turns away the callers it does not want; `accepting` it takes.
 struct Doorman {
-    app::QtListener listener{nullptr};
-    app::QtConnection taken{nullptr};
+    app::QtListener listener;
+    app::QtConnection taken;
     uint16_t port = FreePort();
     int requests = 0;
     std::function<bool()> accepting = [] { return false; };
@@ -168,7 +168,7 @@ struct Doorman {
 TEST(QtSockets, ACallerTurnedAwayTriesAgainWhileItMay) {
     Doorman door;
     door.accepting = [&] { return door.requests >= 3; };
-    app::QtConnection caller(nullptr);
+    app::QtConnection caller;
     int turnedAway = 0, errors = 0;
     caller.onTurnedAway = [&] { ++turnedAway; };
     caller.onError = [&](const std::string&) { ++errors; };
@@ -182,7 +182,7 @@ TEST(QtSockets, ACallerTurnedAwayTriesAgainWhileItMay) {
 
 TEST(QtSockets, ACallerTurnedAwayPastItsRetryTimeIsTold) {
     Doorman door;
-    app::QtConnection caller(nullptr);
+    app::QtConnection caller;
     int turnedAway = 0, errors = 0;
     caller.onTurnedAway = [&] { ++turnedAway; };
     caller.onError = [&](const std::string&) { ++errors; };
@@ -212,7 +212,7 @@ TEST_F(Pair, AFarEndThatClosesAfterSpeakingIsNotATurningAway) {
 }
 
 TEST(QtSockets, ListeningOnATakenPortRaisesTheError) {
-    app::QtListener first(nullptr), second(nullptr);
+    app::QtListener first, second;
     std::string error;
     second.onError = [&](const std::string& d) { error = d; };
     const uint16_t port = FreePort();

@@ -514,7 +514,7 @@ TEST_F(View, LobbyTypingSendsWithEnter) {
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(input, &enter);
     EXPECT_EQ(lobby.txtChats.text(), "ace: <b>hi</b>\r\n");
-    EXPECT_EQ(input->text(), "");
+    EXPECT_TRUE(WaitUntil([&] { return input->text().isEmpty(); }));  // drawn once the loop waits
     auto* transcript = w->findChild<QPlainTextEdit*>();
     ASSERT_NE(transcript, nullptr);
     EXPECT_TRUE(transcript->isReadOnly());

@@ -45,7 +45,9 @@ struct Desk {
     QWidget* widget(const ui::Window& w) { return program->view()->widgetOf(w); }
     void sync() { program->sync(); }
     // A click on a lobby button, queued as the player's would be: its box runs its own loop.
+    // The player clicks what the screen shows, which the model's last change has reached.
     void click(const ui::Window& w, const ui::Button& b) {
+        sync();
         for (QPushButton* p : widget(w)->findChildren<QPushButton*>())
             if (p->text() == QString::fromLatin1(b.caption.c_str()))
                 QTimer::singleShot(0, p, &QPushButton::click);
@@ -196,6 +198,6 @@ TEST(Desktop, ConnectingIsSeenAndItsBoxComesAfterTenSeconds) {
                                          "seconds."))
         << noAnswer.text.toStdString();
     EXPECT_EQ(noAnswer.parent, m.widget(m->frmChatC()));
-    EXPECT_TRUE(m.widget(m->frmNetgame())->isVisible());
-    EXPECT_TRUE(m.widget(m->Form1())->isVisible());
+    // Shown once the loop has handled the answer and waits, as the screen follows.
+    EXPECT_TRUE(WaitUntil([&] { return m.widget(m->frmNetgame())->isVisible() && m.widget(m->Form1())->isVisible(); }));
 }

@@ -4,15 +4,18 @@
 // writes what it found and did, a line each, to ZORBEX_PROBE_OUT).
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QProxyStyle>
 #include <QSocketNotifier>
 #include <QStyleFactory>
 #include <QStylePlugin>
+#include <QTimer>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -90,6 +93,20 @@ private:
             run(command);
         }
     }
+    // What the player sees comes once the event loop has handled what came and waits:
+    // the window is looked for again every 10 ms, for up to 2 s.
+    void whenShown(const QString& title, std::function<void(QWidget*)> then) {
+        auto* look = new QTimer(this);
+        const QDeadlineTimer deadline(2000);
+        QObject::connect(look, &QTimer::timeout, this, [look, deadline, title, then] {
+            QWidget* window = ShownWindow(title);
+            if (!window && !deadline.hasExpired()) return;
+            look->stop();
+            look->deleteLater();
+            then(window);
+        });
+        look->start(10);
+    }
     void run(const std::string& command) {
         if (command == "host") {
             // "net" is drawn on the field, not a widget of its own: a click where it is.
@@ -102,10 +119,13 @@ private:
                                   type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
                 QApplication::sendEvent(canvas, &click);
             }
-            QAbstractButton* host = Button(ShownWindow("Zorbex - net game"), "Host!");
-            if (!host) return report("no Host!");
-            host->click();
-            report(ShownWindow("The Barracks Server") ? "hosting" : "no Barracks");
+            whenShown("Zorbex - net game", [this](QWidget* dialog) {
+                QAbstractButton* host = Button(dialog, "Host!");
+                if (!host) return report("no Host!");
+                host->click();
+                whenShown("The Barracks Server",
+                          [this](QWidget* barracks) { report(barracks ? "hosting" : "no Barracks"); });
+            });
         } else if (command == "leave") {
             QWidget* barracks = ShownWindow("The Barracks Server");
             if (!barracks) return report("no Barracks");

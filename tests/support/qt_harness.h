@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTcpServer>
@@ -68,8 +69,18 @@ inline std::string ChatLines(const std::string& transcript) {
 constexpr int kHangMs = 30000;
 
 // Runs the event loop until the condition holds or the time is up.
+// The loop runs as the program's own does: it waits for events (a 10 ms tick bounds each
+// wait), so what runs before it waits (the program's one hook after events) runs here too.
 inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = kHangMs) {
-    return QTest::qWaitFor(condition, timeoutMs);
+    QDeadlineTimer deadline(timeoutMs);
+    QTimer wake;
+    wake.start(10);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
 }
 
 // Runs the event loop as the program's own does, without the pauses that QTest's waits
