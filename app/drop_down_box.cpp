@@ -59,10 +59,9 @@ void SuggestionList::follow(const std::vector<ui::Suggestion>& next) {
     }
 }
 
-DropDownBox::DropDownBox(ui::TextBox& model, std::function<void()> afterEvent, QWidget* parent)
+DropDownBox::DropDownBox(ui::TextBox& model, QWidget* parent)
     : QComboBox(parent),
       model_(model),
-      afterEvent_(std::move(afterEvent)),
       entries_(new SuggestionList(this)),
       typing_(new TypingCompleter(this)) {
     setEditable(true);
@@ -86,7 +85,6 @@ DropDownBox::DropDownBox(ui::TextBox& model, std::function<void()> afterEvent, Q
         model_.setText(ModelText(s));
         shownGeneration_ = model_.generation();
         if (model_.onEdited) model_.onEdited();
-        afterEvent_();
     });
     // A pick from either list (the arrow's, or the one typing opened).
     QObject::connect(this, qOverload<int>(&QComboBox::activated), this, [this](int row) {
@@ -98,7 +96,6 @@ DropDownBox::DropDownBox(ui::TextBox& model, std::function<void()> afterEvent, Q
         const QString text = Latin1(model_.text());
         if (lineEdit()->text() != text) lineEdit()->setText(text);
         lineEdit()->end(false);
-        afterEvent_();
     });
     sync();
 }
@@ -206,7 +203,6 @@ void DropDownBox::reportList() {
     const bool open = listShown();
     if (open == model_.listOpen) return;
     model_.listOpen = open;
-    afterEvent_();
 }
 
 // A click outside an open list closes it and goes on to what it fell on, as it would

@@ -34,7 +34,7 @@ private:
 
 class DropDownBox : public QComboBox {
 public:
-    DropDownBox(ui::TextBox& model, std::function<void()> afterEvent, QWidget* parent);
+    DropDownBox(ui::TextBox& model, QWidget* parent);
 
     // Follows the model: its entries, keeping what the player typed, the cursor and the
     // selection; its text where the program changed it; a list the model closed.
@@ -60,7 +60,6 @@ private:
     bool followRelease(QObject* window, QEvent* e);
 
     ui::TextBox& model_;
-    std::function<void()> afterEvent_;
     SuggestionList* entries_;
     QCompleter* typing_;
     QWidget* dropped_ = nullptr;  // the arrow's list, Qt's own pop-up frame

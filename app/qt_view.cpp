@@ -278,8 +278,6 @@ private:
                 QObject::connect(view.line, &QLineEdit::textEdited, view.line, [this, t](const QString& s) {
                     t->setText(ModelText(s));
                     if (t->onEdited) t->onEdited();
-                    // An emptied box lists every suggestion again.
-                    if (s.isEmpty()) offerAll(texts_[index]);
                 });
             }
             if (view.line) {
@@ -317,49 +315,6 @@ private:
             if (QWidget* w = widgetFor(model_.focusOrder().front())) w->setFocus();
         }
         activateWindow();
-    }
-
-    // Opens the list under an empty box that has the keyboard.
-    static void offerAll(TextView& v) {
-        if (!v.completer || v.suggestions.empty() || !v.line->text().isEmpty() || !v.line->hasFocus()) return;
-        v.completer->setCompletionPrefix(QString());
-        v.completer->complete();
-    }
-
-    void syncSuggestions(TextView& v) {
-        if (v.model->suggestions == v.suggestions) return;
-        v.suggestions = v.model->suggestions;
-        if (!v.completer) {
-            v.list = new QStandardItemModel(v.line);
-            v.completer = new SuggestionCompleter(v.list, v.line);
-            v.completer->setCaseSensitivity(Qt::CaseInsensitive);
-            v.completer->setFilterMode(Qt::MatchContains);
-            v.line->setCompleter(v.completer);
-            v.line->installEventFilter(this);
-            v.completer->popup()->setFont(v.line->font());
-            ui::TextBox* t = v.model;
-            QObject::connect(v.completer, qOverload<const QString&>(&QCompleter::activated), v.line,
-                             [this, t](const QString& s) {
-                                 t->setText(ModelText(s));
-                                 if (t->onEdited) t->onEdited();
-                             });
-        }
-        v.list->clear();
-        for (const ui::Suggestion& s : v.suggestions) {
-            auto* item = new QStandardItem(Latin1(s.shown));
-            item->setData(Latin1(s.text), Qt::UserRole);
-            item->setEditable(false);
-            v.list->appendRow(item);
-        }
-        // As wide as its widest entry, wider than the box if need be: an address is never cut.
-        QAbstractItemView* popup = v.completer->popup();
-        int widest = 0;
-        for (const ui::Suggestion& s : v.suggestions)
-            widest = std::max(widest, popup->fontMetrics().horizontalAdvance(Latin1(s.shown)));
-        popup->setMinimumWidth(widest + 2 * popup->frameWidth() + popup->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
-                               4 * popup->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8);
-        if (v.completer->popup()->isVisible() || !isVisible()) return;
-        offerAll(v);
     }
 
     void syncText(TextView& v) {

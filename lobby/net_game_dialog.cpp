@@ -21,6 +21,7 @@ NetGameDialog::NetGameDialog(ProgramActions& program)
     add(Label3).place(840, 2760, 3015, 255);
     Label3.caption = "<[ l   l ]>  <[ O ]>  <[*V*]>  <[-@-]>  <[{#}]>";
     setFocusOrder({&txtAddress, &cmdConnect, &cmdListen});
+    closesOnEscape = true;
     onCloseRequest = [this] { program_.DialogClosed(); };
 }
 

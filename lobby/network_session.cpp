@@ -59,11 +59,13 @@ constexpr std::array kTable{
     Row{J, Of({State::HostGone}),                 Event::ChatLine,         State::Chatting,   Action::AddLine},
     Row{B, Of({State::Chatting, State::HostGone, State::Playing, State::Dropped}),
                                                   Event::ChallengeClicked, kStay,             Action::SendChallenge},
+    Row{B, Of({State::Closed, State::Waiting, State::Deserted, State::Connecting, State::Alone, State::AloneDropped}),
+                                                  Event::ChallengeClicked, kStay,             Action::NobodyToChallenge},
     Row{B, Of({State::Asked}),                    Event::ChallengeClicked, kStay,             Action::AskReady},
     Row{B, Of({State::Asked}),                    Event::ReadyAnswered,    State::Playing,    Action::Ready},
     Row{B, Of({State::Playing, State::Dropped}),  Event::ReadyAnswered,    State::Playing,    Action::ReadyAgain},
     Row{B, Of({State::Chatting, State::Asked, State::HostGone}),
-                                                  Event::ChallengeArrived, State::Asked,      Action::OfferReady},
+                                                  Event::ChallengeArrived, State::Asked,      Action::Challenged},
     Row{B, Of({State::Playing, State::Dropped}),  Event::ChallengeArrived, kStay,             Action::OfferReady},
     Row{B, Of({State::Chatting, State::Asked, State::HostGone}),
                                                   Event::BeginArrived,     State::Playing,    Action::Begin},
@@ -297,7 +299,11 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
         views_.lobby.FreshHandshake();
         break;
     case Action::AddLine: views_.lobby.AddToTranscript(data.text); break;
-    case Action::SendChallenge: player_->send(std::string(kChallengeMessage)); break;
+    case Action::SendChallenge:
+        player_->send(std::string(kChallengeMessage));
+        note("You challenged the other player: the game starts when they answer Ready.");
+        break;
+    case Action::NobodyToChallenge: note("Nobody is here to challenge yet."); break;
     // The box waits for its answer with the state still Asked: what arrives meanwhile
     // (the other player's "b", or its game connection) finds the handshake as it is.
     case Action::AskReady:
@@ -308,12 +314,20 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
     case Action::Ready:
     case Action::ReadyAgain:
         player_->send(std::string(kBeginMessage));
+        note("You answered Ready.");
+        note("The game for two has started.");
         startGame(action == Action::ReadyAgain);
         if (hosting()) views_.lobby.SayPlaying();
+        break;
+    case Action::Challenged:
+        views_.lobby.OfferReady();
+        note("The other player challenges you: click Ready to start the game.");
         break;
     case Action::OfferReady: views_.lobby.OfferReady(); break;
     case Action::Begin:
     case Action::Rebegin:
+        note("The other player answered Ready.");
+        note("The game for two has started.");
         startGame(action == Action::Rebegin);
         if (!hosting()) views_.lobby.SayPlaying();
         break;
@@ -367,17 +381,17 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
     case Action::CountDrop:
         if (++ticksSinceDrop_ >= 3) Handle(Event::DropStayed);
         break;
-    case Action::TellClientLeft: tellOverTheField(kClientLeftText); break;
-    case Action::HostLeft:
-        tellOverTheField(kHostLeftText);
-        if (views_.field.ended()) return;
-        endGame(true);
+    case Action::TellClientLeft:
+        note("The other player has left the game at wave " + waveNow() + "; your game goes on alone.");
+        tellOverTheField(kClientLeftText);
         break;
+    case Action::HostLeft:
     case Action::HostLeftAlone:
         tellOverTheField(kHostLeftText);
         if (views_.field.ended()) return;
-        endGame(false);
-        backToTheDialog();
+        note("The host has left the game at wave " + waveNow() + ".");
+        endGame(action == Action::HostLeft);
+        if (action == Action::HostLeftAlone) backToTheDialog();
         break;
     case Action::EndGame:
     case Action::EndGameAlone:
@@ -385,7 +399,8 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
             boxes_.show(views_.field, "client got the E", ui::kProgramTitle, ui::BoxButtons::Ok);
             if (views_.field.ended()) return;
         }
-        endGame(action == Action::EndGame);
+        // The game ends with the other player still there: The Barracks say how it went.
+        endGame(action == Action::EndGame, action == Action::EndGame ? overLine() : std::string());
         if (action == Action::EndGameAlone && !hosting()) backToTheDialog();
         break;
     case Action::EndFieldOnly: endGame(false); break;
@@ -402,6 +417,21 @@ void NetworkSession::takePeer(const SessionEventData& data) {
     reader_.reset();
     if (data.call) player_->accept(*data.call);
     views_.lobby.AddToTranscript(CameInLine(data.peer));
+    // A game for two starts from the host's field as "net" froze it, even with a
+    // saucer about to come down: the hosting player is told before a challenge.
+    note("A game for two goes on from your field as it stands; press Down on the field "
+         "to place a fresh first wave.");
+}
+
+std::string NetworkSession::waveNow() const { return std::to_string(views_.field.play.level + 1); }
+
+// The host's game ends at its lose box or after its tenth wave; the "e" that tells the
+// joining side carries no reason.
+std::string NetworkSession::overLine() const {
+    if (!hosting()) return "The game for two is over: the host's game ended at wave " + waveNow() + ".";
+    if (views_.field.saucerDown() >= 0) return "The game for two is over: lost at wave " + waveNow() + ", a saucer came down.";
+    if (views_.field.play.level >= 9) return "The game for two is over: won, all ten waves cleared.";
+    return "The game for two is over at wave " + waveNow() + ".";
 }
 
 // Published under the handle once typed, renamed as it changes.
@@ -451,7 +481,7 @@ void NetworkSession::startGame(bool again) {
 // (MaxPlayers 0 on both machines), the host tells the other player and its field stands,
 // the client's game connection closes; the field goes, and The Barracks offer Challenge
 // again where the other player is still there.
-void NetworkSession::endGame(bool offerChallenge) {
+void NetworkSession::endGame(bool offerChallenge, const std::string& overLine) {
     views_.field.EndNetworkGame();
     if (hosting()) {
         hostSide_->SendEnd();
@@ -460,6 +490,7 @@ void NetworkSession::endGame(bool offerChallenge) {
         views_.field.hide();
         clientSide_->HangUp();
     }
+    if (!overLine.empty()) note(overLine);
     if (offerChallenge) {
         views_.lobby.OfferChallenge();
         if (hosting()) views_.lobby.SayPlaying();
@@ -475,10 +506,7 @@ void NetworkSession::GameTrouble(Trouble trouble, net::SocketTrouble kind, const
     case Trouble::PortNotOpened:
         text = ListenTroubleText("The game cannot start", ports_.game, kind, description, programFile_);
         break;
-    case Trouble::ClientLeft:
-        text = kClientLeftText;
-        note("The other player has left the game at wave " + waveNow() + "; your game goes on alone.");
-        break;
+    case Trouble::ClientLeft: text = kClientLeftText; break;
     case Trouble::TurnedAway: text = kTurnedAwayText; break;
     case Trouble::ConnectionError: break;
     }

@@ -93,7 +93,8 @@ public:
     // What a step does, besides moving the state on.
     enum class Action {
         OpenBarracks, Dial, Connected, ConnectFailed, NoAnswer, TakePeer, TakePeerAfresh,
-        AddLine, SendChallenge, AskReady, Ready, ReadyAgain, OfferReady, Begin, Rebegin, PeerLeft, HostClosedBarracks,
+        AddLine, SendChallenge, NobodyToChallenge, AskReady, Ready, ReadyAgain, Challenged, OfferReady, Begin, Rebegin,
+        PeerLeft, HostClosedBarracks,
         BarracksGone, LeaveHosting, LeaveJoining, TakeGame, StartDropCount, CountDrop, TellClientLeft,
         HostLeft, HostLeftAlone, EndGame, EndGameAlone, EndFieldOnly, PlayDirect, Nothing,
     };
@@ -179,8 +180,11 @@ private:
     void takePeer(const SessionEventData& data);
     void startGame(bool again);
     void connectFailed(const std::string& text);
-    // This machine's game for two ends: the one path of every end.
-    void endGame(bool offerChallenge);
+    // This machine's game for two ends: the one path of every end. `overLine`, if any,
+    // tells in The Barracks how it ended.
+    void endGame(bool offerChallenge, const std::string& overLine = {});
+    // How the game for two that ends here went, as The Barracks tell it.
+    std::string overLine() const;
     void backToTheDialog();
     void tell(const std::string& text, const char* title);
     // A line of the program's own in this machine's transcript: what happens in the
@@ -188,8 +192,6 @@ private:
     void note(const std::string& text) { views_.lobby.AddToTranscript(OwnLine(text)); }
     // The wave that this machine's field stands at, as its level box counts.
     std::string waveNow() const;
-    // What the game's end leaves in The Barracks.
-    void afterTheGame();
     // A trouble of the game, over its field, titled as its side's boxes are.
     void tellOverTheField(const std::string& text);
     // While listening, the hosting side is published under the handle.

@@ -90,7 +90,9 @@ TEST(ChatLobby, SendingNeedsAHandle) {
               "** Connecting to 10.0.0.1 ...\r\n** Connected to 10.0.0.1.\r\nace : hello\r\nace : \r\n");
     EXPECT_EQ(t.client().txtInput.text(), "");
     t.deliver();
-    EXPECT_EQ(t.server().txtChats.text(), "** A player came in from 10.0.0.2.\r\nace : hello\r\nace : \r\n");
+    EXPECT_EQ(t.server().txtChats.text(),
+              "** A player came in from 10.0.0.2.\r\n** A game for two goes on from your field as it stands; press Down "
+              "on the field to place a fresh first wave.\r\nace : hello\r\nace : \r\n");
 }
 
 TEST(ChatLobby, ReceivedTexts) {
