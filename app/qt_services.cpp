@@ -103,7 +103,7 @@ void QtTimers::attach(ui::Timer& timer) {
     qtimer->setTimerType(Qt::PreciseTimer);
     qtimer->setInterval(timer.interval());
     QTimer* q = qtimer.get();
-    QObject::connect(q, &QTimer::timeout, [this, &timer] {
+    QObject::connect(q, &QTimer::timeout, [&timer] {
         timer.fire();
     });
     timer.onChange = [q, &timer] {

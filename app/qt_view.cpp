@@ -275,7 +275,7 @@ private:
                 view.line = view.dropDown->lineEdit();
             } else {
                 view.line = new QLineEdit(client_);
-                QObject::connect(view.line, &QLineEdit::textEdited, view.line, [this, t](const QString& s) {
+                QObject::connect(view.line, &QLineEdit::textEdited, view.line, [t](const QString& s) {
                     t->setText(ModelText(s));
                     if (t->onEdited) t->onEdited();
                 });
@@ -291,7 +291,7 @@ private:
         } else if (ui::Button* b = c.button()) {
             auto* w = new QPushButton(client_);
             w->setDefault(b == model_.defaultButton());
-            QObject::connect(w, &QPushButton::clicked, w, [this, b] {
+            QObject::connect(w, &QPushButton::clicked, w, [b] {
                 b->click();
             });
             w->setText(Latin1(b->caption));
