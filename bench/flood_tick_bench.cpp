@@ -85,7 +85,7 @@ Figures FloodToTheHost(const std::string& pattern, int seconds) {
     Machine m(chatPort, gamePort);
     field::FieldWindow& form = m->Form1();
     form.NetCommand();
-    m->Form1Game().BeginHostGame();
+    m->hosting().PlayWithoutTheBarracks();
     RawPeer peer;
     if (!peer.connectTo(gamePort) || !testing_support::WaitUntil([&] { return form.Timer1.enabled(); })) return {};
     return Measure(form, peer, pattern, seconds);
@@ -97,7 +97,7 @@ Figures FloodToTheClient(const std::string& pattern, int seconds) {
     const uint16_t gamePort = peer.listenOnFreePort();
     Machine m(testing_support::OtherFreePort(gamePort), gamePort);
     field::FieldWindow& form = m->Form2();
-    m->Form2Game().BeginClientGame("127.0.0.1");
+    m->joining().PlayWithoutTheBarracks("127.0.0.1");
     if (!testing_support::WaitUntil([&] { return m->Form2Game().WinsockPlayB().connected() && form.Timer1.enabled(); }))
         return {};
     return Measure(form, peer, pattern, seconds);
