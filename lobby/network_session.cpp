@@ -125,12 +125,37 @@ bool InGame(State s) {
 
 }  // namespace
 
+namespace {
+
+// The table's first row for each (role, state, event), or -1, found once at compile time:
+// a step is looked up at every chat line and server tick.
+struct FirstRows {
+    int8_t row[2][NetworkSession::kStates][NetworkSession::kEvents];
+};
+
+constexpr FirstRows FindFirstRows() {
+    FirstRows first{};
+    for (int role = 0; role < 2; ++role)
+        for (int state = 0; state < NetworkSession::kStates; ++state)
+            for (int event = 0; event < NetworkSession::kEvents; ++event) {
+                first.row[role][state][event] = -1;
+                for (size_t k = kTable.size(); k-- > 0;) {
+                    const Row& r = kTable[k];
+                    if ((r.roles & (role == 0 ? H : J)) && (r.from & (1u << state)) && static_cast<int>(r.event) == event)
+                        first.row[role][state][event] = static_cast<int8_t>(k);
+                }
+            }
+    return first;
+}
+
+constexpr FirstRows kFirstRows = FindFirstRows();
+
+}  // namespace
+
 std::optional<NetworkSession::Step> NetworkSession::Transition(LobbyRole role, State state, Event event) {
-    const uint8_t roleBit = role == LobbyRole::Server ? H : J;
-    for (const Row& row : kTable)
-        if ((row.roles & roleBit) && (row.from & (1u << static_cast<int>(state))) && row.event == event)
-            return Step{row.next.value_or(state), row.action};
-    return std::nullopt;
+    const int k = kFirstRows.row[role == LobbyRole::Server ? 0 : 1][static_cast<int>(state)][static_cast<int>(event)];
+    if (k < 0) return std::nullopt;
+    return Step{kTable[static_cast<size_t>(k)].next.value_or(state), kTable[static_cast<size_t>(k)].action};
 }
 
 const char* NetworkSession::NameOf(State state) {
@@ -235,7 +260,12 @@ void NetworkSession::DataArrival(const std::string& text) {
 
 void NetworkSession::apply(const ChatStreamReader::Piece& message) {
     switch (message.message) {
-    case ChatMessage::ChatLine: Handle(Event::ChatLine, Text(message.text)); break;
+    case ChatMessage::ChatLine: {
+        SessionEventData d;
+        d.line = &message.text;  // not copied: a flood of short lines costs no more than before
+        Handle(Event::ChatLine, d);
+        break;
+    }
     case ChatMessage::Challenge: Handle(Event::ChallengeArrived); break;
     case ChatMessage::Begin: Handle(Event::BeginArrived); break;
     case ChatMessage::Other: break;
@@ -298,7 +328,9 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
         takePeer(data);
         views_.lobby.FreshHandshake();
         break;
-    case Action::AddLine: views_.lobby.AddToTranscript(data.text); break;
+    case Action::AddLine:
+        if (data.line) views_.lobby.AddToTranscript(*data.line);
+        break;
     case Action::SendChallenge:
         player_->send(std::string(kChallengeMessage));
         note("You challenged the other player: the game starts when they answer Ready.");

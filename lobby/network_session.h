@@ -44,7 +44,8 @@ struct SessionPorts {
 
 // What an event of the session carries.
 struct SessionEventData {
-    std::string text;          // a chat line, a trouble's words, the address dialed
+    std::string text;          // a trouble's words, the address dialed
+    const std::string* line = nullptr;  // a chat line as it arrived, while it is handled
     std::string peer;                     // the caller's address
     net::IncomingCall* call = nullptr;    // the caller's request, while it is raised
     bool thisMachine = false;  // Connect! with the address left empty

@@ -90,7 +90,11 @@ lobby::SessionEventData DataOf(Event event, FakeCall& call) {
     switch (event) {
     case Event::ConnectClicked:
     case Event::PlayDirect: d.text = "10.0.0.1"; break;
-    case Event::ChatLine: d.text = "bo: hi\r\n"; break;
+    case Event::ChatLine: {
+        static const std::string line = "bo: hi\r\n";
+        d.line = &line;
+        break;
+    }
     case Event::ChatFailed: d.text = "TROUBLE"; break;
     case Event::CameIn: d.peer = "10.0.0.3", d.call = &call; break;
     case Event::GameAsked: d.peer = "10.0.0.2", d.call = &call; break;
