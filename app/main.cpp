@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "app/bind_helper.h"
+#include "app/network/bind_helper.h"
 #include "app/display_check.h"
-#include "app/game_icon.h"
+#include "app/view/game_icon.h"
 #include "app/program.h"
-#include "app/zoom.h"
+#include "app/view/zoom.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "app/qt_convert.h"
-#include "app/zoom.h"
+#include "app/toolkit/qt_convert.h"
+#include "app/view/zoom.h"
 #include "field/field_window.h"
 
 namespace app {

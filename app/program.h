@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/avahi_local_network.h"
-#include "app/clock_random.h"
-#include "app/gamepads.h"
-#include "app/qt_services.h"
-#include "app/qt_socket.h"
-#include "app/qt_view.h"
+#include "app/desktop/avahi_local_network.h"
+#include "app/toolkit/clock_random.h"
+#include "app/desktop/gamepads.h"
+#include "app/toolkit/qt_services.h"
+#include "app/network/qt_socket.h"
+#include "app/view/qt_view.h"
 #include "lobby/program_wiring.h"
 
 namespace app {

@@ -3,7 +3,7 @@
 
 #include "field/field_window.h"
 #include "fixtures.h"
-#include "app/clock_random.h"
+#include "app/toolkit/clock_random.h"
 
 namespace {
 

@@ -28,5 +28,23 @@ for folder in "${!may[@]}"; do
     status=1
   done < <(grep -rnE '^\s*#\s*include "[a-z_]+/' "$folder" --include='*.h' --include='*.cpp')
 done
+declare -A mayInApp=(
+  [toolkit]=""
+  [view]="toolkit"
+  [network]="toolkit"
+  [desktop]="toolkit"
+)
+for folder in "${!mayInApp[@]}"; do
+  while IFS= read -r hit; do
+    file=${hit%%:*}
+    rest=${hit#*:}
+    line=${rest%%:*}
+    used=$(sed -E 's/.*#include "app\/([a-z_]+)[/.].*/\1/' <<<"${rest#*:}")
+    [ "$used" = "$folder" ] && continue
+    case " ${mayInApp[$folder]} " in *" $used "*) continue ;; esac
+    echo "$file:$line: app/$folder/ may not include app/$used (it lies above or beside it)"
+    status=1
+  done < <(grep -rnE '^\s*#\s*include "app/' "app/$folder" --include='*.h' --include='*.cpp')
+done
 [ $status -eq 0 ] && echo "layers: every include runs down"
 exit $status

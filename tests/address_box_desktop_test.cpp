@@ -18,10 +18,10 @@
 #include <QWindow>
 #include <functional>
 
-#include "app/avahi_local_network.h"
-#include "app/drop_down_box.h"
-#include "app/label_canvas.h"
-#include "app/qt_convert.h"
+#include "app/desktop/avahi_local_network.h"
+#include "app/view/drop_down_box.h"
+#include "app/view/label_canvas.h"
+#include "app/toolkit/qt_convert.h"
 #include "machine.h"
 #include "qt_harness.h"
 #include "x_desktop.h"

@@ -33,7 +33,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/bind_helper.h"
+#include "app/network/bind_helper.h"
 
 namespace {
 

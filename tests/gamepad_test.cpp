@@ -13,10 +13,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/gamepads.h"
-#include "app/pad_keys.h"
+#include "app/desktop/gamepads.h"
+#include "app/desktop/pad_keys.h"
 #include "app/program.h"
-#include "app/qt_services.h"
+#include "app/toolkit/qt_services.h"
 #include "qt_harness.h"
 
 using namespace testing_support;

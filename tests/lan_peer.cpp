@@ -19,7 +19,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/drop_down_box.h"
+#include "app/view/drop_down_box.h"
 #include "app/program.h"
 #include "fixtures.h"
 

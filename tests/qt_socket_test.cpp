@@ -10,7 +10,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
-#include "app/qt_socket.h"
+#include "app/network/qt_socket.h"
 #include "qt_harness.h"
 
 using namespace testing_support;

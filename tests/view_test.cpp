@@ -21,12 +21,12 @@
 #include <QWindow>
 #include <functional>
 
-#include "app/drop_down_box.h"
-#include "app/game_icon.h"
-#include "app/label_canvas.h"
-#include "app/own_frame.h"
-#include "app/qt_convert.h"
-#include "app/symbol_font.h"
+#include "app/view/drop_down_box.h"
+#include "app/view/game_icon.h"
+#include "app/view/label_canvas.h"
+#include "app/view/own_frame.h"
+#include "app/toolkit/qt_convert.h"
+#include "app/view/symbol_font.h"
 #include "machine.h"
 #include "qt_harness.h"
 

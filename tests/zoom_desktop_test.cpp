@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <map>
 
-#include "app/label_canvas.h"
-#include "app/qt_convert.h"
-#include "app/zoom.h"
+#include "app/view/label_canvas.h"
+#include "app/toolkit/qt_convert.h"
+#include "app/view/zoom.h"
 #include "qt_harness.h"
 #include "x_desktop.h"
 

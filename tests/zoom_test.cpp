@@ -14,9 +14,9 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "app/label_canvas.h"
-#include "app/qt_convert.h"
-#include "app/zoom.h"
+#include "app/view/label_canvas.h"
+#include "app/toolkit/qt_convert.h"
+#include "app/view/zoom.h"
 #include "qt_harness.h"
 
 using namespace testing_support;

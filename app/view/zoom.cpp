@@ -1,4 +1,4 @@
-#include "app/zoom.h"
+#include "app/view/zoom.h"
 
 #include <QScreen>
 #include <QSettings>

@@ -5,7 +5,7 @@
 #include <QString>
 #include <cstdio>
 
-#include "app/game_icon.h"
+#include "app/view/game_icon.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

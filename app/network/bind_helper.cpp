@@ -1,4 +1,4 @@
-#include "app/bind_helper.h"
+#include "app/network/bind_helper.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "app/own_frame.h"
+#include "app/view/own_frame.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "app/gamepads.h"
+#include "app/desktop/gamepads.h"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-#include "app/pad_keys.h"
+#include "app/desktop/pad_keys.h"
 
 #include <algorithm>
 

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/pad_keys.h"
+#include "app/desktop/pad_keys.h"
 
 struct _SDL_GameController;
 

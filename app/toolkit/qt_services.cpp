@@ -1,4 +1,4 @@
-#include "app/qt_services.h"
+#include "app/toolkit/qt_services.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/qt_convert.h"
+#include "app/toolkit/qt_convert.h"
 
 namespace app {
 namespace {

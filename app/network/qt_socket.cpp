@@ -1,4 +1,4 @@
-#include "app/qt_socket.h"
+#include "app/network/qt_socket.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -9,8 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "app/bind_helper.h"
-#include "app/qt_convert.h"
+#include "app/network/bind_helper.h"
+#include "app/toolkit/qt_convert.h"
 
 namespace app {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/avahi_local_network.h"
+#include "app/desktop/avahi_local_network.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -10,7 +10,7 @@
 #include <QSysInfo>
 #include <algorithm>
 
-#include "app/qt_convert.h"
+#include "app/toolkit/qt_convert.h"
 
 namespace app {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/symbol_font.h"
+#include "app/view/symbol_font.h"
 
 namespace app {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/game_icon.h"
+#include "app/view/game_icon.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "app/drop_down_box.h"
+#include "app/view/drop_down_box.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -10,7 +10,7 @@
 #include <QWindow>
 #include <algorithm>
 
-#include "app/qt_convert.h"
+#include "app/toolkit/qt_convert.h"
 
 namespace app {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/qt_view.h"
+#include "app/view/qt_view.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -15,11 +15,11 @@
 #include <QWindow>
 #include <algorithm>
 
-#include "app/drop_down_box.h"
-#include "app/label_canvas.h"
-#include "app/own_frame.h"
-#include "app/qt_convert.h"
-#include "app/symbol_font.h"
+#include "app/view/drop_down_box.h"
+#include "app/view/label_canvas.h"
+#include "app/view/own_frame.h"
+#include "app/toolkit/qt_convert.h"
+#include "app/view/symbol_font.h"
 
 namespace app {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/label_canvas.h"
+#include "app/view/label_canvas.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>
@@ -10,8 +10,8 @@
 #include <cmath>
 #include <memory>
 
-#include "app/qt_convert.h"
-#include "app/symbol_font.h"
+#include "app/toolkit/qt_convert.h"
+#include "app/view/symbol_font.h"
 
 namespace app {
 namespace {
