@@ -127,9 +127,9 @@ void FieldWindow::endProgram() {
     services_.processEnd.endNow();
 }
 
-ui::BoxAnswer FieldWindow::showBox(const char* text, const char* title, ui::BoxButtons buttons) {
+ui::BoxAnswer FieldWindow::showBox(ui::Box box, ui::BoxButtons buttons) {
     ++boxesOpen_;
-    const ui::BoxAnswer answer = services_.boxes.show(*this, text, title, buttons);
+    const ui::BoxAnswer answer = services_.boxes.raise(*this, box, buttons);
     --boxesOpen_;
     return answer;
 }
@@ -208,15 +208,13 @@ void FieldWindow::KeyUp(int16_t key) {
 
 void FieldWindow::ExitCommand() {
     if (ended_) return;
-    if (showBox("are you sure you want to quit playing this great game?", "cheesy performance!",
-                ui::BoxButtons::YesNo) == ui::BoxAnswer::Yes)
+    if (showBox(ui::Box::Quit, ui::BoxButtons::YesNo) == ui::BoxAnswer::Yes)
         endProgram();
 }
 
 void FieldWindow::HelpCommand() {
     if (ended_) return;
-    showBox("this is Zorbex, controls are left, right and up arrows.  press down arrow to reset.", "Help?",
-            ui::BoxButtons::Ok);
+    showBox(ui::Box::Help, ui::BoxButtons::Ok);
 }
 
 void FieldWindow::NetCommand() {

@@ -161,7 +161,7 @@ private:
     bool sendsKeys() const { return !isHost() || networkGameOn(); }
     void endProgram();
     // Every box of the field opens here.
-    ui::BoxAnswer showBox(const char* text, const char* title, ui::BoxButtons buttons);
+    ui::BoxAnswer showBox(ui::Box box, ui::BoxButtons buttons);
     void turnIntoBlast(int slot);
     void removePowerup(int badge);
     void endMainShot(int slot);

@@ -54,8 +54,7 @@ void FieldWindow::MarchSaucers() {
         }
         if (isHost() && 2.0f * saucer.height() + saucer.top() > fieldHeight) {
             saucerDown_ = k;
-            const ui::BoxAnswer answer =
-                showBox("you lose!!!!!!  want to play again?", "cheesy performance!", ui::BoxButtons::YesNo);
+            const ui::BoxAnswer answer = showBox(ui::Box::Lost, ui::BoxButtons::YesNo);
             if (ended_) return;
             if (answer != ui::BoxAnswer::Yes) {
                 endProgram();
@@ -80,7 +79,7 @@ void FieldWindow::CheckWaveClear() {
     if (play.dead <= 7) return;
     play.dead = 0;
     if (play.level >= kLastLevel) {
-        showBox("wasn't that fun?", "enemies defeated", ui::BoxButtons::Ok);
+        showBox(ui::Box::Won, ui::BoxButtons::Ok);
         if (ended_) return;
         if (isHost() && networkGameOn()) hostNetwork_->EndHostGame();
         play.level = 0;

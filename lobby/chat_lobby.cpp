@@ -43,7 +43,7 @@ ChatLobby::ChatLobby(LobbyRole role_, ui::MessageBoxes& boxes, LobbyCommands& co
 
 void ChatLobby::SendClick() {
     if (txtName.text().empty()) {
-        boxes_.show(*this, "you need a handle.", "hey!", ui::BoxButtons::Ok);
+        boxes_.raise(*this, ui::Box::NoHandle, ui::BoxButtons::Ok);
         return;
     }
     commands_.Say(txtName.text(), txtInput.text());

@@ -112,6 +112,12 @@ SessionEventData Text(std::string text) {
     return d;
 }
 
+SessionEventData Failed(ui::Box box, std::string description = "") {
+    SessionEventData d = Text(std::move(description));
+    d.box = box;
+    return d;
+}
+
 SessionEventData Request(const std::string& peer, net::IncomingCall& call) {
     SessionEventData d;
     d.peer = peer;
@@ -191,20 +197,16 @@ NetworkSession::NetworkSession(LobbyRole role_, SessionViews views, net::SocketF
             Handle(Event::CameIn, Request(peer, call));
         };
         listenPlayer_->onError = [this](const std::string& description) {
-            tell(ListenTroubleText("The Barracks cannot take players", ports_.chat, listenPlayer_->trouble(),
-                                   description, programFile_),
-                 ui::kProgramTitle);
+            tell(ListenTroubleBox(PortOf::Barracks, listenPlayer_->trouble()), description);
         };
         hostSide_ = std::make_unique<net::HostSide>(views_.field, *this, sockets, ports_.game);
         network_.onTrouble = [this](const std::string& line) { views_.lobby.AddToTranscript(OwnLine(line)); };
     } else {
         player_->onError = [this](const std::string& description) {
-            Handle(Event::ChatFailed, Text(ConnectTroubleText("The Barracks cannot be reached", address_, ports_.chat,
-                                                              player_->trouble(), description)));
+            Handle(Event::ChatFailed, Failed(ConnectTroubleBox(address_, player_->trouble()), description));
         };
         player_->onTurnedAway = [this] {
-            Handle(Event::ChatFailed, Text("The Barracks at " + ShownAddress(address_) +
-                                           " turned you away: two players are there already."));
+            Handle(Event::ChatFailed, Failed(ui::Box::BarracksFull));
         };
         player_->onConnected = [this] { Handle(Event::ChatOpened); };
         clientSide_ = std::make_unique<net::ClientSide>(views_.field, *this, sockets, ports_.game);
@@ -227,8 +229,13 @@ bool NetworkSession::Handle(Event event, const SessionEventData& data) {
     return true;
 }
 
-void NetworkSession::tell(const std::string& text, const char* title) {
-    boxes_.show(views_.lobby, text, title, ui::BoxButtons::Ok, ui::BoxIcon::Information);
+ui::BoxValues NetworkSession::boxValues(const std::string& description) const {
+    return {ShownAddress(address_), description, programFile_, ports_.chat, ports_.game,
+            ChatLobby::kConnectBoundSeconds};
+}
+
+void NetworkSession::tell(ui::Box box, const std::string& description) {
+    boxes_.raise(views_.lobby, box, ui::BoxButtons::Ok, ui::BoxIcon::Information, boxValues(description));
 }
 
 // ---- the player's verbs ----
@@ -317,11 +324,10 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
         views_.lobby.StopConnectBound();
         views_.lobby.AddToTranscript(OwnLine("Connected to " + ShownAddress(address_) + "."));
         break;
-    case Action::ConnectFailed: connectFailed(data.text); break;
+    case Action::ConnectFailed: connectFailed(data.box, data.text); break;
     case Action::NoAnswer:
         player_->close();
-        connectFailed(NoAnswerText("The Barracks cannot be reached", address_, ports_.chat, ports_.game,
-                                   ChatLobby::kConnectBoundSeconds));
+        connectFailed(ui::Box::NoAnswer);
         break;
     case Action::TakePeer: takePeer(data); break;
     case Action::TakePeerAfresh:
@@ -339,8 +345,7 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
     // The box waits for its answer with the state still Asked: what arrives meanwhile
     // (the other player's "b", or its game connection) finds the handshake as it is.
     case Action::AskReady:
-        boxes_.show(views_.lobby, hosting() ? "server sent the B" : "client sent the B", ui::kProgramTitle,
-                    ui::BoxButtons::Ok);
+        boxes_.raise(views_.lobby, hosting() ? ui::Box::ServerReady : ui::Box::ClientReady, ui::BoxButtons::Ok);
         Handle(Event::ReadyAnswered);
         break;
     case Action::Ready:
@@ -367,11 +372,11 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
     case Action::PeerLeft:
         views_.lobby.SayNobodyHere();
         views_.lobby.AddToTranscript(LeftLine(peer_));
-        tell("The other player has left The Barracks. They stay open for the next player.", ui::kProgramTitle);
+        tell(ui::Box::PeerLeftBarracks);
         break;
     case Action::HostClosedBarracks:
         views_.lobby.SayNobodyHere();
-        tell("The other player has left The Barracks, and closed them.", ui::kProgramTitle);
+        tell(ui::Box::HostClosedBarracks);
         backToTheDialog();
         break;
     // A host that goes during a game closes the game connection too, with or without the
@@ -415,11 +420,11 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
         break;
     case Action::TellClientLeft:
         note("The other player has left the game at wave " + waveNow() + "; your game goes on alone.");
-        tellOverTheField(kClientLeftText);
+        tellOverTheField(ui::Box::ClientLeftGame);
         break;
     case Action::HostLeft:
     case Action::HostLeftAlone:
-        tellOverTheField(kHostLeftText);
+        tellOverTheField(ui::Box::HostLeftGame);
         if (views_.field.ended()) return;
         note("The host has left the game at wave " + waveNow() + ".");
         endGame(action == Action::HostLeft);
@@ -428,7 +433,7 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
     case Action::EndGame:
     case Action::EndGameAlone:
         if (!hosting()) {
-            boxes_.show(views_.field, "client got the E", ui::kProgramTitle, ui::BoxButtons::Ok);
+            boxes_.raise(views_.field, ui::Box::ClientGotEnd, ui::BoxButtons::Ok);
             if (views_.field.ended()) return;
         }
         // The game ends with the other player still there: The Barracks say how it went.
@@ -471,9 +476,9 @@ void NetworkSession::announceHosting() {
     if (listenPlayer_->listening()) network_.announce(views_.lobby.handle(), ports_.chat);
 }
 
-void NetworkSession::connectFailed(const std::string& text) {
+void NetworkSession::connectFailed(ui::Box box, const std::string& description) {
     views_.lobby.StopConnectBound();
-    tell(text, ui::kProgramTitle);
+    tell(box, description);
     backToTheDialog();
 }
 
@@ -533,20 +538,18 @@ void NetworkSession::endGame(bool offerChallenge, const std::string& overLine) {
 // The game connection's troubles are told over the field, under the title of its side:
 // "crash!!" on the host field, "fark!" on the client field.
 void NetworkSession::GameTrouble(Trouble trouble, net::SocketTrouble kind, const std::string& description) {
-    std::string text = description;
     switch (trouble) {
-    case Trouble::PortNotOpened:
-        text = ListenTroubleText("The game cannot start", ports_.game, kind, description, programFile_);
+    case Trouble::PortNotOpened: tellOverTheField(ListenTroubleBox(PortOf::Game, kind), description); break;
+    case Trouble::ClientLeft: tellOverTheField(ui::Box::ClientLeftGame); break;
+    case Trouble::TurnedAway: tellOverTheField(ui::Box::GameTurnedAway); break;
+    case Trouble::ConnectionError:
+        tellOverTheField(hosting() ? ui::Box::HostGameTrouble : ui::Box::ClientGameTrouble, description);
         break;
-    case Trouble::ClientLeft: text = kClientLeftText; break;
-    case Trouble::TurnedAway: text = kTurnedAwayText; break;
-    case Trouble::ConnectionError: break;
     }
-    tellOverTheField(text);
 }
 
-void NetworkSession::tellOverTheField(const std::string& text) {
-    boxes_.show(views_.field, text, hosting() ? "crash!!" : "fark!", ui::BoxButtons::Ok, ui::BoxIcon::Information);
+void NetworkSession::tellOverTheField(ui::Box box, const std::string& description) {
+    boxes_.raise(views_.field, box, ui::BoxButtons::Ok, ui::BoxIcon::Information, boxValues(description));
 }
 
 }  // namespace lobby

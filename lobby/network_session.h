@@ -44,7 +44,8 @@ struct SessionPorts {
 
 // What an event of the session carries.
 struct SessionEventData {
-    std::string text;          // a trouble's words, the address dialed
+    std::string text;          // a trouble's own words, the address dialed
+    ui::Box box = ui::Box::ConnectTrouble;  // the box that tells a failed connection
     const std::string* line = nullptr;  // a chat line as it arrived, while it is handled
     std::string peer;                     // the caller's address
     net::IncomingCall* call = nullptr;    // the caller's request, while it is raised
@@ -108,19 +109,6 @@ public:
     static const char* NameOf(State state);
     static const char* NameOf(Event event);
 
-    // The joining player's box when the host vanishes during a game, whichever of the
-    // two connections tells it first.
-    static constexpr const char* kHostLeftText =
-        "The host has left the game: the game connection was closed before the game ended.";
-    // The host's box when the client's game connection closed during the game and stayed
-    // closed.
-    static constexpr const char* kClientLeftText =
-        "The other player has left the game: the game connection was closed. Your game goes on alone.";
-    // The client's box for a game connection that the host took and closed at once.
-    static constexpr const char* kTurnedAwayText =
-        "The host turned the game connection away: a game is already on there, or it "
-        "takes only the player who is in The Barracks with it.";
-
     NetworkSession(LobbyRole role, SessionViews views, net::SocketFactory& sockets, SessionPorts ports,
                    LocalNetwork& network, ui::MessageBoxes& boxes, std::string programFile);
     ~NetworkSession();
@@ -180,21 +168,23 @@ private:
     void apply(const ChatStreamReader::Piece& message);
     void takePeer(const SessionEventData& data);
     void startGame(bool again);
-    void connectFailed(const std::string& text);
+    void connectFailed(ui::Box box, const std::string& description = "");
     // This machine's game for two ends: the one path of every end. `overLine`, if any,
     // tells in The Barracks how it ended.
     void endGame(bool offerChallenge, const std::string& overLine = {});
     // How the game for two that ends here went, as The Barracks tell it.
     std::string overLine() const;
     void backToTheDialog();
-    void tell(const std::string& text, const char* title);
+    void tell(ui::Box box, const std::string& description = "");
     // A line of the program's own in this machine's transcript: what happens in the
     // handshake and the game, never sent.
     void note(const std::string& text) { views_.lobby.AddToTranscript(OwnLine(text)); }
     // The wave that this machine's field stands at, as its level box counts.
     std::string waveNow() const;
-    // A trouble of the game, over its field, titled as its side's boxes are.
-    void tellOverTheField(const std::string& text);
+    // A box of the game, over its field.
+    void tellOverTheField(ui::Box box, const std::string& description = "");
+    // What fills a box's placeholders here: the address dialed, this machine's ports.
+    ui::BoxValues boxValues(const std::string& description) const;
     // While listening, the hosting side is published under the handle.
     void announceHosting();
 

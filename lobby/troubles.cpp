@@ -27,9 +27,6 @@ AddressForm FormOf(const std::string& address) {
     return address.empty() ? AddressForm::NotAName : AddressForm::Name;
 }
 
-const char* const kAddressForms =
-    " Type a dotted address (such as 192.168.1.20), an IPv6 address or a host name.";
-
 }  // namespace
 
 std::string ShownAddress(const std::string& address) {
@@ -38,61 +35,29 @@ std::string ShownAddress(const std::string& address) {
     return address.substr(0, half) + "..." + address.substr(address.size() - half);
 }
 
-std::string ListenTroubleText(const std::string& what, uint16_t port, net::SocketTrouble trouble,
-                              const std::string& description, const std::string& program) {
-    const std::string portText = "port " + std::to_string(port);
+ui::Box ListenTroubleBox(PortOf port, net::SocketTrouble trouble) {
+    const bool game = port == PortOf::Game;
     switch (trouble) {
-    case net::SocketTrouble::AccessDenied:
-        return what + ": " + portText +
-               " lies below 1024, where only a program given the right may listen. Zorbex "
-               "installed from its package has that right; a program built by hand is given "
-               "it once with:  sudo setcap cap_net_bind_service=+ep " + program;
-    case net::SocketTrouble::AddressInUse:
-        return what + ": " + portText +
-               " is already in use on this machine, perhaps by another Zorbex that hosts. "
-               "Close that program, then try again.";
-    default:
-        return what + ": " + description;
+    case net::SocketTrouble::AccessDenied: return game ? ui::Box::GamePortDenied : ui::Box::ChatPortDenied;
+    case net::SocketTrouble::AddressInUse: return game ? ui::Box::GamePortInUse : ui::Box::ChatPortInUse;
+    default: return game ? ui::Box::GamePortTrouble : ui::Box::ChatPortTrouble;
     }
 }
 
-std::string ConnectTroubleText(const std::string& what, const std::string& address, uint16_t port,
-                               net::SocketTrouble trouble, const std::string& description) {
-    const std::string shown = ShownAddress(address);
+ui::Box ConnectTroubleBox(const std::string& address, net::SocketTrouble trouble) {
     switch (trouble) {
-    case net::SocketTrouble::Refused:
-        return what + ": nobody hosts at " + shown + " (nothing there answers on port " +
-               std::to_string(port) +
-               "). Check the address, and that the other player has clicked Host! first.";
+    case net::SocketTrouble::Refused: return ui::Box::NobodyHosts;
     case net::SocketTrouble::HostNotFound:
         switch (FormOf(address)) {
-        case AddressForm::TooLong:
-            return what + ": the address " + shown + " is too long for the name of a machine." + kAddressForms;
-        case AddressForm::NotAName:
-            return what + ": \"" + shown + "\" is not the name or the address of a machine." + kAddressForms;
-        case AddressForm::Name:
-            break;
+        case AddressForm::TooLong: return ui::Box::AddressTooLong;
+        case AddressForm::NotAName: return ui::Box::NotAnAddress;
+        case AddressForm::Name: return ui::Box::NoSuchMachine;
         }
-        return what + ": no machine called " + shown + " can be found." + kAddressForms;
-    case net::SocketTrouble::HostUnreachable:
-        return what + ": the machine at " + shown +
-               " does not answer on the network (host unreachable). Check the address, and that "
-               "the machine is switched on and on the same network as this one.";
-    case net::SocketTrouble::NetworkUnreachable:
-        return what + ": this machine has no way to " + shown +
-               " (network unreachable). Check that this machine is connected to the network, "
-               "and the address.";
-    default:
-        return what + " at " + shown + ": " + description;
+        return ui::Box::NoSuchMachine;
+    case net::SocketTrouble::HostUnreachable: return ui::Box::HostUnreachable;
+    case net::SocketTrouble::NetworkUnreachable: return ui::Box::NetworkUnreachable;
+    default: return ui::Box::ConnectTrouble;
     }
-}
-
-std::string NoAnswerText(const std::string& what, const std::string& address, uint16_t port, uint16_t gamePort,
-                         int seconds) {
-    return what + ": nothing answered from " + ShownAddress(address) + " within " + std::to_string(seconds) +
-           " seconds. Check that the other player has clicked Host!, that the address is right, and that "
-           "a firewall on the host's side lets TCP ports " + std::to_string(port) + " and " +
-           std::to_string(gamePort) + " in.";
 }
 
 }  // namespace lobby

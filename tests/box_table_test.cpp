@@ -1,15 +1,18 @@
-// The README's table of boxes is the program's: every box that the program can show is
-// raised here through its own code, and the table must list exactly those, word for word.
-// The manual page names each of them by its opening words.
+// The program's table of boxes (ui/boxes.h) is every box it shows: each is raised here
+// through the program's own code and must be a row of the table, and every row must be
+// raised. The README lists the table's rows word for word, and the manual page names each
+// of them by its opening words.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "machine.h"
 #include "lobby/troubles.h"
+#include "ui/boxes.h"
 
 using namespace lobby;
 using testing_support::Fake;
@@ -138,6 +141,15 @@ std::set<Box> EveryBoxOfTheProgram() {
     return all.boxes;
 }
 
+// The table's rows as the README writes them: the ports as this program uses them, the
+// other placeholders as they stand.
+std::set<Box> TableBoxes() {
+    const ui::BoxValues values{"ADDRESS", "DESCRIPTION", "FILE", 1008, 1009, ChatLobby::kConnectBoundSeconds};
+    std::set<Box> rows;
+    for (const ui::BoxRow& row : ui::kBoxes) rows.insert({row.title, ui::BoxText(row.box, values)});
+    return rows;
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path);
     std::stringstream s;
@@ -145,9 +157,9 @@ std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
-// The rows of the README's table of boxes: | title | `text` | when | then |.
-std::set<Box> ReadmeBoxes() {
-    std::set<Box> rows;
+// The rows of the README's table of boxes, | title | `text` | when | then |, in its order.
+std::vector<Box> ReadmeBoxes() {
+    std::vector<Box> rows;
     const std::string readme = ReadFile(ZORBEX_SOURCE_DIR "/README.md");
     const size_t start = readme.find("### Every box");
     if (start == std::string::npos) return rows;
@@ -157,7 +169,7 @@ std::set<Box> ReadmeBoxes() {
     std::getline(lines, line);
     while (std::getline(lines, line) && !line.starts_with("#")) {
         std::smatch m;
-        if (std::regex_match(line, m, row)) rows.insert({m[1], m[2]});
+        if (std::regex_match(line, m, row)) rows.emplace_back(m[1], m[2]);
     }
     return rows;
 }
@@ -181,23 +193,30 @@ std::string ManualWords() {
     return words;
 }
 
+void ExpectSame(const std::set<Box>& table, const std::set<Box>& other, const char* missing, const char* extra) {
+    for (const Box& b : table)
+        EXPECT_TRUE(other.count(b)) << missing << ": | " << b.first << " | `" << b.second << "` |";
+    for (const Box& b : other)
+        EXPECT_TRUE(table.count(b)) << extra << ": | " << b.first << " | `" << b.second << "` |";
+}
+
 }  // namespace
 
-TEST(BoxTable, TheReadmeListsEveryBoxOfTheProgramWordForWord) {
-    const std::set<Box> program = EveryBoxOfTheProgram();
-    const std::set<Box> readme = ReadmeBoxes();
-    ASSERT_FALSE(readme.empty()) << "no table under \"### Every box\" in the README";
-    for (const Box& b : program) {
-        EXPECT_TRUE(readme.count(b)) << "not in the README: | " << b.first << " | `" << b.second << "` |";
-    }
-    for (const Box& b : readme) {
-        EXPECT_TRUE(program.count(b)) << "no such box in the program: | " << b.first << " | `" << b.second << "` |";
-    }
+TEST(BoxTable, EveryBoxOfTheProgramIsARowOfTheTableAndEveryRowIsShown) {
+    ExpectSame(TableBoxes(), EveryBoxOfTheProgram(), "never shown by the program", "not in the table");
+}
+
+TEST(BoxTable, TheReadmeListsTheTableWordForWord) {
+    const std::vector<Box> rows = ReadmeBoxes();
+    ASSERT_FALSE(rows.empty()) << "no table under \"### Every box\" in the README";
+    const std::set<Box> readme(rows.begin(), rows.end());
+    EXPECT_EQ(readme.size(), rows.size()) << "a row stands twice in the README";
+    ExpectSame(TableBoxes(), readme, "not in the README", "in the README, not in the table");
 }
 
 TEST(BoxTable, TheManualPageNamesEveryBoxByItsOpeningWords) {
     const std::string manual = ManualWords();
-    for (const Box& b : EveryBoxOfTheProgram()) {
+    for (const Box& b : TableBoxes()) {
         // Up to the first word the program fills in, at most some 70 characters of whole words.
         std::string opening = b.second;
         for (const char* filled : {"ADDRESS", "DESCRIPTION", "FILE", "\""}) opening = opening.substr(0, opening.find(filled));

@@ -252,7 +252,7 @@ TEST(GameSides, ATroubleOfTheGameConnectionIsOneBoxAndChangesNothing) {
         {"client: an error", Role::Client, [](FakeSocket& s) { s.onError("Connection refused"); },
          "Connection refused", "fark!"},
         {"client: turned away", Role::Client, [](FakeSocket& s) { s.onTurnedAway(); },
-         lobby::NetworkSession::kTurnedAwayText, "fark!"},
+         ui::BoxText(ui::Box::GameTurnedAway), "fark!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

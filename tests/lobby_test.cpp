@@ -378,6 +378,6 @@ TEST(ChatLobby, TheJoiningSideIsToldInItsOwnLineThatTheHostLeftTheGame) {
     EXPECT_NE(transcript.find("** The host has left the game at wave 4.\r\n"), std::string::npos) << transcript;
     EXPECT_EQ(transcript.find("The game for two is over"), std::string::npos) << transcript;
     ASSERT_FALSE(t.joining.boxes.shown.empty());
-    EXPECT_EQ(t.joining.boxes.shown.back().text, lobby::NetworkSession::kHostLeftText);
+    EXPECT_EQ(t.joining.boxes.shown.back().text, ui::BoxText(ui::Box::HostLeftGame));
     EXPECT_FALSE(t.joining.Form2().shown());
 }

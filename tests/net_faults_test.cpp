@@ -55,7 +55,7 @@ TEST_F(Game, ClientDropsTheChannelMidGame) {
     hosting->Form1Game().SendSaucerPos();
     // Told once the client has had its time to come back, at a later server tick.
     ASSERT_TRUE(WaitUntil([&] { return !hosting.boxes.shown.empty(); }, kHangMs));
-    EXPECT_EQ(hosting.boxes.shown[0].text, lobby::NetworkSession::kClientLeftText);
+    EXPECT_EQ(hosting.boxes.shown[0].text, ui::BoxText(ui::Box::ClientLeftGame));
     EXPECT_EQ(hosting.boxes.shown[0].title, "crash!!");
     EXPECT_EQ(hosting.boxes.shown.size(), 1u);
     // The host's game goes on.
@@ -70,7 +70,7 @@ TEST_F(Game, HostDropsTheChannelMidGame) {
     ASSERT_TRUE(WaitUntil([&] { return client().lblLevel.caption == " 1"; }));
     hosting->Form1Game().WinsockPlayA().close();
     ASSERT_TRUE(WaitUntil([&] { return !joining.boxes.shown.empty(); }));
-    EXPECT_EQ(joining.boxes.shown[0].text, lobby::NetworkSession::kHostLeftText);
+    EXPECT_EQ(joining.boxes.shown[0].text, ui::BoxText(ui::Box::HostLeftGame));
     EXPECT_EQ(joining.boxes.shown[0].title, "fark!");
     // The client's game ends as at the end message: back in The Barracks.
     EXPECT_FALSE(client().shown());
@@ -107,7 +107,7 @@ TEST(Faults, AHostThatVanishesMidGameIsOneBox) {
                !joining->Form2Game().WinsockPlayB().connected();
     }));
     ASSERT_EQ(joining.boxes.shown.size(), 1u) << joining.boxes.shown.back().text;
-    EXPECT_EQ(joining.boxes.shown[0].text, lobby::NetworkSession::kHostLeftText);
+    EXPECT_EQ(joining.boxes.shown[0].text, ui::BoxText(ui::Box::HostLeftGame));
     EXPECT_FALSE(joining->Form2().shown());
     EXPECT_FALSE(joining->frmChatC().shown());
     EXPECT_TRUE(joining->Form1().shown());

@@ -112,7 +112,7 @@ TEST_F(NetworkGame, AThirdPlayerIsTurnedAwayAndTold) {
     third->joining().PlayWithoutTheBarracks("127.0.0.1");
     ASSERT_TRUE(WaitUntil([&] { return !third.boxes.shown.empty(); }, kHangMs));
     EXPECT_EQ(third.boxes.shown[0].title, "fark!");
-    EXPECT_EQ(third.boxes.shown[0].text, lobby::NetworkSession::kTurnedAwayText);
+    EXPECT_EQ(third.boxes.shown[0].text, ui::BoxText(ui::Box::GameTurnedAway));
     EXPECT_TRUE(third->Form2().shown());
     client().KeyDown(kKeyLeft);
     ASSERT_TRUE(WaitUntil([&] { return host().play.ship[1].moveLeft == field::kTrue; }));

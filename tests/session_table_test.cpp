@@ -95,7 +95,7 @@ lobby::SessionEventData DataOf(Event event, FakeCall& call) {
         d.line = &line;
         break;
     }
-    case Event::ChatFailed: d.text = "TROUBLE"; break;
+    case Event::ChatFailed: d.box = ui::Box::ConnectTrouble, d.text = "TROUBLE"; break;
     case Event::CameIn: d.peer = "10.0.0.3", d.call = &call; break;
     case Event::GameAsked: d.peer = "10.0.0.2", d.call = &call; break;
     default: break;
@@ -120,8 +120,9 @@ struct Taken {
 };
 
 const std::string kPeerLeftBox = "The other player has left The Barracks. They stay open for the next player.";
-const std::string kHostLeftBox = NetworkSession::kHostLeftText;
-const std::string kClientLeftBox = NetworkSession::kClientLeftText;
+const std::string kHostLeftBox = ui::BoxText(ui::Box::HostLeftGame);
+const std::string kClientLeftBox = ui::BoxText(ui::Box::ClientLeftGame);
+const std::string kFailedBox = "The Barracks cannot be reached at 10.0.0.1: TROUBLE";
 const std::string kNoAnswerBox =
     "The Barracks cannot be reached: nothing answered from 10.0.0.1 within 10 seconds. Check that the other "
     "player has clicked Host!, that the address is right, and that a firewall on the host's side lets TCP ports "
@@ -209,18 +210,18 @@ const std::vector<Taken> kTaken = {
     {J, State::Closed, Event::LeaveClicked, State::Closed, "", "Form1 frmNetgame"},
     {J, State::Closed, Event::PlayDirect, State::Alone, "", "Form2"},
     {J, State::Connecting, Event::ChatOpened, State::Chatting, "", "Form1 frmChatC"},
-    {J, State::Connecting, Event::ChatFailed, State::Closed, "TROUBLE", "Form1 frmNetgame"},
+    {J, State::Connecting, Event::ChatFailed, State::Closed, kFailedBox, "Form1 frmNetgame"},
     {J, State::Connecting, Event::NoAnswer, State::Closed, kNoAnswerBox, "Form1 frmNetgame"},
     {J, State::Connecting, Event::ChallengeClicked, State::Connecting, "", "Form1 frmChatC"},
     {J, State::Connecting, Event::LeaveClicked, State::Closed, "", "Form1 frmNetgame"},
-    {J, State::Chatting, Event::ChatFailed, State::Closed, "TROUBLE", "Form1 frmNetgame"},
+    {J, State::Chatting, Event::ChatFailed, State::Closed, kFailedBox, "Form1 frmNetgame"},
     {J, State::Chatting, Event::ChatLine, State::Chatting, "", "Form1 frmChatC"},
     {J, State::Chatting, Event::ChallengeClicked, State::Chatting, "", "Form1 frmChatC"},
     {J, State::Chatting, Event::ChallengeArrived, State::Asked, "", "Form1 frmChatC"},
     {J, State::Chatting, Event::BeginArrived, State::Playing, "", "Form1 Form2 frmChatC"},
     {J, State::Chatting, Event::OtherLeft, State::Closed, "The other player has left The Barracks, and closed them.", "Form1 frmNetgame"},
     {J, State::Chatting, Event::LeaveClicked, State::Closed, "", "Form1 frmNetgame"},
-    {J, State::Asked, Event::ChatFailed, State::Closed, "TROUBLE", "Form1 frmNetgame"},
+    {J, State::Asked, Event::ChatFailed, State::Closed, kFailedBox, "Form1 frmNetgame"},
     {J, State::Asked, Event::ChatLine, State::Asked, "", "Form1 frmChatC"},
     {J, State::Asked, Event::ChallengeClicked, State::Playing, "client sent the B", "Form1 Form2 frmChatC"},
     {J, State::Asked, Event::ChallengeArrived, State::Asked, "", "Form1 frmChatC"},
@@ -228,7 +229,7 @@ const std::vector<Taken> kTaken = {
     {J, State::Asked, Event::OtherLeft, State::Closed, "The other player has left The Barracks, and closed them.", "Form1 frmNetgame"},
     {J, State::Asked, Event::LeaveClicked, State::Closed, "", "Form1 frmNetgame"},
     {J, State::Asked, Event::ReadyAnswered, State::Playing, "", "Form1 Form2 frmChatC"},
-    {J, State::Playing, Event::ChatFailed, State::Alone, "TROUBLE", "Form1 Form2"},
+    {J, State::Playing, Event::ChatFailed, State::Alone, kFailedBox, "Form1 Form2"},
     {J, State::Playing, Event::ChatLine, State::Playing, "", "Form1 Form2 frmChatC"},
     {J, State::Playing, Event::ChallengeClicked, State::Playing, "", "Form1 Form2 frmChatC"},
     {J, State::Playing, Event::ChallengeArrived, State::Playing, "", "Form1 Form2 frmChatC"},
@@ -238,7 +239,7 @@ const std::vector<Taken> kTaken = {
     {J, State::Playing, Event::GameLinkClosed, State::HostGone, kHostLeftBox, "Form1 frmChatC"},
     {J, State::Playing, Event::GameEnded, State::Chatting, "client got the E", "Form1 frmChatC"},
     {J, State::Playing, Event::ReadyAnswered, State::Playing, "", "Form1 Form2 frmChatC"},
-    {J, State::HostGone, Event::ChatFailed, State::Closed, "TROUBLE", "Form1 frmNetgame"},
+    {J, State::HostGone, Event::ChatFailed, State::Closed, kFailedBox, "Form1 frmNetgame"},
     {J, State::HostGone, Event::ChatLine, State::Chatting, "", "Form1 frmChatC"},
     {J, State::HostGone, Event::ChallengeClicked, State::HostGone, "", "Form1 frmChatC"},
     {J, State::HostGone, Event::ChallengeArrived, State::Asked, "", "Form1 frmChatC"},

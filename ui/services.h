@@ -4,12 +4,11 @@
 #include <cmath>
 #include <string>
 
+#include "ui/boxes.h"
+
 namespace ui {
 
 class Window;
-
-// The title of every message box that names none of its own.
-inline constexpr const char* kProgramTitle = "zorbex";
 
 enum class BoxButtons { Ok, YesNo };
 enum class BoxIcon { None, Information };
@@ -22,6 +21,11 @@ public:
     // it belongs to, while that window is shown.
     virtual BoxAnswer show(const Window& over, const std::string& text, const std::string& title,
                            BoxButtons buttons, BoxIcon icon = BoxIcon::None) = 0;
+    // One box of the table, its placeholders filled from `values`.
+    BoxAnswer raise(const Window& over, Box box, BoxButtons buttons, BoxIcon icon = BoxIcon::None,
+                    const BoxValues& values = {}) {
+        return show(over, BoxText(box, values), BoxTitle(box), buttons, icon);
+    }
 };
 
 // The process's one random generator.
