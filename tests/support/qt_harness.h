@@ -10,15 +10,41 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
-#include <unistd.h>
 #include <memory>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "app/program.h"
 #include "fixtures.h"
 
 namespace testing_support {
+
+// A block is this process's while it holds the block's name, an abstract socket of this
+// network's (like the ports themselves), which the kernel lets go when the process ends and
+// which leaves nothing behind: the first free one from where its pid points, so that two
+// processes whose pids fall on the same block still take two.
+inline int OwnPortBlock(int blocks) {
+    const int first = static_cast<int>(::getpid() % blocks);
+    for (int i = 0; i < blocks; ++i) {
+        const int block = (first + i) % blocks;
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) break;
+        sockaddr_un name{};
+        name.sun_family = AF_UNIX;
+        const std::string text = "zorbex-test-ports-" + std::to_string(block);
+        std::memcpy(name.sun_path + 1, text.data(), text.size());  // sun_path[0] 0: abstract
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + text.size());
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&name), length) == 0) return block;  // kept open to the end
+        ::close(fd);
+    }
+    return first;
+}
 
 // A port that nothing listens on right now, which stays free until the test listens on
 // it: below the range from which the kernel hands out ports on its own (to outgoing
@@ -27,7 +53,7 @@ namespace testing_support {
 inline uint16_t FreePort() {
     constexpr int kBlock = 40;
     static int next = 0;
-    const int base = 10000 + static_cast<int>(::getpid() % 500) * kBlock;
+    static const int base = 10000 + OwnPortBlock(500) * kBlock;
     for (int tries = 0; tries < kBlock; ++tries) {
         const auto port = static_cast<uint16_t>(base + next++ % kBlock);
         QTcpServer probe;
