@@ -14,37 +14,36 @@ declare -A may=(
   [app]="ui number field net lobby"
 )
 
-status=0
-for folder in "${!may[@]}"; do
-  while IFS= read -r hit; do
-    file=${hit%%:*}
-    rest=${hit#*:}
-    line=${rest%%:*}
-    used=$(sed -E 's/.*#include "([a-z_]+)\/.*/\1/' <<<"${rest#*:}")
-    [ "$used" = "$folder" ] && continue
-    [ -n "${may[$used]+x}" ] || continue   # not one of the layers (Qt, std, ...)
-    case " ${may[$folder]} " in *" $used "*) continue ;; esac
-    echo "$file:$line: $folder/ may not include $used/ (it lies above or beside it)"
-    status=1
-  done < <(grep -rnE '^\s*#\s*include "[a-z_]+/' "$folder" --include='*.h' --include='*.cpp')
-done
-declare -A mayInApp=(
+# Every folder PREFIX/F of the layers named FLOORS includes, of PREFIX's folders, only itself
+# and those FLOORS[F] names. Outside app/, a name that is none of the layers is not ours
+# (Qt's, std's); inside it, a file of app/ itself lies above all its folders.
+check() {
+  local prefix=$1
+  local -n floors=$2
+  local folder hit file rest line used
+  for folder in "${!floors[@]}"; do
+    while IFS= read -r hit; do
+      file=${hit%%:*}
+      rest=${hit#*:}
+      line=${rest%%:*}
+      used=$(sed -E "s|.*#include \"$prefix([a-z_]+)[/.].*|\1|" <<<"${rest#*:}")
+      [ "$used" = "$folder" ] && continue
+      [ -z "$prefix" ] && [ -z "${floors[$used]+x}" ] && continue
+      case " ${floors[$folder]} " in *" $used "*) continue ;; esac
+      echo "$file:$line: $prefix$folder/ may not include $prefix$used (it lies above or beside it)"
+      status=1
+    done < <(grep -rnE "^\s*#\s*include \"$prefix[a-z_]+[/.]" "$prefix$folder" --include='*.h' --include='*.cpp')
+  done
+}
+
+declare -A inApp=(
   [toolkit]=""
   [view]="toolkit"
   [network]="toolkit"
   [desktop]="toolkit"
 )
-for folder in "${!mayInApp[@]}"; do
-  while IFS= read -r hit; do
-    file=${hit%%:*}
-    rest=${hit#*:}
-    line=${rest%%:*}
-    used=$(sed -E 's/.*#include "app\/([a-z_]+)[/.].*/\1/' <<<"${rest#*:}")
-    [ "$used" = "$folder" ] && continue
-    case " ${mayInApp[$folder]} " in *" $used "*) continue ;; esac
-    echo "$file:$line: app/$folder/ may not include app/$used (it lies above or beside it)"
-    status=1
-  done < <(grep -rnE '^\s*#\s*include "app/' "app/$folder" --include='*.h' --include='*.cpp')
-done
+status=0
+check "" may
+check "app/" inApp
 [ $status -eq 0 ] && echo "layers: every include runs down"
 exit $status
