@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a folder includes one above it. The layers, bottom up: ui and number (each
 # on its own), field, net, lobby, app. The tests, benchmarks, fuzz targets and tools sit
-# above them all.
+# above them all. Inside app, its own files stand on its folders: view, network and desktop
+# side by side, each on toolkit alone.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
