@@ -30,23 +30,6 @@ struct Figures {
 // Far more than any flood here can send in its time: the peer is stopped when it is over.
 constexpr size_t kUnbounded = size_t{1} << 40;
 
-// A program of its own on free ports; `gamePort` may be a raw peer's listener.
-struct Machine {
-    testing_support::RecordedBoxes boxes;
-    testing_support::RecordingProcessEnd end;
-    std::unique_ptr<app::Program> program;
-    Machine(uint16_t chatPort, uint16_t gamePort) {
-        app::ProgramOptions options;
-        options.chatPort = chatPort;
-        options.gamePort = gamePort;
-        options.boxes = &boxes;
-        options.processEnd = &end;
-        program = std::make_unique<app::Program>(options);
-        program->start();
-    }
-    lobby::ProgramWiring* operator->() { return &program->windows(); }
-};
-
 // Counts the field's ticks for `seconds` while the peer floods, restarting the wave now
 // and then so that no saucer comes down and stops the field.
 Figures Measure(field::FieldWindow& form, RawPeer& peer, const std::string& pattern, int seconds) {
@@ -82,7 +65,7 @@ void Print(const char* what, const Figures& f) {
 // A joined peer on the host's game channel.
 Figures FloodToTheHost(const std::string& pattern, int seconds) {
     const uint16_t chatPort = testing_support::FreePort(), gamePort = testing_support::OtherFreePort(chatPort);
-    Machine m(chatPort, gamePort);
+    testing_support::TestMachine m(chatPort, gamePort, true);  // drawn
     field::FieldWindow& form = m->Form1();
     form.NetCommand();
     m->hosting().PlayWithoutTheBarracks();
@@ -95,7 +78,7 @@ Figures FloodToTheHost(const std::string& pattern, int seconds) {
 Figures FloodToTheClient(const std::string& pattern, int seconds) {
     RawPeer peer;
     const uint16_t gamePort = peer.listenOnFreePort();
-    Machine m(testing_support::OtherFreePort(gamePort), gamePort);
+    testing_support::TestMachine m(testing_support::OtherFreePort(gamePort), gamePort, true);
     field::FieldWindow& form = m->Form2();
     m->joining().PlayWithoutTheBarracks("127.0.0.1");
     if (!testing_support::WaitUntil([&] { return m->Form2Game().WinsockPlayB().connected() && form.Timer1.enabled(); }))
@@ -106,7 +89,7 @@ Figures FloodToTheClient(const std::string& pattern, int seconds) {
 // A joining player in the host's Barracks, the host's field running.
 Figures FloodTheChat(const std::string& pattern, int seconds) {
     const uint16_t chatPort = testing_support::FreePort();
-    Machine m(chatPort, 0);
+    testing_support::TestMachine m(chatPort, 0, true);
     field::FieldWindow& form = m->Form1();
     form.NetCommand();
     m->frmNetgame().HostClick();
