@@ -114,6 +114,8 @@ struct Lan : ::testing::Test {
         ASSERT_EQ(b->waitFor("started"), "started") << b->errors().toStdString();
     }
     static QStringList Peer() { return {ZORBEX_LAN_PEER}; }
+    // Both programs up, A hosting under `handle`, and B's open dialog listing it.
+    void hostListedAs(const QString& handle);
 };
 
 // avahi-browse's parsable lines: "=;IFACE;IPv4;NAME;_zorbex._tcp;local;HOST;ADDRESS;PORT;TXT"
@@ -259,6 +261,16 @@ std::function<bool(const QString&)> Lists(const QString& entry) {
 
 }  // namespace
 
+void Lan::hostListedAs(const QString& handle) {
+    start(Peer(), Peer());
+    ASSERT_FALSE(a->waitFor("known as: zorbex-a.local").empty());
+    ASSERT_FALSE(b->waitFor("known as: zorbex-b.local").empty());
+    a->say("host");
+    a->say("handle " + handle);
+    b->say("open");
+    ASSERT_FALSE(b->waitFor(Lists(handle + " at 10.28.0.1|")).empty()) << b->said().toStdString();
+}
+
 // A handle typed at a player's pace, then changed ten more times: each time the host is on
 // the network under its new name soon after the last change, however many came before.
 TEST_F(Lan, TypingAHandleNeverHidesTheHost) {
@@ -321,13 +333,8 @@ QString ForgeAsAnOrdinaryUser(const QString& gone) {
 // Only the daemon is believed: what another bus connection forges, on either machine,
 // changes neither the joining player's list nor the host's publication.
 TEST_F(Lan, SignalsForgedByAnotherConnectionChangeNothing) {
-    start(Peer(), Peer());
-    ASSERT_FALSE(a->waitFor("known as: zorbex-a.local").empty());
-    ASSERT_FALSE(b->waitFor("known as: zorbex-b.local").empty());
-    a->say("host");
-    a->say("handle bob");
-    b->say("open");
-    ASSERT_FALSE(b->waitFor(Lists("bob at 10.28.0.1|")).empty()) << b->said().toStdString();
+    hostListedAs("bob");
+    if (HasFatalFailure()) return;
     b->mark();
     for (LanMachine* m : {a.get(), b.get()}) {
         m->mark();
@@ -371,13 +378,8 @@ TEST_F(Lan, AFoundNameIsShownOnOneLineAndOtherPortsAreNotListed) {
 // the publication come back without a restart of the program. (A daemon that ends says
 // no goodbye: the other machine keeps the host until its new name comes.)
 TEST_F(Lan, ARestartedDaemonIsFollowed) {
-    start(Peer(), Peer());
-    ASSERT_FALSE(a->waitFor("known as: zorbex-a.local").empty());
-    ASSERT_FALSE(b->waitFor("known as: zorbex-b.local").empty());
-    a->say("host");
-    a->say("handle bob");
-    b->say("open");
-    ASSERT_FALSE(b->waitFor(Lists("bob at 10.28.0.1|")).empty()) << b->said().toStdString();
+    hostListedAs("bob");
+    if (HasFatalFailure()) return;
     const QString restart =
         "sh avahi-daemon --kill; i=0; while avahi-daemon --check 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; "
         "i=$((i+1)); done; avahi-daemon --no-drop-root --no-chroot --daemonize";
