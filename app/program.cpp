@@ -92,11 +92,6 @@ void Program::adopt(ui::Window& window) {
         view_->markWhile(window, field->lblSaucerz[k], [field, k] { return field->saucerDown() == k; });
     }
     for (const ui::Label& badge : field->lblPowerup) view_->markWhenGone(window, badge);
-    // The pads are read as the tick begins: a press is a key of that very tick.
-    field->Timer1.onTick = [this, rules = std::move(field->Timer1.onTick)] {
-        if (pads_) pads_->atTick();
-        if (rules) rules();
-    };
 }
 
 lobby::Services Program::services(const ProgramOptions& options) {
@@ -107,7 +102,8 @@ lobby::Services Program::services(const ProgramOptions& options) {
             options.chatPort,
             options.gamePort,
             ModelText(QCoreApplication::applicationFilePath()),
-            options.localNetwork ? options.localNetwork : &avahi_};
+            options.localNetwork ? options.localNetwork : &avahi_,
+            this};
 }
 
 void Program::start() {

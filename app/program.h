@@ -12,6 +12,7 @@
 #include "app/network/qt_socket.h"
 #include "app/view/qt_view.h"
 #include "lobby/program_wiring.h"
+#include "ui/services.h"
 
 namespace app {
 
@@ -34,7 +35,7 @@ struct ProgramOptions {
 
 // The program: the platform's side first, then the windows that use it, each member
 // built in the order it is declared. Built in main() on the GUI thread, and used there.
-class Program {
+class Program : private ui::TickInput {
 public:
     explicit Program(ProgramOptions options = {});
 
@@ -48,6 +49,10 @@ public:
     Gamepads* gamepads() { return pads_.get(); }
 
 private:
+    // The pads are read as each field tick begins: a press is a key of that very tick.
+    void readNow() override {
+        if (pads_) pads_->atTick();
+    }
     // A window has come into being: its timers run on Qt's, and it is drawn.
     void adopt(ui::Window& window);
     lobby::Services services(const ProgramOptions& options);

@@ -70,7 +70,10 @@ FieldWindow::FieldWindow(Role role_, FieldServices services)
       services_(services) {
     layOut();
     addTimer(Timer1);
-    Timer1.onTick = [this] { GameTick(); };
+    Timer1.onTick = [this] {
+        if (services_.input) services_.input->readNow();
+        GameTick();
+    };
     if (isHost()) {
         addTimer(serverTimer);
         serverTimer.onTick = [this] {

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "field/field_network.h"
+#include "field/field_view.h"
 #include "field/play_field.h"
 #include "ui/services.h"
 #include "ui/window_model.h"
@@ -39,6 +40,7 @@ struct FieldServices {
     ui::Random& random;
     ui::ProcessEnd& processEnd;
     FieldCommands* commands = nullptr;  // none: "net" only stops the field
+    ui::TickInput* input = nullptr;     // none: the keyboard alone
 };
 
 using ui::kKeyDown;
@@ -50,7 +52,7 @@ using ui::kKeyUp;
 // sideways, with the probe's left edge less than one target width left of the target.
 bool Overlaps(const ui::Label& target, const ui::Label& probe);
 
-class FieldWindow : public ui::Window {
+class FieldWindow : public ui::Window, public FieldView {
 public:
     FieldWindow(Role role, FieldServices services);
 
@@ -71,36 +73,41 @@ public:
 
     PlayField play;
 
+    ui::Window& window() override { return *this; }
+    const ui::Window& window() const override { return *this; }
+    const PlayField& record() const override { return play; }
+    const std::array<ui::Label, 8>& saucers() const override { return lblSaucerz; }
+
     // Whether a game for two is on: the one question the rules ask of the network. The
     // field owns the answer (MaxPlayers); a game for two starts on it when its channel
     // opens or is being opened, and ends with EndHostGame.
-    bool networkGameOn() const { return play.MaxPlayers == 1; }
-    void StartNetworkGame() { play.MaxPlayers = 1; }
-    void EndNetworkGame() { play.MaxPlayers = 0; }
+    bool networkGameOn() const override { return play.MaxPlayers == 1; }
+    void StartNetworkGame() override { play.MaxPlayers = 1; }
+    void EndNetworkGame() override { play.MaxPlayers = 0; }
     // The field's ticks stand (a game waiting for the other player, or ended) or run: the
     // 10 ms tick, and on the host field the 2 s server tick too.
-    void FreezeField() {
+    void FreezeField() override {
         Timer1.stop();
         serverTimer.stop();
     }
-    void RunField() {
+    void RunField() override {
         Timer1.start();
         if (isHost()) serverTimer.start();
     }
 
     // The network side of a game; null gives single play's, which drops everything.
-    void setNetwork(FieldNetwork* network) { network_ = network ? network : &noNetwork_; }
-    void setHostNetwork(HostNetwork* network) { hostNetwork_ = network ? network : &noNetwork_; }
+    void setNetwork(FieldNetwork* network) override { network_ = network ? network : &noNetwork_; }
+    void setHostNetwork(HostNetwork* network) override { hostNetwork_ = network ? network : &noNetwork_; }
 
     // The designed frame, never the window manager's: client area plus 90 x 375 twips.
-    float FieldWidth() const { return static_cast<float>(clientWidth + 90); }
+    float FieldWidth() const override { return static_cast<float>(clientWidth + 90); }
     float FieldHeight() const { return static_cast<float>(clientHeight + 375); }
 
     // Once the process has been told to end, nothing more of the rules runs.
-    bool ended() const { return ended_; }
+    bool ended() const override { return ended_; }
     // The saucer that came down among the ships, from the lose box's opening until its
     // answer has been carried out; -1 at any other time.
-    int saucerDown() const { return saucerDown_; }
+    int saucerDown() const override { return saucerDown_; }
     // One of this field's boxes is open (Help, Exit, the lose or the win box). In single
     // play the field stands still behind it; a game for two ticks on.
     bool boxOpen() const { return boxesOpen_ > 0; }
@@ -117,25 +124,25 @@ public:
     // player's shot, the host's powerup drop.
     void NewWave();
     void KillSaucer(int16_t saucer);
-    void FireWeapon(int ship);
-    void PlacePowerup(int badge, int16_t column);
+    void FireWeapon(int ship) override;
+    void PlacePowerup(int badge, int16_t column) override;
     // The column of a badge just placed, read again with more of its digits: the badge
     // falls on at that column (or is placed now, if it was not), or goes if the column
     // lies off the field.
-    void CorrectPowerup(int badge, int16_t column, bool onField);
+    void CorrectPowerup(int badge, int16_t column, bool onField) override;
     // The other player's ship (ship 1), as the network tells of it: it starts to move
     // left or right, or it stands at a place.
-    void OtherShipMoves(bool left);
-    void PlaceOtherShip(double left);
+    void OtherShipMoves(bool left) override;
+    void PlaceOtherShip(double left) override;
     // Hosting: the other player's ship is shown.
-    void ShowOtherShip() { lblShip[1].visible = true; }
+    void ShowOtherShip() override { lblShip[1].visible = true; }
     // Single play again: the other player's ship goes, standing still.
-    void HideOtherShip();
+    void HideOtherShip() override;
     // The host's wave on the client field: each saucer's place and glyph (a Top of 0 is
     // a destroyed saucer: true), then the host's level, shown in the level box, and its
     // count of destroyed saucers.
-    bool MirrorSaucer(int16_t saucer, double left, double top, const std::string& glyph);
-    void MirrorWave(int16_t level, int16_t dead);
+    bool MirrorSaucer(int16_t saucer, double left, double top, const std::string& glyph) override;
+    void MirrorWave(int16_t level, int16_t dead) override;
     // A drop of the host's own, as a successful roll makes it.
     void SpawnPowerup(int badge);
 

@@ -31,7 +31,33 @@ protected:
     ~LobbyCommands() = default;
 };
 
-class ChatLobby : public ui::Window {
+// What the network session does with its lobby: the lobby's verbs, and the handle typed.
+// Whoever holds a LobbyView reaches none of the lobby's controls or its timer.
+class LobbyView {
+public:
+    // The window itself: shown or hidden, and the boxes that open over it.
+    virtual ui::Window& window() = 0;
+    virtual void AddToTranscript(const std::string& text) = 0;
+    // As the lobby opens: nobody ready, Challenge offered.
+    virtual void FreshHandshake() = 0;
+    // The other player has challenged: Ready is offered.
+    virtual void OfferReady() = 0;
+    // After a game: Challenge offered again, the label as it stands.
+    virtual void OfferChallenge() = 0;
+    virtual void HideChallenge() = 0;
+    virtual void SayPlaying() = 0;
+    virtual void SayNobodyHere() = 0;
+    // The handle as typed.
+    virtual std::string handle() const = 0;
+    // frmChatC: the bound on Connect!'s wait starts, or stops.
+    virtual void StartConnectBound() = 0;
+    virtual void StopConnectBound() = 0;
+
+protected:
+    ~LobbyView() = default;
+};
+
+class ChatLobby : public ui::Window, public LobbyView {
 public:
     // The newest part of the transcript that is kept; a flood of chat stays bounded.
     static constexpr size_t kTranscriptLimit = 1 << 16;
@@ -63,21 +89,17 @@ public:
     void Leave();
 
     // What the session shows.
-    void AddToTranscript(const std::string& text) { txtChats.append(text); }
-    // As the lobby opens: nobody ready, Challenge offered.
-    void FreshHandshake();
-    // The other player has challenged: Ready is offered.
-    void OfferReady();
-    // After a game: Challenge offered again, the label as it stands, or as given.
-    void OfferChallenge();
-    void HideChallenge() { cmdChallenge.visible = false; }
-    void SayPlaying() { lblChallengeState.caption = "you are playing"; }
-    void SayNobodyHere();
-    // The handle as typed.
-    std::string handle() const { return txtName.text(); }
-    // frmChatC: the bound on Connect!'s wait starts, or stops.
-    void StartConnectBound() { connectBound.start(); }
-    void StopConnectBound() { connectBound.stop(); }
+    ui::Window& window() override { return *this; }
+    void AddToTranscript(const std::string& text) override { txtChats.append(text); }
+    void FreshHandshake() override;
+    void OfferReady() override;
+    void OfferChallenge() override;
+    void HideChallenge() override { cmdChallenge.visible = false; }
+    void SayPlaying() override { lblChallengeState.caption = "you are playing"; }
+    void SayNobodyHere() override;
+    std::string handle() const override { return txtName.text(); }
+    void StartConnectBound() override { connectBound.start(); }
+    void StopConnectBound() override { connectBound.stop(); }
 
 private:
     ui::MessageBoxes& boxes_;

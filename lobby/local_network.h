@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,18 @@ struct FoundHost {
     bool operator==(const FoundHost&) const = default;
 };
 
+// Who hears what the local network does by itself.
+class LocalNetworkEvents {
+public:
+    // The hosts found have changed.
+    virtual void HostsChanged() = 0;
+    // A line for the hosting player: the Barracks are not on the local network as asked.
+    virtual void PublishTrouble(const std::string& line) = 0;
+
+protected:
+    ~LocalNetworkEvents() = default;
+};
+
 class LocalNetwork {
 public:
     virtual ~LocalNetwork() = default;
@@ -29,17 +40,27 @@ public:
     // name); a second call renames them.
     virtual void announce(const std::string& name, uint16_t port) = 0;
     virtual void withdraw() = 0;
-    // Starts looking for hosts; foundHosts() then follows the network, and onChanged is
-    // told after every change.
+    // Starts looking for hosts; foundHosts() then follows the network, and the events'
+    // HostsChanged is told after every change.
     virtual void browse() = 0;
     virtual std::vector<FoundHost> foundHosts() const = 0;
     // The address this player joined last, kept from one run to the next.
     virtual std::string lastAddress() const = 0;
     virtual void rememberAddress(const std::string& address) = 0;
 
-    std::function<void()> onChanged;
-    // A line for the hosting player: the Barracks are not on the local network as asked.
-    std::function<void(const std::string&)> onTrouble;
+    // The one that hears of it: the program's wiring, for as long as it lives; none: nobody.
+    void tell(LocalNetworkEvents* events) { events_ = events; }
+
+protected:
+    void hostsChanged() {
+        if (events_) events_->HostsChanged();
+    }
+    void publishTrouble(const std::string& line) {
+        if (events_) events_->PublishTrouble(line);
+    }
+
+private:
+    LocalNetworkEvents* events_ = nullptr;
 };
 
 // No local network to speak of: nothing published, nothing found, nothing kept.

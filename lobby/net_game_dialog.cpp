@@ -27,13 +27,15 @@ NetGameDialog::NetGameDialog(ProgramActions& program)
 
 void NetGameDialog::Open() {
     if (!browsing_) {
-        LocalNetwork& network = program_.localNetwork();
-        network.onChanged = [this] { offerHosts(); };
-        network.browse();
+        program_.localNetwork().browse();
         browsing_ = true;
     }
     offerHosts();
     show();
+}
+
+void NetGameDialog::HostsChanged() {
+    if (browsing_) offerHosts();
 }
 
 // The hosts found on the local network, kept up to date in the address box's list; the

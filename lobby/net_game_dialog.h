@@ -7,7 +7,17 @@
 
 namespace lobby {
 
-class NetGameDialog : public ui::Window {
+// What the network session does with the dialog: it opens, where the joining player
+// goes back to.
+class NetGameView {
+public:
+    virtual void Open() = 0;
+
+protected:
+    ~NetGameView() = default;
+};
+
+class NetGameDialog : public ui::Window, public NetGameView {
 public:
     explicit NetGameDialog(ProgramActions& program);
 
@@ -21,8 +31,9 @@ public:
     void HostClick();
     void ConnectClick();
     // The dialog shows; from its first showing on, it offers the hosts found on the
-    // local network.
-    void Open();
+    // local network, kept up to date as they change.
+    void Open() override;
+    void HostsChanged();
 
 private:
     void offerHosts();

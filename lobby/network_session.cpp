@@ -200,7 +200,6 @@ NetworkSession::NetworkSession(LobbyRole role_, SessionViews views, net::SocketF
             tell(ListenTroubleBox(PortOf::Barracks, listenPlayer_->trouble()), description);
         };
         hostSide_ = std::make_unique<net::HostSide>(views_.field, *this, sockets, ports_.game);
-        network_.onTrouble = [this](const std::string& line) { views_.lobby.AddToTranscript(OwnLine(line)); };
     } else {
         player_->onError = [this](const std::string& description) {
             Handle(Event::ChatFailed, Failed(ConnectTroubleBox(address_, player_->trouble()), description));
@@ -235,7 +234,7 @@ ui::BoxValues NetworkSession::boxValues(const std::string& description) const {
 }
 
 void NetworkSession::tell(ui::Box box, const std::string& description) {
-    boxes_.raise(views_.lobby, box, ui::BoxButtons::Ok, ui::BoxIcon::Information, boxValues(description));
+    boxes_.raise(views_.lobby.window(), box, ui::BoxButtons::Ok, ui::BoxIcon::Information, boxValues(description));
 }
 
 // ---- the player's verbs ----
@@ -304,7 +303,7 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
                 Handle(Event::ListenFailed);
             }
         }
-        views_.lobby.show();
+        views_.lobby.window().show();
         break;
     case Action::Dial:
         if (data.thisMachine) views_.Form1.StartNetworkGame();
@@ -315,8 +314,8 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
         views_.lobby.StartConnectBound();
         player_->connect(address_, ports_.chat);
         views_.field.StartNetworkGame();
-        views_.Form1.setShown(!views_.Form1.shown());
-        views_.lobby.show();
+        views_.Form1.window().setShown(!views_.Form1.window().shown());
+        views_.lobby.window().show();
         break;
     // Lines of the program's own say what goes on while the chat connection is being
     // made; none of them goes on the wire.
@@ -345,7 +344,7 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
     // The box waits for its answer with the state still Asked: what arrives meanwhile
     // (the other player's "b", or its game connection) finds the handshake as it is.
     case Action::AskReady:
-        boxes_.raise(views_.lobby, hosting() ? ui::Box::ServerReady : ui::Box::ClientReady, ui::BoxButtons::Ok);
+        boxes_.raise(views_.lobby.window(), hosting() ? ui::Box::ServerReady : ui::Box::ClientReady, ui::BoxButtons::Ok);
         Handle(Event::ReadyAnswered);
         break;
     case Action::Ready:
@@ -397,11 +396,11 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
         hostSide_->CloseGamePort();
         hostSide_->HangUp();
         views_.field.HideOtherShip();
-        views_.field.show();
+        views_.field.window().show();
         views_.field.RunField();
         player_->close();
         views_.lobby.FreshHandshake();
-        views_.lobby.hide();
+        views_.lobby.window().hide();
         break;
     case Action::LeaveJoining:
         player_->close();
@@ -433,7 +432,7 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
     case Action::EndGame:
     case Action::EndGameAlone:
         if (!hosting()) {
-            boxes_.raise(views_.field, ui::Box::ClientGotEnd, ui::BoxButtons::Ok);
+            boxes_.raise(views_.field.window(), ui::Box::ClientGotEnd, ui::BoxButtons::Ok);
             if (views_.field.ended()) return;
         }
         // The game ends with the other player still there: The Barracks say how it went.
@@ -460,14 +459,14 @@ void NetworkSession::takePeer(const SessionEventData& data) {
          "to place a fresh first wave.");
 }
 
-std::string NetworkSession::waveNow() const { return std::to_string(views_.field.play.level + 1); }
+std::string NetworkSession::waveNow() const { return std::to_string(views_.field.record().level + 1); }
 
 // The host's game ends at its lose box or after its tenth wave; the "e" that tells the
 // joining side carries no reason.
 std::string NetworkSession::overLine() const {
     if (!hosting()) return "The game for two is over: the host's game ended at wave " + waveNow() + ".";
     if (views_.field.saucerDown() >= 0) return "The game for two is over: lost at wave " + waveNow() + ", a saucer came down.";
-    if (views_.field.play.level >= 9) return "The game for two is over: won, all ten waves cleared.";
+    if (views_.field.record().level >= 9) return "The game for two is over: won, all ten waves cleared.";
     return "The game for two is over at wave " + waveNow() + ".";
 }
 
@@ -486,9 +485,9 @@ void NetworkSession::connectFailed(ui::Box box, const std::string& description) 
 // the address as typed, before the field that Connect! hid. A game for two that goes on
 // keeps its field to itself; the dialog follows at its end.
 void NetworkSession::backToTheDialog() {
-    views_.lobby.hide();
+    views_.lobby.window().hide();
     if (gameOn()) return;
-    views_.Form1.show();
+    views_.Form1.window().show();
     views_.dialog.Open();
 }
 
@@ -499,8 +498,8 @@ void NetworkSession::startGame(bool again) {
     if (hosting()) {
         hostSide_->OpenGamePort(again);
         views_.field.StartNetworkGame();
-        views_.field.show();
-        views_.field.takeKeyboard();
+        views_.field.window().show();
+        views_.field.window().takeKeyboard();
         views_.lobby.HideChallenge();
         views_.otherLobby.HideChallenge();
     } else {
@@ -508,8 +507,8 @@ void NetworkSession::startGame(bool again) {
         views_.lobby.HideChallenge();
         clientSide_->Dial(address_);
         views_.field.StartNetworkGame();
-        views_.field.show();
-        views_.field.takeKeyboard();
+        views_.field.window().show();
+        views_.field.window().takeKeyboard();
         views_.field.RunField();
     }
 }
@@ -524,7 +523,7 @@ void NetworkSession::endGame(bool offerChallenge, const std::string& overLine) {
         hostSide_->SendEnd();
         views_.field.FreezeField();
     } else {
-        views_.field.hide();
+        views_.field.window().hide();
         clientSide_->HangUp();
     }
     if (!overLine.empty()) note(overLine);
@@ -532,7 +531,7 @@ void NetworkSession::endGame(bool offerChallenge, const std::string& overLine) {
         views_.lobby.OfferChallenge();
         if (hosting()) views_.lobby.SayPlaying();
     }
-    if (hosting()) views_.field.hide();
+    if (hosting()) views_.field.window().hide();
 }
 
 // The game connection's troubles are told over the field, under the title of its side:
@@ -549,7 +548,7 @@ void NetworkSession::GameTrouble(Trouble trouble, net::SocketTrouble kind, const
 }
 
 void NetworkSession::tellOverTheField(ui::Box box, const std::string& description) {
-    boxes_.raise(views_.field, box, ui::BoxButtons::Ok, ui::BoxIcon::Information, boxValues(description));
+    boxes_.raise(views_.field.window(), box, ui::BoxButtons::Ok, ui::BoxIcon::Information, boxValues(description));
 }
 
 }  // namespace lobby

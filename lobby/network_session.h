@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "field/field_window.h"
+#include "field/field_view.h"
 #include "lobby/chat_lobby.h"
 #include "lobby/chat_messages.h"
 #include "lobby/local_network.h"
@@ -28,13 +28,14 @@
 
 namespace lobby {
 
-// The windows a session shows and hides besides its own lobby and field.
+// The windows a session shows and tells, each through its verbs: its own lobby and
+// field, and the others it touches.
 struct SessionViews {
-    ChatLobby& lobby;
-    ChatLobby& otherLobby;     // its Challenge goes too when a game starts
-    field::FieldWindow& field;  // the field of this role's game
-    field::FieldWindow& Form1;  // the host field, which single play and Connect! touch
-    NetGameDialog& dialog;      // the net game dialog, where the joining player goes back
+    LobbyView& lobby;
+    LobbyView& otherLobby;     // its Challenge goes too when a game starts
+    field::FieldView& field;   // the field of this role's game
+    field::FieldView& Form1;   // the host field, which single play and Connect! touch
+    NetGameView& dialog;       // the net game dialog, where the joining player goes back
 };
 
 struct SessionPorts {
@@ -131,7 +132,7 @@ public:
     void Join(const std::string& address, bool thisMachine);
     // The chat connection is open or still being made: Connect! only shows The Barracks.
     bool joinUnderWay() const { return player_->connected() || player_->connecting(); }
-    void ShowLobby() { views_.lobby.show(); }
+    void ShowLobby() { views_.lobby.window().show(); }
     // A game for two without The Barracks, for the tools (benchmarks, the tests of a game
     // on its own): hosting, the game port opens to any machine; joining, `address` is dialed.
     void PlayWithoutTheBarracks(const std::string& address = "127.0.0.1");
@@ -155,6 +156,9 @@ public:
         if (hosting()) announceHosting();
     }
     void ConnectBoundPassed() override { Handle(Event::NoAnswer); }
+
+    // Hosting: the local network does not list The Barracks as asked; the line says so.
+    void PublishTrouble(const std::string& line) { note(line); }
 
     // What the game side tells.
     void GameAsked(net::IncomingCall& call, const std::string& peer) override;

@@ -18,10 +18,13 @@ ProgramWiring::ProgramWiring(Services services, std::function<void(ui::Window&)>
                {services_.chatPort, services_.gamePort}, localNetwork(), services_.boxes, services_.program) {
     for (ui::Window* window : std::initializer_list<ui::Window*>{&form1_, &form2_, &netgame_, &chatS_, &chatC_})
         if (created_) created_(*window);
+    localNetwork().tell(this);
 }
 
+ProgramWiring::~ProgramWiring() { localNetwork().tell(nullptr); }
+
 field::FieldServices ProgramWiring::fieldServices() {
-    return {services_.boxes, services_.random, services_.processEnd, this};
+    return {services_.boxes, services_.random, services_.processEnd, this, services_.input};
 }
 
 void ProgramWiring::DialogClosed() {

@@ -31,14 +31,15 @@ struct Services {
     uint16_t gamePort = 1009;
     std::string program = "zorbex";  // the program's own file, named in set-up hints
     LocalNetwork* localNetwork = nullptr;  // none: nothing published or found
+    ui::TickInput* input = nullptr;        // none: the keyboard alone
 };
 
-class ProgramWiring : public ProgramActions, public field::FieldCommands {
+class ProgramWiring : public ProgramActions, public field::FieldCommands, public LocalNetworkEvents {
 public:
     // `created` is told of each window as it comes into being, for the platform layer
     // to drive its timers and draw it.
     explicit ProgramWiring(Services services, std::function<void(ui::Window&)> created = {});
-    virtual ~ProgramWiring() = default;
+    virtual ~ProgramWiring();
     ProgramWiring(const ProgramWiring&) = delete;
     ProgramWiring& operator=(const ProgramWiring&) = delete;
 
@@ -62,6 +63,11 @@ public:
     void DialogClosed() override;
     // The field's "net".
     void ShowNetGame() override { netgame_.Open(); }
+
+    // What the local network does by itself: the dialog offers the hosts found, the
+    // hosting lobby tells a trouble.
+    void HostsChanged() override { netgame_.HostsChanged(); }
+    void PublishTrouble(const std::string& line) override { hosting_.PublishTrouble(line); }
 
     // Some window of the program is shown.
     bool AnyWindowShown() const;

@@ -6,17 +6,17 @@ namespace net {
 
 using number::NumberText;
 
-SaucerPositions WaveOf(const field::FieldWindow& form) {
+SaucerPositions WaveOf(const field::FieldView& form) {
     SaucerPositions wave;
-    wave.level = form.play.level;
+    wave.level = form.record().level;
     for (size_t k = 0; k < wave.saucers.size(); ++k) {
-        const ui::Label& saucer = form.lblSaucerz[k];
+        const ui::Label& saucer = form.saucers()[k];
         wave.saucers[k] = {saucer.left(), saucer.top(), saucer.caption};
     }
     return wave;
 }
 
-GameSide::GameSide(field::FieldWindow& form, GameForTwo& owner, std::unique_ptr<Connection> channel)
+GameSide::GameSide(field::FieldView& form, GameForTwo& owner, std::unique_ptr<Connection> channel)
     : form_(form), owner_(owner), channel_(std::move(channel)) {
     form_.setNetwork(this);
     channel_->onClosed = [this] {
@@ -44,7 +44,7 @@ void GameSide::trouble(GameForTwo::Trouble trouble, SocketTrouble kind, const st
 
 // ---- host side ----
 
-HostSide::HostSide(field::FieldWindow& Form1, GameForTwo& owner, SocketFactory& sockets, uint16_t gamePort)
+HostSide::HostSide(field::FieldView& Form1, GameForTwo& owner, SocketFactory& sockets, uint16_t gamePort)
     : GameSide(Form1, owner, sockets.connection()), listen_(sockets.listener()), gamePort_(gamePort) {
     form_.setHostNetwork(this);
     listen_->onConnectionRequest = [this](IncomingCall& call, const std::string& peer) {
@@ -120,7 +120,7 @@ void ClientSide::apply(const message::Drop& m, bool amends) {
 
 void ClientSide::apply(const message::End&, bool) { owner_.GameEnded(); }
 
-ClientSide::ClientSide(field::FieldWindow& Form2, GameForTwo& owner, SocketFactory& sockets, uint16_t gamePort)
+ClientSide::ClientSide(field::FieldView& Form2, GameForTwo& owner, SocketFactory& sockets, uint16_t gamePort)
     : GameSide(Form2, owner, sockets.connection()), gamePort_(gamePort) {
     channel_->onDataArrival = [this](const std::string& text) { dataArrival(text); };
     channel_->onTurnedAway = [this] { trouble(GameForTwo::Trouble::TurnedAway, SocketTrouble::Other, ""); };

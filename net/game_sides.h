@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "field/field_window.h"
+#include "field/field_view.h"
 #include "net/game_messages.h"
 #include "net/socket.h"
 #include "ui/services.h"
@@ -15,7 +15,7 @@
 namespace net {
 
 // The field's wave as the saucer-position message carries it.
-SaucerPositions WaveOf(const field::FieldWindow& form);
+SaucerPositions WaveOf(const field::FieldView& form);
 
 // The owner of this machine's game for two: the network session. A side tells it what it
 // saw on the game connection and asks nothing; the owner answers through the side's verbs
@@ -47,7 +47,7 @@ protected:
 class GameSide : public field::FieldNetwork {
 public:
     ~GameSide() override;
-    field::FieldWindow& form() { return form_; }
+    field::FieldView& form() { return form_; }
 
     void SendMoveLeft() override;
     void SendMoveRight() override;
@@ -59,7 +59,7 @@ public:
     bool linked() const { return channel_->connected(); }
 
 protected:
-    GameSide(field::FieldWindow& form, GameForTwo& owner, std::unique_ptr<Connection> channel);
+    GameSide(field::FieldView& form, GameForTwo& owner, std::unique_ptr<Connection> channel);
     // The other player's ship, as both sides apply its messages. `amends`: the message
     // before, read again with more digits of its number.
     void apply(const message::ShipPlace& m, bool amends);
@@ -70,7 +70,7 @@ protected:
     // Told to the owner, unless the program is ending.
     void trouble(GameForTwo::Trouble trouble, SocketTrouble kind, const std::string& description);
 
-    field::FieldWindow& form_;
+    field::FieldView& form_;
     GameForTwo& owner_;
     std::unique_ptr<Connection> channel_;
     GameStreamReader reader_;  // of the game connection in channel_
@@ -78,7 +78,7 @@ protected:
 
 class HostSide : public GameSide, public field::HostNetwork {
 public:
-    HostSide(field::FieldWindow& Form1, GameForTwo& owner, SocketFactory& sockets, uint16_t gamePort);
+    HostSide(field::FieldView& Form1, GameForTwo& owner, SocketFactory& sockets, uint16_t gamePort);
     ~HostSide() override;
 
     // The game port opens again for the game that starts. A connection that the owner
@@ -113,7 +113,7 @@ public:
     // only when the "b" of the lobby reaches it.
     static constexpr int kRetryRefusedMs = 5000;
 
-    ClientSide(field::FieldWindow& Form2, GameForTwo& owner, SocketFactory& sockets, uint16_t gamePort);
+    ClientSide(field::FieldView& Form2, GameForTwo& owner, SocketFactory& sockets, uint16_t gamePort);
 
     // The game connection to the hosting machine, afresh.
     void Dial(const std::string& address);

@@ -42,6 +42,14 @@ public:
     virtual void reseed() = 0;  // from the clock
 };
 
+// Input besides the keyboard (game pads), read as each field tick begins: what it reads
+// reaches the field as key events of that very tick.
+class TickInput {
+public:
+    virtual ~TickInput() = default;
+    virtual void readNow() = 0;
+};
+
 class ProcessEnd {
 public:
     virtual ~ProcessEnd() = default;

@@ -137,7 +137,7 @@ void AvahiLocalNetwork::avahiDown() {
     browserPath_.clear();
     if (!items_.empty()) {
         items_.clear();
-        changed();
+        hostsChanged();
     }
 }
 
@@ -271,11 +271,11 @@ void AvahiLocalNetwork::groupFailed() {
 
 // One line, once, until the Barracks are on the network again.
 void AvahiLocalNetwork::tellTrouble(bool refused) {
-    if (troubleTold_ || !wanted_ || !onTrouble) return;
+    if (troubleTold_ || !wanted_) return;
     troubleTold_ = true;
     const bool clashed = !clashedName_.isEmpty() && clashedName_ == wanted_->name;
     const std::string name = ModelText(clashed ? nameInUse_ : wanted_->name);
-    onTrouble(std::string("The local network does not list these Barracks under \"") + name + "\": " +
+    publishTrouble(std::string("The local network does not list these Barracks under \"") + name + "\": " +
               (refused ? "the Avahi daemon refused them" : "the Avahi daemon holds them back") +
               ". The other player can still join at an address above.");
 }
@@ -344,18 +344,14 @@ void AvahiLocalNetwork::itemNew(const QDBusMessage& message) {
         if (ip.isLinkLocal() && ip.protocol() == QAbstractSocket::IPv6Protocol)
             ip.setScopeId(QNetworkInterface::interfaceNameFromIndex(std::get<0>(item)));
         it->second.address = ip.toString();
-        changed();
+        hostsChanged();
     });
 }
 
 void AvahiLocalNetwork::itemRemove(const QDBusMessage& message) {
     if (!fromAvahi(message) || message.path() != browserPath_ || browserPath_.isEmpty()) return;
     const QList<QVariant> a = message.arguments();
-    if (items_.erase(Item{a.value(0).toInt(), a.value(1).toInt(), a.value(2).toString()})) changed();
-}
-
-void AvahiLocalNetwork::changed() {
-    if (onChanged) onChanged();
+    if (items_.erase(Item{a.value(0).toInt(), a.value(1).toInt(), a.value(2).toString()})) hostsChanged();
 }
 
 // One entry a name: its IPv4 address where it has one, else a routable IPv6 address, else

@@ -84,7 +84,6 @@ private:
     void groupFailed();
     void tellTrouble(bool refused);
     void startBrowser();
-    void changed();
     // A call to the daemon we believe, by its unique name; a reply from anyone else is a failure.
     void call(const QString& path, const QString& interface, const QString& method, const QList<QVariant>& args,
               std::function<void(const QDBusMessage&)> done, std::function<void()> failed = {});

@@ -35,7 +35,7 @@ public:
     void rememberAddress(const std::string& address) override { last = address; }
     void find(std::vector<FoundHost> now) {
         hosts = std::move(now);
-        if (onChanged) onChanged();
+        hostsChanged();
     }
 };
 
