@@ -33,6 +33,8 @@ private:
 };
 
 class DropDownBox : public QComboBox {
+    Q_OBJECT
+
 public:
     DropDownBox(ui::TextBox& model, QWidget* parent);
 

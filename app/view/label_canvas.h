@@ -26,6 +26,8 @@
 namespace app {
 
 class LabelCanvas : public QWidget {
+    Q_OBJECT
+
 public:
     explicit LabelCanvas(QWidget* window, int zoom = 1);
     // Every label drawn anew at a whole multiple of its designed size.
