@@ -32,16 +32,41 @@ bool StillTicks(field::FieldWindow& form) {
     return WaitUntil([&] { return counter.ticks >= 10; });
 }
 
+// A game without The Barracks whose other end is a raw peer: the host's player chooses
+// "net" and the peer dials its game port; true once the host's game runs.
+bool HostForRawPeer(TestMachine& host, RawPeer& peer) {
+    host->Form1().NetCommand();
+    host->hosting().PlayWithoutTheBarracks();
+    return peer.connectTo(host.gamePort) && WaitUntil([&] { return host->Form1().Timer1.enabled(); });
+}
+
+// One machine of either role in a game with a raw peer at the other end of the game
+// channel: the host takes the peer's call, the client dials the peer's port.
+struct RawGame {
+    explicit RawGame(field::Role role_, ui::Random* random = nullptr)
+        : role(role_),
+          machine(FreePort(), role == field::Role::Client ? peer.listenOnFreePort() : FreePort(), false, random) {}
+    bool start() {
+        if (role == field::Role::Host) return HostForRawPeer(machine, peer);
+        machine->joining().PlayWithoutTheBarracks("127.0.0.1");
+        return true;
+    }
+    field::FieldWindow& form() { return role == field::Role::Host ? machine->Form1() : machine->Form2(); }
+    net::Connection& channel() {
+        return role == field::Role::Host ? machine->Form1Game().WinsockPlayA() : machine->Form2Game().WinsockPlayB();
+    }
+    const field::Role role;
+    RawPeer peer;
+    TestMachine machine;
+};
+
+const char* NameOf(field::Role role) { return role == field::Role::Host ? "to the host" : "to the client"; }
+
 struct Game : ::testing::Test, TwoPrograms {
     field::FieldWindow& host() { return hosting->Form1(); }
     field::FieldWindow& client() { return joining->Form2(); }
     // The host waits for a game connection, which a raw peer makes.
-    void hostFor(RawPeer& peer) {
-        host().NetCommand();
-        hosting->hosting().PlayWithoutTheBarracks();
-        ASSERT_TRUE(peer.connectTo(gamePort));
-        ASSERT_TRUE(WaitUntil([&] { return host().Timer1.enabled(); }));
-    }
+    void hostFor(RawPeer& peer) { ASSERT_TRUE(HostForRawPeer(hosting, peer)); }
     void start() { ASSERT_TRUE(StartGameForTwo(hosting, joining)); }
 };
 
@@ -340,23 +365,24 @@ void Report(const char* what, const FloodFigures& f, const RawPeer& peer, size_t
 
 }  // namespace
 
-TEST_F(Game, FloodOnTheGameChannelToTheHost) {
-    RawPeer flood;
-    hostFor(flood);
-    flood.flood(" MoveLeftShipB", kFloodBytes);
-    Report("game channel flood to the host", Endure(flood, host()), flood, kFloodBytes);
-    EXPECT_TRUE(StillTicks(host()));
-}
-
-TEST_F(Game, FloodOnTheGameChannelToTheClient) {
-    RawPeer flood;
-    const uint16_t port = flood.listenOnFreePort();
-    TestMachine m(FreePort(), port);
-    m->joining().PlayWithoutTheBarracks("127.0.0.1");
-    flood.flood("z 0 120 240a 2640 240a 1080 1320a 2040 1080a 840 240a 3120 1080a 1680 360a 480 840a",
-                kFloodBytes);
-    Report("game channel flood to the client", Endure(flood, m->Form2()), flood, kFloodBytes);
-    EXPECT_TRUE(StillTicks(m->Form2()));
+TEST(Floods, OnTheGameChannelToEitherSide) {
+    struct Case {
+        field::Role role;
+        const char* pattern;  // what the other side would send, again and again
+    };
+    const Case cases[] = {
+        {field::Role::Host, " MoveLeftShipB"},
+        {field::Role::Client, "z 0 120 240a 2640 240a 1080 1320a 2040 1080a 840 240a 3120 1080a 1680 360a 480 840a"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string("game channel flood ") + NameOf(c.role);
+        SCOPED_TRACE(what);
+        RawGame game(c.role);
+        ASSERT_TRUE(game.start());
+        game.peer.flood(c.pattern, kFloodBytes);
+        Report(what.c_str(), Endure(game.peer, game.form()), game.peer, kFloodBytes);
+        EXPECT_TRUE(StillTicks(game.form()));
+    }
 }
 
 TEST(Floods, AFloodWhileAnArrivalWaitsInABoxIsHeldBack) {
@@ -413,79 +439,90 @@ TEST(Dribbles, OneByteAtATimeOnTheGameChannel) {
     // and the field ends as the same pieces given to a field of the same role over
     // in-memory sockets. Only what the ticks do not change is compared, and the real
     // fields draw the model's numbers, so no powerup drops while they tick.
-    ScriptedRandom draws;
-    draws.fallback = FieldUnderTest().random.fallback;
-    const std::string toClient = "z 0 120 240a 2640 240a w 300 ShootShipB";
-    RawPeer fakeHost;
-    TestMachine client(FreePort(), fakeHost.listenOnFreePort(), false, &draws);
-    client->joining().PlayWithoutTheBarracks("127.0.0.1");
-    const std::vector<std::string> clientPieces = Dribble(
-        fakeHost, client->Form2Game().WinsockPlayB(), client->Form2(), toClient, "game channel dribble to the client");
-    {
-        SideUnderTest<net::ClientSide> model(field::Role::Client);
-        for (const std::string& piece : clientPieces) model.arrive(piece);
-        const field::FieldWindow& form2 = client->Form2();
-        EXPECT_TRUE(form2.shown());
-        EXPECT_EQ(form2.lblLevel.caption, model.form.lblLevel.caption);
-        for (int k = 0; k < 8; ++k) EXPECT_EQ(form2.lblSaucerz[k].caption, model.form.lblSaucerz[k].caption) << k;
+    using Form = const field::FieldWindow&;
+    struct Case {
+        field::Role role;
+        std::string text;
+        // What this side alone shows: the real field, then the model's.
+        std::function<void(Form real, Form model)> check;
+    };
+    const Case cases[] = {
         // However the bytes came, the stream reads as "z" with two saucers, "w 300" and
         // " ShootShipB".
-        EXPECT_EQ(form2.lblLevel.caption, " 1");
-        EXPECT_EQ(form2.lblShip[1].left(), 300);
-        EXPECT_EQ(form2.lblShip[1].left(), model.form.lblShip[1].left());
-        EXPECT_EQ(form2.play.ship[1].shotsLeft, model.form.play.ship[1].shotsLeft);  // one less per launch
-        EXPECT_TRUE(form2.lblSaucerz[0].caption == "a" && form2.lblSaucerz[1].caption == "a");
-    }
-
-    const std::string toHost = " MoveLeftShipB w 300 ShootShipB";
-    TestMachine host(FreePort(), FreePort(), false, &draws);
-    host->Form1().NetCommand();
-    host->hosting().PlayWithoutTheBarracks();
-    RawPeer fakeClient;
-    ASSERT_TRUE(fakeClient.connectTo(host.gamePort));
-    ASSERT_TRUE(WaitUntil([&] { return host->Form1().Timer1.enabled(); }));
-    const std::vector<std::string> hostPieces = Dribble(
-        fakeClient, host->Form1Game().WinsockPlayA(), host->Form1(), toHost, "game channel dribble to the host");
-    {
-        SideUnderTest<net::HostSide> model(field::Role::Host);
-        for (const std::string& piece : hostPieces) model.arrive(piece);
-        const field::FieldWindow& form1 = host->Form1();
-        EXPECT_EQ(form1.lblLevel.caption, model.form.lblLevel.caption);
-        EXPECT_EQ(form1.play.ship[1].moveLeft, model.form.play.ship[1].moveLeft);
-        EXPECT_EQ(form1.play.ship[1].shotsLeft, model.form.play.ship[1].shotsLeft);
+        {field::Role::Client, "z 0 120 240a 2640 240a w 300 ShootShipB",
+         [](Form real, Form model) {
+             EXPECT_TRUE(real.shown());
+             for (int k = 0; k < 8; ++k) EXPECT_EQ(real.lblSaucerz[k].caption, model.lblSaucerz[k].caption) << k;
+             EXPECT_EQ(real.lblLevel.caption, " 1");
+             EXPECT_TRUE(real.lblSaucerz[0].caption == "a" && real.lblSaucerz[1].caption == "a");
+         }},
         // The move, then the ship place that stops it at 300, then the shot.
-        EXPECT_EQ(form1.play.ship[1].moveLeft, 0);
-        EXPECT_EQ(form1.lblShip[1].left(), 300);
-        EXPECT_EQ(form1.lblShip[1].left(), model.form.lblShip[1].left());
+        {field::Role::Host, " MoveLeftShipB w 300 ShootShipB",
+         [](Form real, Form) { EXPECT_EQ(real.play.ship[1].moveLeft, 0); }},
+    };
+    ScriptedRandom draws;
+    draws.fallback = FieldUnderTest().random.fallback;
+    for (const Case& c : cases) {
+        const std::string what = std::string("game channel dribble ") + NameOf(c.role);
+        SCOPED_TRACE(what);
+        RawGame game(c.role, &draws);
+        ASSERT_TRUE(game.start());
+        const std::vector<std::string> pieces = Dribble(game.peer, game.channel(), game.form(), c.text, what.c_str());
+        const auto compare = [&](auto& model) {
+            for (const std::string& piece : pieces) model.arrive(piece);
+            Form real = game.form();
+            EXPECT_EQ(real.lblLevel.caption, model.form.lblLevel.caption);
+            EXPECT_EQ(real.play.ship[1].moveLeft, model.form.play.ship[1].moveLeft);
+            EXPECT_EQ(real.play.ship[1].shotsLeft, model.form.play.ship[1].shotsLeft);  // one less per launch
+            EXPECT_EQ(real.lblShip[1].left(), 300);
+            EXPECT_EQ(real.lblShip[1].left(), model.form.lblShip[1].left());
+            c.check(real, model.form);
+        };
+        if (c.role == field::Role::Host) {
+            SideUnderTest<net::HostSide> model(c.role);
+            compare(model);
+        } else {
+            SideUnderTest<net::ClientSide> model(c.role);
+            compare(model);
+        }
     }
 }
 
 TEST(Joined, MessagesThatArriveTogetherAreAllApplied) {
     // Each write holds two messages, as the network hands them over after a resend.
     const std::string wave = "z 0 120 240a 2640 240a 1080 1320a 2040 1080a 840 240a 3120 1080a 1680 360a 480 840a";
-    RawPeer fakeHost;
-    TestMachine client(FreePort(), fakeHost.listenOnFreePort());
-    client->joining().PlayWithoutTheBarracks("127.0.0.1");
-    fakeHost.trickle({wave + "q 2 1000", wave + "e"}, std::chrono::milliseconds(50));
-    field::FieldWindow& form2 = client->Form2();
-    ASSERT_TRUE(WaitUntil([&] { return form2.lblPowerup[2].visible; }));
-    EXPECT_EQ(form2.lblSaucerz[7].caption, "a");
-    EXPECT_LT(form2.lblSaucerz[7].top(), 2400);
-    ASSERT_TRUE(WaitUntil([&] { return client.sawBox("client got the E"); }));
-    EXPECT_FALSE(form2.shown());
-
-    TestMachine host(FreePort(), FreePort());
-    host->Form1().NetCommand();
-    host->hosting().PlayWithoutTheBarracks();
-    RawPeer fakeClient;
-    ASSERT_TRUE(fakeClient.connectTo(host.gamePort));
-    ASSERT_TRUE(WaitUntil([&] { return host->Form1().Timer1.enabled(); }));
-    fakeClient.trickle({" MoveLeftShipBw 1234", " ShootShipB MoveRightShipB"}, std::chrono::milliseconds(300));
-    field::FieldWindow& form1 = host->Form1();
-    // The move and the ship place that stops it: the ship stands at 1234.
-    ASSERT_TRUE(WaitUntil([&] { return form1.lblShip[1].left() == 1234 && form1.play.ship[1].moveLeft == 0; }));
-    ASSERT_TRUE(WaitUntil([&] { return form1.play.ship[1].moveRight == field::kTrue; }));
-    EXPECT_TRUE(form1.lblLasers[1].visible);  // launched in the same arrival
+    struct Case {
+        field::Role role;
+        std::vector<std::string> writes;
+        int pauseMs;
+        std::function<void(RawGame&)> check;
+    };
+    const Case cases[] = {
+        {field::Role::Client, {wave + "q 2 1000", wave + "e"}, 50,
+         [](RawGame& game) {
+             field::FieldWindow& form2 = game.form();
+             ASSERT_TRUE(WaitUntil([&] { return form2.lblPowerup[2].visible; }));
+             EXPECT_EQ(form2.lblSaucerz[7].caption, "a");
+             EXPECT_LT(form2.lblSaucerz[7].top(), 2400);
+             ASSERT_TRUE(WaitUntil([&] { return game.machine.sawBox("client got the E"); }));
+             EXPECT_FALSE(form2.shown());
+         }},
+        {field::Role::Host, {" MoveLeftShipBw 1234", " ShootShipB MoveRightShipB"}, 300,
+         [](RawGame& game) {
+             field::FieldWindow& form1 = game.form();
+             // The move and the ship place that stops it: the ship stands at 1234.
+             ASSERT_TRUE(WaitUntil([&] { return form1.lblShip[1].left() == 1234 && form1.play.ship[1].moveLeft == 0; }));
+             ASSERT_TRUE(WaitUntil([&] { return form1.play.ship[1].moveRight == field::kTrue; }));
+             EXPECT_TRUE(form1.lblLasers[1].visible);  // launched in the same arrival
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(NameOf(c.role));
+        RawGame game(c.role);
+        ASSERT_TRUE(game.start());
+        game.peer.trickle(c.writes, std::chrono::milliseconds(c.pauseMs));
+        c.check(game);
+    }
 }
 
 TEST(Floods, ChatFloodAndDribbleKeepTheLobbyBounded) {
