@@ -152,24 +152,38 @@ TEST_F(Lobby, ChatBothWays) {
     EXPECT_FALSE(client().connectBound.enabled());
 }
 
-TEST_F(Lobby, JoiningPlayerChallengesThenARematch) {
-    challengeAndPlay(true);
-    EXPECT_EQ(server().lblChallengeState.caption, "you are playing");
-    EXPECT_EQ(client().lblChallengeState.caption, "you are playing");
-    EXPECT_TRUE(hosting.sawBox("server sent the B"));
+namespace {
+
+// Who challenges first, and what each side shows once that game is on.
+struct FirstChallenge {
+    const char* name;
+    bool joiningChallenges;
+    const char* readyBox;  // on the machine that answered Ready
+    const char* serverState;
+    const char* clientState;
+};
+
+struct ChallengeThenARematch : Lobby, ::testing::WithParamInterface<FirstChallenge> {};
+
+}  // namespace
+
+TEST_P(ChallengeThenARematch, EitherPlayerChallengesFirst) {
+    const FirstChallenge& c = GetParam();
+    challengeAndPlay(c.joiningChallenges);
+    EXPECT_TRUE((c.joiningChallenges ? hosting : joining).sawBox(c.readyBox));
+    EXPECT_EQ(server().lblChallengeState.caption, c.serverState);
+    EXPECT_EQ(client().lblChallengeState.caption, c.clientState);
     hostEndsTheGame();
     EXPECT_TRUE(joining.sawBox("client got the E"));
-    challengeAndPlay(false);
+    challengeAndPlay(!c.joiningChallenges);
 }
 
-TEST_F(Lobby, HostingPlayerChallengesThenARematch) {
-    challengeAndPlay(false);
-    EXPECT_TRUE(joining.sawBox("client sent the B"));
-    EXPECT_EQ(server().lblChallengeState.caption, "noone is ready");
-    EXPECT_EQ(client().lblChallengeState.caption, "Are you ready?");
-    hostEndsTheGame();
-    challengeAndPlay(true);
-}
+INSTANTIATE_TEST_SUITE_P(Lobby, ChallengeThenARematch,
+                         ::testing::Values(FirstChallenge{"Joining", true, "server sent the B", "you are playing",
+                                                          "you are playing"},
+                                           FirstChallenge{"Hosting", false, "client sent the B", "noone is ready",
+                                                          "Are you ready?"}),
+                         [](const ::testing::TestParamInfo<FirstChallenge>& info) { return std::string(info.param.name); });
 
 TEST_F(Lobby, RematchWhoseGameConnectionOvertakesTheB) {
     challengeAndPlay(false);

@@ -129,62 +129,71 @@ TEST(ChatLobby, ReceivedTexts) {
     }
 }
 
-TEST(ChatLobby, JoiningPlayerChallenges) {
-    TwoMachines t;
-    t.client().ChallengeClick();
-    EXPECT_EQ(t.client().lblChallengeState.caption, "noone is ready");
-    t.deliver();
-    EXPECT_EQ(t.server().lblChallengeState.caption, "Are you ready?");
-    EXPECT_EQ(t.server().cmdChallenge.caption, "Ready");
-    t.server().ChallengeClick();
-    ASSERT_EQ(t.hosting.boxes.shown.size(), 1u);
-    EXPECT_EQ(t.hosting.boxes.shown[0].text, "server sent the B");
-    EXPECT_EQ(t.hosting.boxes.shown[0].title, "zorbex");
-    EXPECT_EQ(t.server().lblChallengeState.caption, "you are playing");
-    EXPECT_FALSE(t.server().cmdChallenge.visible);
-    EXPECT_FALSE(t.hosting.frmChatC().cmdChallenge.visible);
-    EXPECT_FALSE(t.hosting.frmChatC().shown());
-    EXPECT_TRUE(t.hosting.Form1().shown());
-    EXPECT_EQ(t.hosting.Form1().play.MaxPlayers, 1);
-    EXPECT_TRUE(t.hosting.Form1Game().WinsockListen().listening());
-    t.deliver();
-    EXPECT_EQ(t.client().lblChallengeState.caption, "you are playing");
-    EXPECT_FALSE(t.client().cmdChallenge.visible);
-    EXPECT_TRUE(t.joining.Form2().shown());
-    EXPECT_TRUE(t.joining.Form2().Timer1.enabled());
-    EXPECT_EQ(static_cast<FakeSocket&>(t.joining.Form2Game().WinsockPlayB()).connectedTo, "10.0.0.1");
-    EXPECT_TRUE(t.joining.boxes.shown.empty());
-    EXPECT_FALSE(t.joining.frmChatS().shown());
-    EXPECT_FALSE(t.joining.hosting().wskListenPlayer()->listening());
-}
+TEST(ChatLobby, EitherPlayerChallengesAndTheGameEndsOnBothSides) {
+    struct Case {
+        const char* what;
+        LobbyRole challenger;
+        ui::Box ready;  // the box over the answer Ready
+        // Each lobby's state once the game is on: the hosting one says "you are playing"
+        // where it answered Ready, the joining one where the other answered.
+        std::string serverPlaying, clientPlaying;
+    };
+    const Case cases[] = {
+        {"the joining player challenges", LobbyRole::Client, ui::Box::ServerReady, "you are playing", "you are playing"},
+        {"the hosting player challenges", LobbyRole::Server, ui::Box::ClientReady, "noone is ready", "Are you ready?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TwoMachines t;
+        const bool joiningChallenges = c.challenger == LobbyRole::Client;
+        ChatLobby& challenger = joiningChallenges ? t.client() : t.server();
+        ChatLobby& answerer = joiningChallenges ? t.server() : t.client();
+        Machine& answering = joiningChallenges ? t.hosting : t.joining;
+        Machine& challenging = joiningChallenges ? t.joining : t.hosting;
+        challenger.ChallengeClick();
+        EXPECT_EQ(challenger.lblChallengeState.caption, "noone is ready");
+        t.deliver();
+        EXPECT_EQ(answerer.lblChallengeState.caption, "Are you ready?");
+        EXPECT_EQ(answerer.cmdChallenge.caption, "Ready");
+        answerer.ChallengeClick();
+        ASSERT_EQ(answering.boxes.shown.size(), 1u);
+        EXPECT_EQ(answering.boxes.shown[0].text, ui::BoxText(c.ready));
+        EXPECT_EQ(answering.boxes.shown[0].title, ui::BoxTitle(c.ready));
+        EXPECT_FALSE(answerer.cmdChallenge.visible);
+        EXPECT_TRUE((joiningChallenges ? t.hosting.Form1() : t.joining.Form2()).shown());
+        t.deliver();
+        EXPECT_TRUE(challenging.boxes.shown.empty());
+        EXPECT_FALSE(challenger.cmdChallenge.visible);
+        // The game is on at both ends: each field shows, the client's dials the host.
+        EXPECT_EQ(t.server().lblChallengeState.caption, c.serverPlaying);
+        EXPECT_EQ(t.client().lblChallengeState.caption, c.clientPlaying);
+        EXPECT_TRUE(t.hosting.Form1().shown());
+        EXPECT_EQ(t.hosting.Form1().play.MaxPlayers, 1);
+        EXPECT_TRUE(t.hosting.Form1Game().WinsockListen().listening());
+        EXPECT_TRUE(t.joining.Form2().shown());
+        EXPECT_TRUE(t.joining.Form2().Timer1.enabled());
+        EXPECT_EQ(Fake(t.joining.Form2Game().WinsockPlayB()).connectedTo, "10.0.0.1");
+        // The other role's windows on each machine stay out of it.
+        EXPECT_FALSE(t.hosting.frmChatC().cmdChallenge.visible);
+        EXPECT_FALSE(t.hosting.frmChatC().shown());
+        EXPECT_FALSE(t.joining.frmChatS().shown());
+        EXPECT_FALSE(t.joining.hosting().wskListenPlayer()->listening());
 
-TEST(ChatLobby, HostingPlayerChallengesAndAGameEndsOnBothSides) {
-    TwoMachines t;
-    t.server().ChallengeClick();
-    t.deliver();
-    EXPECT_EQ(t.client().cmdChallenge.caption, "Ready");
-    t.client().ChallengeClick();
-    ASSERT_EQ(t.joining.boxes.shown.size(), 1u);
-    EXPECT_EQ(t.joining.boxes.shown[0].text, "client sent the B");
-    EXPECT_EQ(t.client().lblChallengeState.caption, "Are you ready?");
-    EXPECT_TRUE(t.joining.Form2().shown());
-    t.deliver();
-    EXPECT_EQ(t.server().lblChallengeState.caption, "noone is ready");
-    EXPECT_FALSE(t.server().cmdChallenge.visible);
-    EXPECT_TRUE(t.hosting.Form1().shown());
-
-    // "r" during the game turns the hidden button to Ready; the game's end gives Challenge back.
-    t.hosting.chatSocket(t.server()).arrive("r");
-    EXPECT_EQ(t.server().cmdChallenge.caption, "Ready");
-    EXPECT_FALSE(t.server().cmdChallenge.visible);
-    t.hosting.Form1Game().EndHostGame();
-    EXPECT_TRUE(t.server().cmdChallenge.visible);
-    EXPECT_EQ(t.server().cmdChallenge.caption, "Challenge");
-    EXPECT_EQ(t.server().lblChallengeState.caption, "you are playing");
-    static_cast<FakeSocket&>(t.joining.Form2Game().WinsockPlayB()).arrive("e");
-    EXPECT_TRUE(t.client().cmdChallenge.visible);
-    EXPECT_EQ(t.client().cmdChallenge.caption, "Challenge");
-    EXPECT_EQ(t.client().lblChallengeState.caption, "Are you ready?");
+        // "r" during the game turns the hidden button to Ready; the game's end gives
+        // Challenge back on both sides.
+        t.hosting.chatSocket(t.server()).arrive("r");
+        EXPECT_EQ(t.server().cmdChallenge.caption, "Ready");
+        EXPECT_FALSE(t.server().cmdChallenge.visible);
+        t.hosting.Form1Game().EndHostGame();
+        EXPECT_TRUE(t.server().cmdChallenge.visible);
+        EXPECT_EQ(t.server().cmdChallenge.caption, "Challenge");
+        EXPECT_EQ(t.server().lblChallengeState.caption, "you are playing");
+        Fake(t.joining.Form2Game().WinsockPlayB()).arrive("e");
+        EXPECT_TRUE(t.client().cmdChallenge.visible);
+        EXPECT_EQ(t.client().cmdChallenge.caption, "Challenge");
+        EXPECT_EQ(t.client().lblChallengeState.caption, c.clientPlaying);
+        EXPECT_FALSE(t.joining.Form2().shown());
+    }
 }
 
 TEST(ChatLobby, SecondChatConnectionIsRefused) {
