@@ -76,8 +76,8 @@ TEST(ChatLobby, SendingNeedsAHandle) {
     t.client().txtInput.setText("hello");
     t.client().SendClick();
     ASSERT_EQ(t.joining.boxes.shown.size(), 1u);
-    EXPECT_EQ(t.joining.boxes.shown[0].text, "you need a handle.");
-    EXPECT_EQ(t.joining.boxes.shown[0].title, "hey!");
+    EXPECT_EQ(t.joining.boxes.shown[0].text, ui::BoxText(ui::Box::NoHandle));
+    EXPECT_EQ(t.joining.boxes.shown[0].title, ui::BoxTitle(ui::Box::NoHandle));
     EXPECT_EQ(t.client().txtInput.text(), "hello");
     EXPECT_TRUE(t.joining.chatSocket(t.client()).sent.empty());
 
@@ -298,43 +298,29 @@ TEST(ChatLobby, TranscriptKeepsTheNewestWholeLines) {
 }
 
 TEST(ChatLobby, ConnectingIsSeenAndGivesUpInPlainWords) {
+    // Which box each trouble gives, its address filled in as a box shows it (a long one
+    // cut in its middle); the boxes' own words are the box table's.
     const std::string longName(300, 'a');
     const std::string shownLong = longName.substr(0, 28) + "..." + longName.substr(272);
-    const std::string forms = " Type a dotted address (such as 192.168.1.20), an IPv6 address or a host name.";
     struct Case {
         std::string address;
         net::SocketTrouble trouble;  // Other with no description: no answer at all
-        std::string box;
+        ui::Box box;
+        std::string shown;  // the address as the box shows it
     };
     const Case cases[] = {
-        {"10.0.0.1", net::SocketTrouble::Other,
-         "The Barracks cannot be reached: nothing answered from 10.0.0.1 within 10 seconds. Check that the other "
-         "player has clicked Host!, that the address is right, and that a firewall on the host's side lets TCP "
-         "ports 1008 and 1009 in."},
-        {"10.0.0.1", net::SocketTrouble::Refused,
-         "The Barracks cannot be reached: nobody hosts at 10.0.0.1 (nothing there answers on port 1008). Check the "
-         "address, and that the other player has clicked Host! first."},
-        {"10.0.0.1", net::SocketTrouble::HostUnreachable,
-         "The Barracks cannot be reached: the machine at 10.0.0.1 does not answer on the network (host "
-         "unreachable). Check the address, and that the machine is switched on and on the same network as this "
-         "one."},
-        {"10.0.0.1", net::SocketTrouble::NetworkUnreachable,
-         "The Barracks cannot be reached: this machine has no way to 10.0.0.1 (network unreachable). Check that "
-         "this machine is connected to the network, and the address."},
-        {"gamebox.local", net::SocketTrouble::HostNotFound,
-         "The Barracks cannot be reached: no machine called gamebox.local can be found." + forms},
-        {longName, net::SocketTrouble::HostNotFound,
-         "The Barracks cannot be reached: the address " + shownLong + " is too long for the name of a machine." +
-             forms},
-        {"game box!", net::SocketTrouble::HostNotFound,
-         "The Barracks cannot be reached: \"game box!\" is not the name or the address of a machine." + forms},
-        {longName, net::SocketTrouble::Refused,
-         "The Barracks cannot be reached: nobody hosts at " + shownLong +
-             " (nothing there answers on port 1008). Check the address, and that the other player has clicked "
-             "Host! first."},
+        {"10.0.0.1", net::SocketTrouble::Other, ui::Box::NoAnswer, "10.0.0.1"},
+        {"10.0.0.1", net::SocketTrouble::Refused, ui::Box::NobodyHosts, "10.0.0.1"},
+        {"10.0.0.1", net::SocketTrouble::HostUnreachable, ui::Box::HostUnreachable, "10.0.0.1"},
+        {"10.0.0.1", net::SocketTrouble::NetworkUnreachable, ui::Box::NetworkUnreachable, "10.0.0.1"},
+        {"gamebox.local", net::SocketTrouble::HostNotFound, ui::Box::NoSuchMachine, "gamebox.local"},
+        {longName, net::SocketTrouble::HostNotFound, ui::Box::AddressTooLong, shownLong},
+        {"game box!", net::SocketTrouble::HostNotFound, ui::Box::NotAnAddress, "game box!"},
+        {longName, net::SocketTrouble::Refused, ui::Box::NobodyHosts, shownLong},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.box);
+        const std::string box = ui::BoxText(c.box, {c.shown, "", "", 1008, 1009, 10});
+        SCOPED_TRACE(box);
         Machine m;
         m.Form1().show();
         m.Form1().NetCommand();
@@ -342,7 +328,7 @@ TEST(ChatLobby, ConnectingIsSeenAndGivesUpInPlainWords) {
         m.frmNetgame().ConnectClick();
         ChatLobby& lobby = m.frmChatC();
         // Under way: a line of the program's own, the lobby's captions as they always are.
-        EXPECT_EQ(lobby.txtChats.text(), "** Connecting to " + lobby::ShownAddress(c.address) + " ...\r\n");
+        EXPECT_EQ(lobby.txtChats.text(), "** Connecting to " + c.shown + " ...\r\n");
         EXPECT_EQ(lobby.lblChallengeState.caption, "noone is ready");
         EXPECT_TRUE(lobby.cmdChallenge.visible);
         EXPECT_TRUE(lobby.connectBound.enabled());
@@ -352,7 +338,7 @@ TEST(ChatLobby, ConnectingIsSeenAndGivesUpInPlainWords) {
         else
             m.chatSocket(lobby).fail(c.trouble, "the network layer's words");
         ASSERT_EQ(m.boxes.shown.size(), 1u);
-        EXPECT_EQ(m.boxes.shown[0].text, c.box);
+        EXPECT_EQ(m.boxes.shown[0].text, box);
         EXPECT_EQ(m.boxes.shown[0].over, &lobby);
         EXPECT_FALSE(m.chatSocket(lobby).connecting());
         EXPECT_FALSE(lobby.connectBound.enabled());
@@ -363,6 +349,7 @@ TEST(ChatLobby, ConnectingIsSeenAndGivesUpInPlainWords) {
     }
     // An answer in time: the bound stops, and the transcript says so.
     Machine m;
+    m.Form1().NetCommand();
     m.frmNetgame().txtAddress.setText("10.0.0.1");
     m.frmNetgame().ConnectClick();
     m.chatSocket(m.frmChatC()).completeConnect();

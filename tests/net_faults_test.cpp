@@ -200,28 +200,24 @@ TEST(Faults, AChatConnectionThatFailsIsToldAndLeadsBackToTheDialog) {
         const char* what;
         std::string address;
         uint16_t port;
-        std::string text;
+        ui::Box box;
     };
     const uint16_t nobody = FreePort();
     const Case cases[] = {
-        {"nobody listens", "127.0.0.1", nobody,
-         "The Barracks cannot be reached: nobody hosts at 127.0.0.1 (nothing there answers on port " +
-             std::to_string(nobody) + "). Check the address, and that the other player has clicked Host! first."},
-        {"no such name", "no-such-host.invalid", nobody,
-         "The Barracks cannot be reached: no machine called no-such-host.invalid can be found. Type a "
-         "dotted address (such as 192.168.1.20), an IPv6 address or a host name."},
-        {"taken and closed at once", "127.0.0.1", closer.serverPort(),
-         "The Barracks at 127.0.0.1 turned you away: two players are there already."},
+        {"nobody listens", "127.0.0.1", nobody, ui::Box::NobodyHosts},
+        {"no such name", "no-such-host.invalid", nobody, ui::Box::NoSuchMachine},
+        {"taken and closed at once", "127.0.0.1", closer.serverPort(), ui::Box::BarracksFull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TestMachine m(c.port, FreePort());
+        const uint16_t gamePort = FreePort();
+        TestMachine m(c.port, gamePort);
         m->Form1().NetCommand();
         m->frmNetgame().txtAddress.setText(c.address);
         m->frmNetgame().ConnectClick();
         EXPECT_TRUE(m->frmChatC().shown());
         ASSERT_TRUE(WaitUntil([&] { return !m.boxes.shown.empty(); }, 40000));
-        EXPECT_EQ(m.boxes.shown[0].text, c.text);
+        EXPECT_EQ(m.boxes.shown[0].text, ui::BoxText(c.box, {c.address, "", "", c.port, gamePort, 10}));
         EXPECT_EQ(m.boxes.shown[0].icon, ui::BoxIcon::Information);
         EXPECT_FALSE(m->frmChatC().shown());
         EXPECT_TRUE(m->frmNetgame().shown());
@@ -251,8 +247,7 @@ TEST(Faults, TheOtherPlayerLeavingTheBarracksIsToldOnBothSides) {
         (hostLeaves ? t.hosting->hosting() : t.joining->joining()).wskPlayer().close();
         ASSERT_TRUE(WaitUntil([&] { return !told.boxes.shown.empty(); }));
         EXPECT_EQ(told.boxes.shown[0].text,
-                  hostLeaves ? "The other player has left The Barracks, and closed them."
-                             : "The other player has left The Barracks. They stay open for the next player.");
+                  ui::BoxText(hostLeaves ? ui::Box::HostClosedBarracks : ui::Box::PeerLeftBarracks));
         EXPECT_EQ(stays.lblChallengeState.caption, lobby::ChatLobby::kNobodyHere);
         EXPECT_FALSE(stays.cmdChallenge.visible);
         if (hostLeaves) {

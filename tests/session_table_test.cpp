@@ -119,14 +119,17 @@ struct Taken {
     std::string shown;
 };
 
-const std::string kPeerLeftBox = "The other player has left The Barracks. They stay open for the next player.";
+// The boxes' own words are the box table's; a row names which box is shown.
+const ui::BoxValues kValues{"10.0.0.1", "TROUBLE", "", 1008, 1009, 10};
+const std::string kPeerLeftBox = ui::BoxText(ui::Box::PeerLeftBarracks);
+const std::string kClosedBox = ui::BoxText(ui::Box::HostClosedBarracks);
 const std::string kHostLeftBox = ui::BoxText(ui::Box::HostLeftGame);
 const std::string kClientLeftBox = ui::BoxText(ui::Box::ClientLeftGame);
-const std::string kFailedBox = "The Barracks cannot be reached at 10.0.0.1: TROUBLE";
-const std::string kNoAnswerBox =
-    "The Barracks cannot be reached: nothing answered from 10.0.0.1 within 10 seconds. Check that the other "
-    "player has clicked Host!, that the address is right, and that a firewall on the host's side lets TCP ports "
-    "1008 and 1009 in.";
+const std::string kFailedBox = ui::BoxText(ui::Box::ConnectTrouble, kValues);
+const std::string kNoAnswerBox = ui::BoxText(ui::Box::NoAnswer, kValues);
+const std::string kServerReadyBox = ui::BoxText(ui::Box::ServerReady);
+const std::string kClientReadyBox = ui::BoxText(ui::Box::ClientReady);
+const std::string kGotEndBox = ui::BoxText(ui::Box::ClientGotEnd);
 
 // clang-format off
 const std::vector<Taken> kTaken = {
@@ -157,7 +160,7 @@ const std::vector<Taken> kTaken = {
     {H, State::Chatting, Event::GameEnded, State::Chatting, "", "frmChatS"},
     {H, State::Asked, Event::HostClicked, State::Asked, "", "frmChatS"},
     {H, State::Asked, Event::ChatLine, State::Asked, "", "frmChatS"},
-    {H, State::Asked, Event::ChallengeClicked, State::Playing, "server sent the B", "Form1 frmChatS"},
+    {H, State::Asked, Event::ChallengeClicked, State::Playing, kServerReadyBox, "Form1 frmChatS"},
     {H, State::Asked, Event::ChallengeArrived, State::Asked, "", "frmChatS"},
     {H, State::Asked, Event::BeginArrived, State::Playing, "", "Form1 frmChatS"},
     {H, State::Asked, Event::OtherLeft, State::Deserted, kPeerLeftBox, "frmChatS"},
@@ -219,14 +222,14 @@ const std::vector<Taken> kTaken = {
     {J, State::Chatting, Event::ChallengeClicked, State::Chatting, "", "Form1 frmChatC"},
     {J, State::Chatting, Event::ChallengeArrived, State::Asked, "", "Form1 frmChatC"},
     {J, State::Chatting, Event::BeginArrived, State::Playing, "", "Form1 Form2 frmChatC"},
-    {J, State::Chatting, Event::OtherLeft, State::Closed, "The other player has left The Barracks, and closed them.", "Form1 frmNetgame"},
+    {J, State::Chatting, Event::OtherLeft, State::Closed, kClosedBox, "Form1 frmNetgame"},
     {J, State::Chatting, Event::LeaveClicked, State::Closed, "", "Form1 frmNetgame"},
     {J, State::Asked, Event::ChatFailed, State::Closed, kFailedBox, "Form1 frmNetgame"},
     {J, State::Asked, Event::ChatLine, State::Asked, "", "Form1 frmChatC"},
-    {J, State::Asked, Event::ChallengeClicked, State::Playing, "client sent the B", "Form1 Form2 frmChatC"},
+    {J, State::Asked, Event::ChallengeClicked, State::Playing, kClientReadyBox, "Form1 Form2 frmChatC"},
     {J, State::Asked, Event::ChallengeArrived, State::Asked, "", "Form1 frmChatC"},
     {J, State::Asked, Event::BeginArrived, State::Playing, "", "Form1 Form2 frmChatC"},
-    {J, State::Asked, Event::OtherLeft, State::Closed, "The other player has left The Barracks, and closed them.", "Form1 frmNetgame"},
+    {J, State::Asked, Event::OtherLeft, State::Closed, kClosedBox, "Form1 frmNetgame"},
     {J, State::Asked, Event::LeaveClicked, State::Closed, "", "Form1 frmNetgame"},
     {J, State::Asked, Event::ReadyAnswered, State::Playing, "", "Form1 Form2 frmChatC"},
     {J, State::Playing, Event::ChatFailed, State::Alone, kFailedBox, "Form1 Form2"},
@@ -237,7 +240,7 @@ const std::vector<Taken> kTaken = {
     {J, State::Playing, Event::OtherLeft, State::Alone, "", "Form1 Form2"},
     {J, State::Playing, Event::LeaveClicked, State::Closed, "", "Form1 frmNetgame"},
     {J, State::Playing, Event::GameLinkClosed, State::HostGone, kHostLeftBox, "Form1 frmChatC"},
-    {J, State::Playing, Event::GameEnded, State::Chatting, "client got the E", "Form1 frmChatC"},
+    {J, State::Playing, Event::GameEnded, State::Chatting, kGotEndBox, "Form1 frmChatC"},
     {J, State::Playing, Event::ReadyAnswered, State::Playing, "", "Form1 Form2 frmChatC"},
     {J, State::HostGone, Event::ChatFailed, State::Closed, kFailedBox, "Form1 frmNetgame"},
     {J, State::HostGone, Event::ChatLine, State::Chatting, "", "Form1 frmChatC"},
@@ -249,7 +252,7 @@ const std::vector<Taken> kTaken = {
     {J, State::Alone, Event::ChallengeClicked, State::Alone, "", "Form1 Form2"},
     {J, State::Alone, Event::LeaveClicked, State::Closed, "", "Form1 frmNetgame"},
     {J, State::Alone, Event::GameLinkClosed, State::Closed, kHostLeftBox, "Form1 frmNetgame"},
-    {J, State::Alone, Event::GameEnded, State::Closed, "client got the E", "Form1 frmNetgame"},
+    {J, State::Alone, Event::GameEnded, State::Closed, kGotEndBox, "Form1 frmNetgame"},
     {J, State::Alone, Event::PlayDirect, State::Alone, "", "Form1 Form2"},
 };
 // clang-format on
