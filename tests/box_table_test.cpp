@@ -64,10 +64,7 @@ std::set<Box> EveryBoxOfTheProgram() {
     {  // The handshake, and each side's leaving.
         TwoMachines t;
         t.client().SendClick();
-        t.server().ChallengeClick();
-        t.deliver();
-        t.client().ChallengeClick();
-        t.deliver();
+        t.challengeAndAnswerReady(LobbyRole::Server);
         t.hosting.chatSocket(t.server()).farEndCloses();
         all.take(t.hosting.boxes.shown);
         all.take(t.joining.boxes.shown);
@@ -75,9 +72,7 @@ std::set<Box> EveryBoxOfTheProgram() {
         v.joining.chatSocket(v.client()).farEndCloses();
         all.take(v.joining.boxes.shown);
         TwoMachines u;
-        u.client().ChallengeClick();
-        u.deliver();
-        u.server().ChallengeClick();
+        u.challengeAndAnswerReady(LobbyRole::Client);
         all.take(u.hosting.boxes.shown);
     }
     const net::SocketTrouble listenTroubles[] = {net::SocketTrouble::AccessDenied, net::SocketTrouble::AddressInUse,

@@ -30,8 +30,7 @@ struct Host : SideUnderTest<HostSide> {
     // As the hosting player gets to a game: "net", Host!, the player from 10.0.0.2 comes
     // into The Barracks, and its "b" arrives (it answered this side's challenge).
     void meet() {
-        form.NetCommand();
-        frmNetgame().HostClick();
+        testing_support::HostTheBarracks(*this);
         Request(*hosting().wskListenPlayer(), 1, "10.0.0.2");
     }
     void begin() { chat().arrive("b"); }
@@ -51,10 +50,7 @@ struct Client : SideUnderTest<ClientSide> {
     // As the joining player gets to a game: "net", the address, Connect!, the chat
     // connection opens, and the host's "b" arrives.
     void begin() {
-        Form1().NetCommand();
-        frmNetgame().txtAddress.setText("10.0.0.1");
-        frmNetgame().ConnectClick();
-        chat().completeConnect();
+        testing_support::ConnectJoining(*this);
         chat().arrive("b");
     }
 };

@@ -323,9 +323,7 @@ TEST(ChatLobby, ConnectingIsSeenAndGivesUpInPlainWords) {
         SCOPED_TRACE(box);
         Machine m;
         m.Form1().show();
-        m.Form1().NetCommand();
-        m.frmNetgame().txtAddress.setText(c.address);
-        m.frmNetgame().ConnectClick();
+        testing_support::DialTheBarracks(m, c.address);
         ChatLobby& lobby = m.frmChatC();
         // Under way: a line of the program's own, the lobby's captions as they always are.
         EXPECT_EQ(lobby.txtChats.text(), "** Connecting to " + c.shown + " ...\r\n");
@@ -349,10 +347,7 @@ TEST(ChatLobby, ConnectingIsSeenAndGivesUpInPlainWords) {
     }
     // An answer in time: the bound stops, and the transcript says so.
     Machine m;
-    m.Form1().NetCommand();
-    m.frmNetgame().txtAddress.setText("10.0.0.1");
-    m.frmNetgame().ConnectClick();
-    m.chatSocket(m.frmChatC()).completeConnect();
+    testing_support::ConnectJoining(m);
     EXPECT_FALSE(m.frmChatC().connectBound.enabled());
     EXPECT_EQ(m.frmChatC().txtChats.text(), "** Connecting to 10.0.0.1 ...\r\n** Connected to 10.0.0.1.\r\n");
     m.frmChatC().connectBound.fire();  // a late tick changes nothing
@@ -362,10 +357,7 @@ TEST(ChatLobby, ConnectingIsSeenAndGivesUpInPlainWords) {
 
 TEST(ChatLobby, TheJoiningSideIsToldInItsOwnLineThatTheHostLeftTheGame) {
     TwoMachines t;
-    t.server().ChallengeClick();
-    t.deliver();
-    t.client().ChallengeClick();
-    t.deliver();
+    t.challengeAndAnswerReady(LobbyRole::Server);
     ASSERT_TRUE(t.joining.Form2().shown());
     t.joining.Form2().MirrorWave(3, 0);  // the host's wave as its last message told it
     // The host's program is gone: its game connection closes before any "e".

@@ -46,8 +46,7 @@ void Reach(Machine& m, LobbyRole role, State state) {
     const auto gameTaken = [&] { Request(m.Form1Game().WinsockListen(), 2, "10.0.0.2"); };
     if (role == H) {
         if (state == State::Closed) return;
-        m.Form1().NetCommand();
-        m.frmNetgame().HostClick();
+        HostTheBarracks(m);
         if (state == State::Waiting) return;
         cameIn();
         if (state == State::Deserted) Chat(m, H).farEndCloses();
@@ -61,9 +60,7 @@ void Reach(Machine& m, LobbyRole role, State state) {
         return;
     }
     if (state == State::Closed) return;
-    m.Form1().NetCommand();
-    m.frmNetgame().txtAddress.setText("10.0.0.1");
-    m.frmNetgame().ConnectClick();
+    DialTheBarracks(m);
     if (state == State::Connecting) return;
     Chat(m, J).completeConnect();
     if (state == State::Chatting) return;

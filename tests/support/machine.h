@@ -51,12 +51,22 @@ struct Machine : FieldFixture, MachineSockets, ProgramWiring {
     }
 };
 
-// The joining machine's way into The Barracks: "net", the address, Connect!, and the
-// chat connection opens.
-inline void ConnectJoining(Machine& m, const std::string& address = "10.0.0.1") {
+// The hosting machine's way into The Barracks: "net" and Host!.
+inline void HostTheBarracks(Machine& m) {
+    m.Form1().NetCommand();
+    m.frmNetgame().HostClick();
+}
+
+// The joining machine's way toward The Barracks: "net", the address and Connect!.
+inline void DialTheBarracks(Machine& m, const std::string& address = "10.0.0.1") {
     m.Form1().NetCommand();
     m.frmNetgame().txtAddress.setText(address);
     m.frmNetgame().ConnectClick();
+}
+
+// ... and into them: the chat connection opens.
+inline void ConnectJoining(Machine& m, const std::string& address = "10.0.0.1") {
+    DialTheBarracks(m, address);
     m.chatSocket(m.frmChatC()).completeConnect();
 }
 
@@ -97,12 +107,9 @@ private:
 struct TwoMachines {
     Machine hosting, joining;
     TwoMachines() {
-        hosting.Form1().NetCommand();
-        hosting.frmNetgame().HostClick();
+        HostTheBarracks(hosting);
         // The joining side's dial reaches the hosting side's listener, and both ends open.
-        joining.Form1().NetCommand();
-        joining.frmNetgame().txtAddress.setText("10.0.0.1");
-        joining.frmNetgame().ConnectClick();
+        DialTheBarracks(joining);
         Request(*hosting.hosting().wskListenPlayer(), 1, "10.0.0.2");
         joining.chatSocket(joining.frmChatC()).completeConnect();
     }
@@ -124,6 +131,13 @@ struct TwoMachines {
     }
     ChatLobby& server() { return hosting.frmChatS(); }
     ChatLobby& client() { return joining.frmChatC(); }
+    // A game for two as its players start it: one challenges, the other answers Ready.
+    void challengeAndAnswerReady(LobbyRole challenger) {
+        (challenger == LobbyRole::Server ? server() : client()).ChallengeClick();
+        deliver();
+        (challenger == LobbyRole::Server ? client() : server()).ChallengeClick();
+        deliver();
+    }
 };
 
 }  // namespace testing_support
