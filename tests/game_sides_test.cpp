@@ -94,7 +94,7 @@ TEST(HostSide, AConnectionTakenSinceTheLastGameIsKeptAtTheGameStart) {
     // and the host's first message crosses it, before the lobby's "b" arrives.
     Host h;
     h.playAGame();
-    h.playA().isConnected = false;  // the client left on "e"
+    h.playA().farEndCloses();  // the client left on "e"
     h.request(2);
     h.form.serverTimer.fire();
     ASSERT_EQ(h.playA().sent.back()[0], 'z');
@@ -127,13 +127,16 @@ TEST(HostSide, AConnectionLeftFromTheLastGameIsClosedAtTheNextStart) {
 
 TEST(HostSide, SaucerPositionsEveryServerTickAndNewWaveOnlyInAGame) {
     Host h;
-    h.meet();
-    h.playA().isConnected = true;
+    // After a game its connection stays open until the client closes it: a late tick or
+    // a new wave sends nothing on it.
+    h.playAGame();
+    ASSERT_TRUE(h.playA().isConnected);
+    h.playA().sent.clear();
     h.form.serverTimer.fire();
     h.form.NewWave();
     EXPECT_TRUE(h.playA().sent.empty());
     h.begin();
-    h.request(1);
+    h.request(2);
     h.form.serverTimer.fire();
     ASSERT_EQ(h.playA().sent.size(), 1u);
     EXPECT_EQ(h.playA().sent[0].substr(0, 3), "z 0");
@@ -216,7 +219,7 @@ TEST(ClientSide, SaucerPositionsSetTheLevelBox) {
 TEST(ClientSide, EndMessageLeavesTheGame) {
     Client c;
     c.begin();
-    c.playB().isConnected = true;
+    c.playB().completeConnect();
     c.playB().arrive("E");
     EXPECT_TRUE(c.form.shown());
     c.playB().arrive("e");
