@@ -164,16 +164,28 @@ TEST(ReadHostUpdate, PowerupDrops) {
 
 TEST(ReadShipMessage, MovesShipOne) {
     Host c;
-    c.form.play.ship[1].moveRight = field::kTrue;
     c.arrive(" MoveLeftShipB");
     EXPECT_EQ(c.form.play.ship[1].moveLeft, field::kTrue);
-    EXPECT_EQ(c.form.play.ship[1].moveRight, 0);
+    // Each move ends the other, and a ship place ends either.
+    c.arrive(" MoveRightShipB");
+    EXPECT_EQ(c.form.play.ship[1].moveRight, field::kTrue);
+    EXPECT_EQ(c.form.play.ship[1].moveLeft, 0);
     c.arrive("w-15");
     EXPECT_EQ(c.form.lblShip[1].left(), 15);
-    EXPECT_EQ(c.form.play.ship[1].moveLeft, 0);
+    EXPECT_EQ(c.form.play.ship[1].moveRight, 0);
+    c.arrive(" MoveLeftShipB");
+    EXPECT_EQ(c.form.play.ship[1].moveLeft, field::kTrue);
     c.arriveEnded("w");
     EXPECT_EQ(c.form.lblShip[1].left(), 0);
-    c.form.play.ship[1].shotLive = field::kTrue;
+    EXPECT_EQ(c.form.play.ship[1].moveLeft, 0);
+    c.arrive(" MoveLeftShipB MoveLeftShipB");  // a held key's two presses, joined
+    EXPECT_EQ(c.form.play.ship[1].moveLeft, field::kTrue);
+    // The other player's shot leaves from its ship, whether one of its shots is live or not.
+    c.arrive(" ShootShipB");
+    EXPECT_TRUE(c.form.lblLasers[1].visible);
+    EXPECT_EQ(c.form.lblLasers[1].top(), 2880 - 255);
+    ASSERT_EQ(c.form.play.ship[1].shotLive, field::kTrue);
+    c.form.lblLasers[1].setTop(900);  // it has flown meanwhile
     c.arrive(" ShootShipB");
     EXPECT_TRUE(c.form.lblLasers[1].visible);
     EXPECT_EQ(c.form.lblLasers[1].top(), 2880 - 255);
@@ -312,7 +324,7 @@ TEST(GameStreamReader, JoinedAndCutArrivalsAreAllApplied) {
 
     Client client;
     client.joining().PlayWithoutTheBarracks("10.0.0.1");
-    client.channel().isConnected = true;
+    client.channel().completeConnect();
     client.arrive(std::string(kDesigned) + "q 2 1000");
     EXPECT_EQ(client.saucer(7).top(), 840);
     EXPECT_EQ(client.saucer(7).caption, "a");
@@ -322,7 +334,7 @@ TEST(GameStreamReader, JoinedAndCutArrivalsAreAllApplied) {
     client.arrive(std::string(kDesigned).substr(30) + "e");
     EXPECT_FALSE(client.form.shown());
     ASSERT_EQ(client.boxes.shown.size(), 1u);
-    EXPECT_EQ(client.boxes.shown[0].text, "client got the E");
+    EXPECT_EQ(client.boxes.shown[0].text, ui::BoxText(ui::Box::ClientGotEnd));
 }
 
 TEST(GameSides, AnAmendedDropCorrectsTheBadgeItPlaced) {

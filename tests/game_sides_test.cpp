@@ -160,22 +160,6 @@ TEST(HostSide, TheLoseBoxsYesEndsTheGameBeforeTheNewWaveIsSent) {
     EXPECT_EQ(h.form.lblLevel.caption, " 1");
 }
 
-TEST(HostSide, ArrivalsMoveShipOne) {
-    Host h;
-    h.playA().arrive(" MoveLeftShipB");
-    EXPECT_EQ(h.form.play.ship[1].moveLeft, field::kTrue);
-    h.playA().arrive(" MoveRightShipB");
-    EXPECT_EQ(h.form.play.ship[1].moveRight, field::kTrue);
-    EXPECT_EQ(h.form.play.ship[1].moveLeft, 0);
-    h.playA().arrive("w-15");
-    EXPECT_EQ(h.form.lblShip[1].left(), 15);
-    EXPECT_EQ(h.form.play.ship[1].moveRight, 0);
-    h.playA().arrive(" ShootShipB");
-    EXPECT_TRUE(h.form.lblLasers[1].visible);
-    h.playA().arrive(" MoveLeftShipB MoveLeftShipB");  // a held key's two presses, joined
-    EXPECT_EQ(h.form.play.ship[1].moveLeft, field::kTrue);
-}
-
 TEST(HostSide, EndHostGameSendsEStopsAndHides) {
     Host h;
     h.meet();
@@ -224,8 +208,8 @@ TEST(ClientSide, EndMessageLeavesTheGame) {
     EXPECT_TRUE(c.form.shown());
     c.playB().arrive("e");
     ASSERT_EQ(c.boxes.shown.size(), 1u);
-    EXPECT_EQ(c.boxes.shown[0].text, "client got the E");
-    EXPECT_EQ(c.boxes.shown[0].title, "zorbex");
+    EXPECT_EQ(c.boxes.shown[0].text, ui::BoxText(ui::Box::ClientGotEnd));
+    EXPECT_EQ(c.boxes.shown[0].title, ui::BoxTitle(ui::Box::ClientGotEnd));
     EXPECT_EQ(c.boxes.shown[0].icon, ui::BoxIcon::None);
     EXPECT_FALSE(c.form.shown());
     EXPECT_FALSE(c.playB().isConnected);
