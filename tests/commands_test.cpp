@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "ui/boxes.h"
 
 using namespace field;
 using testing_support::FieldUnderTest;
@@ -17,8 +18,8 @@ TEST(Commands, ExitNoChangesNothing) {
         c.boxes.answers = {BoxAnswer::No};
         c.form.lblExit.onClick();
         ASSERT_EQ(c.boxes.shown.size(), 1u);
-        EXPECT_EQ(c.boxes.shown[0].text, "are you sure you want to quit playing this great game?");
-        EXPECT_EQ(c.boxes.shown[0].title, "cheesy performance!");
+        EXPECT_EQ(c.boxes.shown[0].text, ui::BoxText(ui::Box::Quit));
+        EXPECT_EQ(c.boxes.shown[0].title, ui::BoxTitle(ui::Box::Quit));
         EXPECT_EQ(c.boxes.shown[0].buttons, ui::BoxButtons::YesNo);
         EXPECT_EQ(c.processEnd.calls, 0);
         c.form.GameTick();
@@ -42,9 +43,8 @@ TEST(Commands, HelpShowsItsBoxOnly) {
     FieldUnderTest c;
     c.form.lblHelp.onClick();
     ASSERT_EQ(c.boxes.shown.size(), 1u);
-    EXPECT_EQ(c.boxes.shown[0].text,
-              "this is Zorbex, controls are left, right and up arrows.  press down arrow to reset.");
-    EXPECT_EQ(c.boxes.shown[0].title, "Help?");
+    EXPECT_EQ(c.boxes.shown[0].text, ui::BoxText(ui::Box::Help));
+    EXPECT_EQ(c.boxes.shown[0].title, ui::BoxTitle(ui::Box::Help));
     EXPECT_EQ(c.boxes.shown[0].buttons, ui::BoxButtons::Ok);
     EXPECT_TRUE(c.form.Timer1.enabled());
 }

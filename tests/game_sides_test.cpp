@@ -154,7 +154,7 @@ TEST(HostSide, TheLoseBoxsYesEndsTheGameBeforeTheNewWaveIsSent) {
     h.form.lblSaucerz[2].setTop(3000);
     h.form.GameTick();
     ASSERT_EQ(h.boxes.shown.size(), 1u);
-    EXPECT_EQ(h.boxes.shown[0].title, "cheesy performance!");
+    EXPECT_EQ(h.boxes.shown[0].text, ui::BoxText(ui::Box::Lost));
     EXPECT_EQ(h.playA().sent, std::vector<std::string>{"e"});
     EXPECT_EQ(h.form.play.MaxPlayers, 0);
     EXPECT_EQ(h.form.lblLevel.caption, " 1");

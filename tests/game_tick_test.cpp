@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
+#include "ui/boxes.h"
 
 using namespace field;
 using testing_support::FieldUnderTest;
@@ -36,7 +37,7 @@ TEST(GameTick, TheLoseBoxOpensInTheFirstPhaseAndTheTickGoesOn) {
     t.form.lblSaucerz[0].setTop(3000);  // past the lose line
     t.form.GameTick();
     ASSERT_EQ(t.boxes.shown.size(), 1u);
-    EXPECT_EQ(t.boxes.shown[0].title, "cheesy performance!");
+    EXPECT_EQ(t.boxes.shown[0].text, ui::BoxText(ui::Box::Lost));
     // Nothing else of the tick had run when the saucers marched.
     EXPECT_EQ(t.atBox.ship, 2160);
     EXPECT_EQ(t.atBox.shot, 2625);
@@ -56,7 +57,7 @@ TEST(GameTick, SaucersMarchIntoTheShotAfterTheShipMovedAndBeforeTheBadgeFalls) {
     t.form.lblSaucerz[7].place(2325 + 135 + 50, 2400, 495, 375);
     t.form.GameTick();
     ASSERT_EQ(t.boxes.shown.size(), 1u);
-    EXPECT_EQ(t.boxes.shown[0].text, "wasn't that fun?");
+    EXPECT_EQ(t.boxes.shown[0].text, ui::BoxText(ui::Box::Won));
     EXPECT_EQ(t.atBox.ship, 2140);
     EXPECT_EQ(t.atBox.badge, 500);
     EXPECT_EQ(t.badge(0).top(), 515);

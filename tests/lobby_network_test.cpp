@@ -158,7 +158,7 @@ namespace {
 struct FirstChallenge {
     const char* name;
     bool joiningChallenges;
-    const char* readyBox;  // on the machine that answered Ready
+    ui::Box readyBox;  // on the machine that answered Ready
     const char* serverState;
     const char* clientState;
 };
@@ -170,18 +170,18 @@ struct ChallengeThenARematch : Lobby, ::testing::WithParamInterface<FirstChallen
 TEST_P(ChallengeThenARematch, EitherPlayerChallengesFirst) {
     const FirstChallenge& c = GetParam();
     challengeAndPlay(c.joiningChallenges);
-    EXPECT_TRUE((c.joiningChallenges ? hosting : joining).sawBox(c.readyBox));
+    EXPECT_TRUE((c.joiningChallenges ? hosting : joining).sawBox(ui::BoxText(c.readyBox)));
     EXPECT_EQ(server().lblChallengeState.caption, c.serverState);
     EXPECT_EQ(client().lblChallengeState.caption, c.clientState);
     hostEndsTheGame();
-    EXPECT_TRUE(joining.sawBox("client got the E"));
+    EXPECT_TRUE(joining.sawBox(ui::BoxText(ui::Box::ClientGotEnd)));
     challengeAndPlay(!c.joiningChallenges);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lobby, ChallengeThenARematch,
-                         ::testing::Values(FirstChallenge{"Joining", true, "server sent the B", "you are playing",
+                         ::testing::Values(FirstChallenge{"Joining", true, ui::Box::ServerReady, "you are playing",
                                                           "you are playing"},
-                                           FirstChallenge{"Hosting", false, "client sent the B", "noone is ready",
+                                           FirstChallenge{"Hosting", false, ui::Box::ClientReady, "noone is ready",
                                                           "Are you ready?"}),
                          [](const ::testing::TestParamInfo<FirstChallenge>& info) { return std::string(info.param.name); });
 

@@ -499,7 +499,7 @@ TEST(Joined, MessagesThatArriveTogetherAreAllApplied) {
              ASSERT_TRUE(WaitUntil([&] { return form2.lblPowerup[2].visible; }));
              EXPECT_EQ(form2.lblSaucerz[7].caption, "a");
              EXPECT_LT(form2.lblSaucerz[7].top(), 2400);
-             ASSERT_TRUE(WaitUntil([&] { return game.machine.sawBox("client got the E"); }));
+             ASSERT_TRUE(WaitUntil([&] { return game.machine.sawBox(ui::BoxText(ui::Box::ClientGotEnd)); }));
              EXPECT_FALSE(form2.shown());
          }},
         {field::Role::Host, {" MoveLeftShipBw 1234", " ShootShipB MoveRightShipB"}, 300,

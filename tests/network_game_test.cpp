@@ -84,7 +84,7 @@ TEST_F(NetworkGame, PowerupDropAppearsOnTheClient) {
 TEST_F(NetworkGame, EndHostGameReachesTheClient) {
     hosting->Form1Game().EndHostGame();
     EXPECT_FALSE(host().shown());
-    ASSERT_TRUE(WaitUntil([&] { return joining.sawBox("client got the E"); }));
+    ASSERT_TRUE(WaitUntil([&] { return joining.sawBox(ui::BoxText(ui::Box::ClientGotEnd)); }));
     EXPECT_FALSE(client().shown());
     EXPECT_FALSE(joining->Form2Game().WinsockPlayB().connected());
     EXPECT_TRUE(client().Timer1.enabled());

@@ -167,7 +167,7 @@ TEST(NoDeadEnds, LeavingTheBarracksEndsTheGameForTwoOnThatMachine) {
         road.settle();
         const auto& boxes = road.joining.boxes.shown;
         EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
-                                [](const testing_support::ShownBox& b) { return b.text == "client got the E"; }));
+                                [](const testing_support::ShownBox& b) { return b.text == ui::BoxText(ui::Box::ClientGotEnd); }));
         EXPECT_TRUE(road.hosting.Form1().shown());
         EXPECT_TRUE(road.hosting.Form1().Timer1.enabled());
         EXPECT_FALSE(road.joining.Form2().shown());

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "fixtures.h"
+#include "ui/boxes.h"
 
 using namespace field;
 using testing_support::FieldUnderTest;
@@ -111,8 +112,8 @@ TEST(MarchSaucers, LoseBoxYesRestartsAndEndsANetworkGameFirst) {
     w.form.lblSaucerz[2].setTop(3000);
     w.form.MarchSaucers();
     ASSERT_EQ(w.boxes.shown.size(), 1u);
-    EXPECT_EQ(w.boxes.shown[0].text, "you lose!!!!!!  want to play again?");
-    EXPECT_EQ(w.boxes.shown[0].title, "cheesy performance!");
+    EXPECT_EQ(w.boxes.shown[0].text, ui::BoxText(ui::Box::Lost));
+    EXPECT_EQ(w.boxes.shown[0].title, ui::BoxTitle(ui::Box::Lost));
     EXPECT_EQ(w.boxes.shown[0].buttons, ui::BoxButtons::YesNo);
     // The network game ends before the new wave asks for its positions to be sent.
     EXPECT_EQ(w.network.endHostGames, 1);
@@ -184,8 +185,8 @@ TEST(CheckWaveClear, TenthWaveWinsOnceAndStartsOver) {
         w.form.CheckWaveClear();
         w.form.CheckWaveClear();
         ASSERT_EQ(w.boxes.shown.size(), 1u);
-        EXPECT_EQ(w.boxes.shown[0].text, "wasn't that fun?");
-        EXPECT_EQ(w.boxes.shown[0].title, "enemies defeated");
+        EXPECT_EQ(w.boxes.shown[0].text, ui::BoxText(ui::Box::Won));
+        EXPECT_EQ(w.boxes.shown[0].title, ui::BoxTitle(ui::Box::Won));
         EXPECT_EQ(w.boxes.shown[0].buttons, ui::BoxButtons::Ok);
         EXPECT_EQ(w.network.endHostGames, network ? 1 : 0);
         EXPECT_EQ(w.form.play.level, 0);
