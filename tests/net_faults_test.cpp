@@ -104,11 +104,7 @@ TEST_F(Game, HostDropsTheChannelMidGame) {
     // A new game starts afresh over the same ports, once the host's game has ended.
     hosting->Form1Game().EndHostGame();
     hosting.boxes.shown.clear();
-    joining->frmChatC().ChallengeClick();
-    ASSERT_TRUE(WaitUntil([&] { return hosting->frmChatS().cmdChallenge.caption == "Ready"; }));
-    hosting->frmChatS().ChallengeClick();
-    ASSERT_TRUE(WaitUntil([&] { return hosting->Form1Game().WinsockPlayA().connected() &&
-                                       joining->Form2Game().WinsockPlayB().connected(); }));
+    ASSERT_TRUE(ChallengeAndAnswerReady(hosting, joining));
     EXPECT_EQ(joining.boxes.shown.size(), 1u);
 }
 
@@ -120,9 +116,7 @@ TEST(Faults, AHostThatVanishesMidGameIsOneBox) {
     auto hosting = std::make_unique<TestMachine>(chatPort, gamePort);
     TestMachine joining(chatPort, gamePort);
     ASSERT_TRUE(MeetInTheBarracks(*hosting, joining));
-    joining->frmChatC().ChallengeClick();
-    ASSERT_TRUE(WaitUntil([&] { return (*hosting)->frmChatS().cmdChallenge.caption == "Ready"; }));
-    (*hosting)->frmChatS().ChallengeClick();
+    ASSERT_TRUE(ChallengeAndAnswerReady(*hosting, joining));
     ASSERT_TRUE(WaitUntil([&] { return joining->Form2().lblLevel.caption == " 1"; }, kHangMs));
     ASSERT_EQ(joining->joining().state(), lobby::NetworkSession::State::Playing);
     hosting.reset();

@@ -17,6 +17,12 @@ struct NetworkGame : ::testing::Test, TwoPrograms {
     field::FieldWindow& host() { return hosting->Form1(); }
     field::FieldWindow& client() { return joining->Form2(); }
     void SetUp() override { ASSERT_TRUE(StartGameForTwo(hosting, joining)); }
+    // The client's key still reaches the host over the game connection.
+    void expectTheGameGoesOn() {
+        client().KeyDown(kKeyLeft);
+        ASSERT_TRUE(WaitUntil([&] { return host().play.ship[1].moveLeft == field::kTrue; }));
+        EXPECT_TRUE(hosting->Form1Game().WinsockPlayA().connected());
+    }
 };
 
 }  // namespace
@@ -102,9 +108,7 @@ TEST_F(NetworkGame, AThirdConnectionIsRefusedAndTheGameGoesOn) {
     ASSERT_TRUE(WaitUntil([&] {
         return wasConnected && intruder.state() == QAbstractSocket::UnconnectedState;
     }));
-    client().KeyDown(kKeyLeft);
-    ASSERT_TRUE(WaitUntil([&] { return host().play.ship[1].moveLeft == field::kTrue; }));
-    EXPECT_TRUE(hosting->Form1Game().WinsockPlayA().connected());
+    expectTheGameGoesOn();
 }
 
 TEST_F(NetworkGame, AThirdPlayerIsTurnedAwayAndTold) {
@@ -114,9 +118,7 @@ TEST_F(NetworkGame, AThirdPlayerIsTurnedAwayAndTold) {
     EXPECT_EQ(third.boxes.shown[0].title, "fark!");
     EXPECT_EQ(third.boxes.shown[0].text, ui::BoxText(ui::Box::GameTurnedAway));
     EXPECT_TRUE(third->Form2().shown());
-    client().KeyDown(kKeyLeft);
-    ASSERT_TRUE(WaitUntil([&] { return host().play.ship[1].moveLeft == field::kTrue; }));
-    EXPECT_TRUE(hosting->Form1Game().WinsockPlayA().connected());
+    expectTheGameGoesOn();
     EXPECT_TRUE(hosting.boxes.shown.empty());
 }
 

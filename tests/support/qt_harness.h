@@ -201,20 +201,27 @@ bool MeetInTheBarracks(Hosting& hosting, Joining& joining) {
     return WaitUntil([&] { return hosting->hosting().wskPlayer().connected() && joining->joining().wskPlayer().connected(); });
 }
 
-// A game for two as its players start it: both machines meet in The Barracks, the
-// joining player challenges, the hosting player answers Ready (its box is answered at
-// once), until the game connection is open and the host's game runs. The boxes of the way
-// there are forgotten, so that a test sees only its own.
+// From The Barracks to a game for two: the joining player challenges, the hosting player
+// answers Ready (its box is answered at once), until the game connection is open and the
+// host's game runs.
 template <class Hosting, class Joining>
-bool StartGameForTwo(Hosting& hosting, Joining& joining) {
-    if (!MeetInTheBarracks(hosting, joining)) return false;
+bool ChallengeAndAnswerReady(Hosting& hosting, Joining& joining) {
     joining->frmChatC().ChallengeClick();
     if (!WaitUntil([&] { return hosting->frmChatS().cmdChallenge.caption == "Ready"; })) return false;
     hosting->frmChatS().ChallengeClick();
-    const bool started = WaitUntil([&] {
+    return WaitUntil([&] {
         return hosting->Form1().Timer1.enabled() && hosting->Form1Game().WinsockPlayA().connected() &&
                joining->Form2Game().WinsockPlayB().connected();
     });
+}
+
+// A game for two as its players start it: both machines meet in The Barracks, and the
+// one challenges, the other answers Ready. The boxes of the way there are forgotten, so
+// that a test sees only its own.
+template <class Hosting, class Joining>
+bool StartGameForTwo(Hosting& hosting, Joining& joining) {
+    if (!MeetInTheBarracks(hosting, joining)) return false;
+    const bool started = ChallengeAndAnswerReady(hosting, joining);
     hosting.boxes.shown.clear();
     joining.boxes.shown.clear();
     return started;
