@@ -81,12 +81,21 @@ TEST(HostSide, RefusesASecondConnectionAndStrangers) {
     EXPECT_FALSE(h.form.Timer1.enabled());
     h.request(2, "10.0.0.2");
     EXPECT_EQ(h.playA().acceptedRequest, 2);
+    EXPECT_TRUE(h.form.Timer1.enabled());
     h.request(3, "10.0.0.2");
     EXPECT_EQ(h.playA().acceptedRequest, 2);
+    // The chat peer leaves, and its game connection closes: the game port still takes
+    // only that machine.
+    h.chat().farEndCloses();
+    h.playA().farEndCloses();
+    h.request(4, "10.0.0.9");
+    EXPECT_EQ(h.playA().acceptedRequest, 2);
+    h.request(5, "10.0.0.2");
+    EXPECT_EQ(h.playA().acceptedRequest, 5);
     Host alone;  // no chat peer: any machine may connect
     alone.hosting().PlayWithoutTheBarracks();
-    alone.request(4, "192.168.1.1");
-    EXPECT_EQ(alone.playA().acceptedRequest, 4);
+    alone.request(6, "192.168.1.1");
+    EXPECT_EQ(alone.playA().acceptedRequest, 6);
 }
 
 TEST(HostSide, AConnectionTakenSinceTheLastGameIsKeptAtTheGameStart) {

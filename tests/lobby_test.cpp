@@ -208,29 +208,6 @@ TEST(ChatLobby, SecondChatConnectionIsRefused) {
     EXPECT_EQ(m.hosting().peerAddress(), "10.0.0.2");
 }
 
-TEST(Windows, TheGameChannelTakesOnlyTheChatPeer) {
-    // The wiring hands the hosting lobby's peer to the host side's check.
-    Machine m;
-    m.Form1().NetCommand();
-    m.frmNetgame().HostClick();
-    Request(*m.hosting().wskListenPlayer(), 1, "10.0.0.2");
-    m.chatSocket(m.frmChatS()).arrive("b");  // the other player answered Ready
-    FakeSocket& playA = static_cast<FakeSocket&>(m.Form1Game().WinsockPlayA());
-    Request(m.Form1Game().WinsockListen(), 7, "10.0.0.9");
-    EXPECT_EQ(playA.acceptedRequest, 0);
-    EXPECT_FALSE(m.Form1().Timer1.enabled());
-    Request(m.Form1Game().WinsockListen(), 8, "10.0.0.2");
-    EXPECT_EQ(playA.acceptedRequest, 8);
-    EXPECT_TRUE(m.Form1().Timer1.enabled());
-    // The chat peer leaves; the game port still takes only that machine.
-    m.chatSocket(m.frmChatS()).farEndCloses();
-    playA.farEndCloses();
-    Request(m.Form1Game().WinsockListen(), 9, "10.0.0.9");
-    EXPECT_EQ(playA.acceptedRequest, 8);
-    Request(m.Form1Game().WinsockListen(), 10, "10.0.0.2");
-    EXPECT_EQ(playA.acceptedRequest, 10);
-}
-
 TEST(ChatLobby, TranscriptKeepsTheNewestWholeLines) {
     const size_t limit = ChatLobby::kTranscriptLimit;
     struct Case {
