@@ -243,7 +243,7 @@ TEST(ReturningPlayer, JoinsTwoHostsInTurnThenHosts) {
     QObject::connect(&answer, &QTimer::timeout, [&] {
         QMessageBox* box = OpenBox();
         if (!box || !box->isActiveWindow()) return;
-        told = box->text() == "The other player has left The Barracks, and closed them.";
+        told = box->text().toStdString() == ui::BoxText(ui::Box::HostClosedBarracks);
         answer.stop();
         Desktop->tap(kReturn);
     });

@@ -143,7 +143,7 @@ TEST(Desktop, TheFieldThatStartsAGameSteersOnceTheReadyBoxIsAnswered) {
         NextBox ready(kReturn, deskHosts ? "small-box-title" : nullptr);
         desk.click(mine, mine.cmdChallenge);
         ASSERT_TRUE(ready.done());
-        EXPECT_EQ(ready.text, deskHosts ? "server sent the B" : "client sent the B");
+        EXPECT_EQ(ready.text.toStdString(), ui::BoxText(deskHosts ? ui::Box::ServerReady : ui::Box::ClientReady));
         EXPECT_EQ(ready.parent, desk.widget(mine));
         if (Desktop->windowManager()) {
             // The frame is wide enough for the title beside its buttons: openbox cuts a

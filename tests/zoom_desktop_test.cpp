@@ -149,7 +149,7 @@ TEST(DesktopZoom, ClicksOnExitAndNetAndTheKeysInTheDialogAtTheFactor) {
     Desktop->click(exit.x(), exit.y());
     ASSERT_TRUE(WaitUntil([&] { return !asked.isEmpty() && !QApplication::activeModalWidget(); }, 5000));
     poll.stop();
-    EXPECT_EQ(asked, "are you sure you want to quit playing this great game?");
+    EXPECT_EQ(asked.toStdString(), ui::BoxText(ui::Box::Quit));
     EXPECT_EQ(game.processEnd.calls, 0);
     EXPECT_TRUE(form.Timer1.enabled());
     // net stops the game and opens the dialog, at the same factor.
