@@ -116,6 +116,14 @@ struct Lan : ::testing::Test {
     static QStringList Peer() { return {ZORBEX_LAN_PEER}; }
     // Both programs up, A hosting under `handle`, and B's open dialog listing it.
     void hostListedAs(const QString& handle);
+    // B's player types A's address and connects, and A sees the player come in.
+    void joinByTheAddress() {
+        b->say("open");
+        b->say("type 10.28.0.1");
+        b->say("connect");
+        EXPECT_EQ(b->waitFor("connected"), "connected");
+        EXPECT_FALSE(a->waitFor("transcript: ** A player came in from 10.28.0.2.").empty());
+    }
 };
 
 // avahi-browse's parsable lines: "=;IFACE;IPv4;NAME;_zorbex._tcp;local;HOST;ADDRESS;PORT;TXT"
@@ -192,11 +200,7 @@ TEST_F(Lan, WithoutAvahiHostingAndJoiningAreAsBefore) {
     a->say("host");
     EXPECT_EQ(a->waitFor([](const QString& l) { return l.startsWith("transcript: "); }),
               "transcript: ** The other player can join you at: 10.28.0.1, fd28::1");
-    b->say("open");
-    b->say("type 10.28.0.1");
-    b->say("connect");
-    EXPECT_EQ(b->waitFor("connected"), "connected");
-    EXPECT_FALSE(a->waitFor("transcript: ** A player came in from 10.28.0.2.").empty());
+    joinByTheAddress();
     a->say("quit");
     ASSERT_EQ(a->waitFor("ended 0"), "ended 0");
     // Nothing was found, and nothing about the bus was said.
@@ -410,10 +414,6 @@ TEST_F(Lan, TheHostIsToldWhenTheDaemonWillNotPublish) {
         << a->said().toStdString();
     a->mark();
     a->say("handle bob");
-    b->say("open");
-    b->say("type 10.28.0.1");
-    b->say("connect");
-    EXPECT_EQ(b->waitFor("connected"), "connected");
-    EXPECT_FALSE(a->waitFor("transcript: ** A player came in from 10.28.0.2.").empty());
+    joinByTheAddress();
     EXPECT_EQ(a->waitFor(troubleLine, 2000), "") << "said twice";
 }

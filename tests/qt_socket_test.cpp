@@ -165,35 +165,39 @@ struct Doorman {
     }
 };
 
+// A caller that counts how often it was turned away or told of an error.
+struct Caller {
+    app::QtConnection connection;
+    int turnedAway = 0, errors = 0;
+    Caller() {
+        connection.onTurnedAway = [this] { ++turnedAway; };
+        connection.onError = [this](const std::string&) { ++errors; };
+    }
+};
+
 TEST(QtSockets, ACallerTurnedAwayTriesAgainWhileItMay) {
     Doorman door;
     door.accepting = [&] { return door.requests >= 3; };
-    app::QtConnection caller;
-    int turnedAway = 0, errors = 0;
-    caller.onTurnedAway = [&] { ++turnedAway; };
-    caller.onError = [&](const std::string&) { ++errors; };
-    caller.connect("127.0.0.1", door.port, 3000);
-    ASSERT_TRUE(WaitUntil([&] { return door.taken.connected() && caller.connected(); }));
+    Caller caller;
+    caller.connection.connect("127.0.0.1", door.port, 3000);
+    ASSERT_TRUE(WaitUntil([&] { return door.taken.connected() && caller.connection.connected(); }));
     EXPECT_EQ(door.requests, 3);
     RunFor(300);
-    EXPECT_EQ(turnedAway, 0);
-    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(caller.turnedAway, 0);
+    EXPECT_EQ(caller.errors, 0);
 }
 
 TEST(QtSockets, ACallerTurnedAwayPastItsRetryTimeIsTold) {
     Doorman door;
-    app::QtConnection caller;
-    int turnedAway = 0, errors = 0;
-    caller.onTurnedAway = [&] { ++turnedAway; };
-    caller.onError = [&](const std::string&) { ++errors; };
-    caller.connect("127.0.0.1", door.port, 400);
-    ASSERT_TRUE(WaitUntil([&] { return turnedAway == 1; }));
+    Caller caller;
+    caller.connection.connect("127.0.0.1", door.port, 400);
+    ASSERT_TRUE(WaitUntil([&] { return caller.turnedAway == 1; }));
     EXPECT_GE(door.requests, 2);
     RunFor(300);
-    EXPECT_EQ(turnedAway, 1);
-    EXPECT_EQ(errors, 0);
-    EXPECT_FALSE(caller.connected());
-    EXPECT_FALSE(caller.connecting());
+    EXPECT_EQ(caller.turnedAway, 1);
+    EXPECT_EQ(caller.errors, 0);
+    EXPECT_FALSE(caller.connection.connected());
+    EXPECT_FALSE(caller.connection.connecting());
 }
 
 TEST_F(Pair, AFarEndThatClosesAfterSpeakingIsNotATurningAway) {
