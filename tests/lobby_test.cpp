@@ -159,6 +159,7 @@ TEST(ChatLobby, EitherPlayerChallengesAndTheGameEndsOnBothSides) {
         ASSERT_EQ(answering.boxes.shown.size(), 1u);
         EXPECT_EQ(answering.boxes.shown[0].text, ui::BoxText(c.ready));
         EXPECT_EQ(answering.boxes.shown[0].title, ui::BoxTitle(c.ready));
+        EXPECT_EQ(answerer.lblChallengeState.caption, joiningChallenges ? c.serverPlaying : c.clientPlaying);
         EXPECT_FALSE(answerer.cmdChallenge.visible);
         EXPECT_TRUE((joiningChallenges ? t.hosting.Form1() : t.joining.Form2()).shown());
         t.deliver();
