@@ -62,6 +62,20 @@ TEST(FindingEachOther, PublishedWhileHostingUnderTheHandle) {
     EXPECT_EQ(m.network.published, std::make_pair(std::string("bob"), uint16_t{1008}));
 }
 
+// What the local network tells of itself reaches the hosting player's Barracks alone, as
+// a line of the program's own that goes to nobody.
+TEST(FindingEachOther, APublishingTroubleIsALineInTheHostingBarracks) {
+    Machine m;
+    m.Form1().NetCommand();
+    m.frmNetgame().HostClick();
+    testing_support::Request(*m.hosting().wskListenPlayer(), 1, "10.0.0.2");
+    const std::string before = m.frmChatS().txtChats.text();
+    m.network.refuse("not listed");
+    EXPECT_EQ(m.frmChatS().txtChats.text(), before + "** not listed\r\n");
+    EXPECT_EQ(m.frmChatC().txtChats.text(), "");
+    EXPECT_TRUE(m.chatSocket(m.frmChatS()).sent.empty());
+}
+
 TEST(FindingEachOther, TheDialogOffersTheFoundHostsAndTheAddressJoinedLast) {
     Machine m;
     m.network.last = "192.168.1.9";

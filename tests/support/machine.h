@@ -37,6 +37,8 @@ public:
         hosts = std::move(now);
         hostsChanged();
     }
+    // The daemon will not list the Barracks: what the platform then tells.
+    void refuse(const std::string& line) { publishTrouble(line); }
 };
 
 struct MachineSockets {
