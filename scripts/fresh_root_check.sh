@@ -162,13 +162,18 @@ window_up "Zorbex - Player 1" 300 || { cat "$root/tmp/zorbex.log"; fail "no wind
 echo "   its window \"Zorbex - Player 1\" is up"
 # "net" on the field, then Host! in the dialog, where the window system put them.
 # Without a window manager the windows open one over the other at the screen's corner:
-# each is raised before it is clicked.
+# each is raised before it is clicked. The game chooses its zoom from the screen: a place
+# is given as designed (both windows are 312 pixels wide at zoom 1) and clicked at the
+# factor that the window's width shows.
 click() {  # title x y
-  local w
+  local w width zoom
   w=$(xdotool search --sync --onlyvisible --name "^$1\$" | head -1)
+  width=$(xdotool getwindowgeometry "$w" | awk '/Geometry:/ {split($2, size, "x"); print size[1]}')
+  zoom=$(( (width + 156) / 312 ))
+  [ "$zoom" -ge 1 ] || zoom=1
   xdotool windowraise "$w"
   sleep 0.3
-  xdotool mousemove --window "$w" "$2" "$3" click 1
+  xdotool mousemove --window "$w" $(( $2 * zoom )) $(( $3 * zoom )) click 1
 }
 click "Zorbex - Player 1" 292 200
 window_up "Zorbex - net game" 50 || fail "no net game dialog after a click on \"net\""
