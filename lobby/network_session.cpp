@@ -234,7 +234,35 @@ ui::BoxValues NetworkSession::boxValues(const std::string& description) const {
 }
 
 void NetworkSession::tell(ui::Box box, const std::string& description) {
-    boxes_.raise(views_.lobby.window(), box, ui::BoxButtons::Ok, ui::BoxIcon::Information, boxValues(description));
+    tellOver(views_.lobby.window(), box, description);
+}
+
+// One box of the session at a time: a box told while another of its boxes is open (an
+// arrival inside that box's nested loop) opens when that one has been answered, over the
+// window it was told over. Nothing opens once the program is ending.
+void NetworkSession::tellOver(const ui::Window& over, ui::Box box, const std::string& description) {
+    waitingBoxes_.push_back({&over, box, boxValues(description)});
+    showWaitingBoxes();
+}
+
+// A box whose answer the step waits for before it goes on: what is told meanwhile opens
+// after it.
+void NetworkSession::askAndWait(const ui::Window& over, ui::Box box) {
+    ++boxesOpen_;
+    boxes_.raise(over, box, ui::BoxButtons::Ok);
+    --boxesOpen_;
+    showWaitingBoxes();
+}
+
+void NetworkSession::showWaitingBoxes() {
+    while (boxesOpen_ == 0 && !waitingBoxes_.empty() && !ending()) {
+        const WaitingBox next = waitingBoxes_.front();
+        waitingBoxes_.pop_front();
+        ++boxesOpen_;
+        boxes_.raise(*next.over, next.box, ui::BoxButtons::Ok, ui::BoxIcon::Information, next.values);
+        --boxesOpen_;
+    }
+    if (ending()) waitingBoxes_.clear();
 }
 
 // ---- the player's verbs ----
@@ -332,6 +360,8 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
     case Action::TakePeerAfresh:
         takePeer(data);
         views_.lobby.FreshHandshake();
+        // A game goes on here: the newcomer's Challenge waits for its end, as in any game.
+        if (InGame(state_)) views_.lobby.HideChallenge();
         break;
     case Action::AddLine:
         if (data.line) views_.lobby.AddToTranscript(*data.line);
@@ -344,7 +374,7 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
     // The box waits for its answer with the state still Asked: what arrives meanwhile
     // (the other player's "b", or its game connection) finds the handshake as it is.
     case Action::AskReady:
-        boxes_.raise(views_.lobby.window(), hosting() ? ui::Box::ServerReady : ui::Box::ClientReady, ui::BoxButtons::Ok);
+        askAndWait(views_.lobby.window(), hosting() ? ui::Box::ServerReady : ui::Box::ClientReady);
         Handle(Event::ReadyAnswered);
         break;
     case Action::Ready:
@@ -368,10 +398,14 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
         if (!hosting()) views_.lobby.SayPlaying();
         break;
     // Nobody is there to hear a challenge, nor to have played.
+    // In a game the box opens over the field the player is playing on.
     case Action::PeerLeft:
         views_.lobby.SayNobodyHere();
         views_.lobby.AddToTranscript(LeftLine(peer_));
-        tell(ui::Box::PeerLeftBarracks);
+        if (InGame(from))
+            tellOverTheField(ui::Box::PeerLeftBarracks);
+        else
+            tell(ui::Box::PeerLeftBarracks);
         break;
     case Action::HostClosedBarracks:
         views_.lobby.SayNobodyHere();
@@ -390,11 +424,13 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
     case Action::LeaveHosting:
         listenPlayer_->close();
         network_.withdraw();
-        if (InGame(from)) endGame(false);  // "e" to the other player first
+        // The other player learns of it from the game connection's close, whose one box
+        // says that the host has left: no "e" goes first, which would make it two.
+        hostSide_->HangUp();
+        if (InGame(from)) endGame(false);
         // Single play again, shown.
         views_.field.EndNetworkGame();
         hostSide_->CloseGamePort();
-        hostSide_->HangUp();
         views_.field.HideOtherShip();
         views_.field.window().show();
         views_.field.RunField();
@@ -417,9 +453,11 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
     case Action::CountDrop:
         if (++ticksSinceDrop_ >= 3) Handle(Event::DropStayed);
         break;
+    // A player who has left The Barracks has been told gone once: their game connection
+    // going with them is no second box.
     case Action::TellClientLeft:
         note("The other player has left the game at wave " + waveNow() + "; your game goes on alone.");
-        tellOverTheField(ui::Box::ClientLeftGame);
+        if (from != State::AloneDropped) tellOverTheField(ui::Box::ClientLeftGame);
         break;
     case Action::HostLeft:
     case Action::HostLeftAlone:
@@ -432,12 +470,17 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
     case Action::EndGame:
     case Action::EndGameAlone:
         if (!hosting()) {
-            boxes_.raise(views_.field.window(), ui::Box::ClientGotEnd, ui::BoxButtons::Ok);
+            askAndWait(views_.field.window(), ui::Box::ClientGotEnd);
             if (views_.field.ended()) return;
         }
         // The game ends with the other player still there: The Barracks say how it went.
         endGame(action == Action::EndGame, action == Action::EndGame ? overLine() : std::string());
-        if (action == Action::EndGameAlone && !hosting()) backToTheDialog();
+        if (action == Action::EndGameAlone) {
+            // Hosting, The Barracks go on listening with Challenge back, as after every
+            // game; the label still says that nobody is here.
+            if (hosting()) views_.lobby.OfferChallenge();
+            else backToTheDialog();
+        }
         break;
     case Action::EndFieldOnly: endGame(false); break;
     case Action::PlayDirect:
@@ -548,7 +591,7 @@ void NetworkSession::GameTrouble(Trouble trouble, net::SocketTrouble kind, const
 }
 
 void NetworkSession::tellOverTheField(ui::Box box, const std::string& description) {
-    boxes_.raise(views_.field.window(), box, ui::BoxButtons::Ok, ui::BoxIcon::Information, boxValues(description));
+    tellOver(views_.field.window(), box, description);
 }
 
 }  // namespace lobby

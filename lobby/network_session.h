@@ -12,6 +12,7 @@
 // not in the table is refused: nothing changes and the player sees nothing.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -180,6 +181,11 @@ private:
     std::string overLine() const;
     void backToTheDialog();
     void tell(ui::Box box, const std::string& description = "");
+    void tellOver(const ui::Window& over, ui::Box box, const std::string& description = "");
+    void askAndWait(const ui::Window& over, ui::Box box);
+    void showWaitingBoxes();
+    // The program has been told to end: nothing more is shown.
+    bool ending() const { return views_.field.ended() || views_.Form1.ended(); }
     // A line of the program's own in this machine's transcript: what happens in the
     // handshake and the game, never sent.
     void note(const std::string& text) { views_.lobby.AddToTranscript(OwnLine(text)); }
@@ -207,6 +213,14 @@ private:
     // that starts its game again (both players answering Ready) closes and comes back
     // within its retry time: only a close that stays is told.
     int ticksSinceDrop_ = 0;
+    // The session's boxes: how many are open (nested), and those told meanwhile, in order.
+    struct WaitingBox {
+        const ui::Window* over;
+        ui::Box box;
+        ui::BoxValues values;
+    };
+    int boxesOpen_ = 0;
+    std::deque<WaitingBox> waitingBoxes_;
     std::unique_ptr<net::HostSide> hostSide_;
     std::unique_ptr<net::ClientSide> clientSide_;
 };

@@ -73,6 +73,10 @@ std::set<Box> EveryBoxOfTheProgram() {
         all.take(v.joining.boxes.shown);
         TwoMachines u;
         u.challengeAndAnswerReady(LobbyRole::Client);
+        // The joining player's game connection goes and stays gone, while the chat stays.
+        Request(u.hosting.Form1Game().WinsockListen(), 2, "10.0.0.2");
+        static_cast<FakeSocket&>(u.hosting.Form1Game().WinsockPlayA()).farEndCloses();
+        for (int tick = 0; tick < 3; ++tick) u.hosting.Form1().serverTimer.fire();
         all.take(u.hosting.boxes.shown);
     }
     const net::SocketTrouble listenTroubles[] = {net::SocketTrouble::AccessDenied, net::SocketTrouble::AddressInUse,

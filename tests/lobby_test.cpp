@@ -347,3 +347,93 @@ TEST(ChatLobby, TheJoiningSideIsToldInItsOwnLineThatTheHostLeftTheGame) {
     EXPECT_EQ(t.joining.boxes.shown.back().text, ui::BoxText(ui::Box::HostLeftGame));
     EXPECT_FALSE(t.joining.Form2().shown());
 }
+
+// ---- how a game for two ends when a player goes ----
+
+namespace {
+
+// The host side's game connection from the joining player, taken for the game on.
+FakeSocket& HostGameLink(TwoMachines& t) {
+    Request(t.hosting.Form1Game().WinsockListen(), 2, "10.0.0.2");
+    return static_cast<FakeSocket&>(t.hosting.Form1Game().WinsockPlayA());
+}
+
+std::vector<std::string> Texts(const testing_support::RecordedBoxes& boxes) {
+    std::vector<std::string> texts;
+    for (const auto& b : boxes.shown) texts.push_back(b.text);
+    return texts;
+}
+
+}  // namespace
+
+// The joining player closes The Barracks in a game: the chat and the game connection close,
+// in either order. The host is told once, over the field that it plays on, and its game
+// goes on alone; at that game's end The Barracks offer Challenge to whoever comes next.
+TEST(GameForTwoEnds, TheJoiningPlayerLeavingInAGameIsOneBoxOverTheHostField) {
+    for (bool chatFirst : {true, false}) {
+        SCOPED_TRACE(chatFirst ? "the chat connection closes first" : "the game connection closes first");
+        TwoMachines t;
+        t.challengeAndAnswerReady(LobbyRole::Client);
+        FakeSocket& game = HostGameLink(t);
+        FakeSocket& chat = t.hosting.chatSocket(t.server());
+        t.hosting.boxes.shown.clear();
+        for (FakeSocket* closed : chatFirst ? std::vector{&chat, &game} : std::vector{&game, &chat}) closed->farEndCloses();
+        for (int tick = 0; tick < 5; ++tick) t.hosting.Form1().serverTimer.fire();  // the drop stays
+
+        EXPECT_EQ(Texts(t.hosting.boxes), std::vector<std::string>{ui::BoxText(ui::Box::PeerLeftBarracks)});
+        ASSERT_FALSE(t.hosting.boxes.shown.empty());
+        EXPECT_EQ(t.hosting.boxes.shown[0].over, &t.hosting.Form1());
+        EXPECT_TRUE(t.hosting.Form1().shown());
+        EXPECT_TRUE(t.hosting.Form1().Timer1.enabled());
+
+        t.hosting.Form1Game().EndHostGame();  // the lone game is lost or won
+        EXPECT_FALSE(t.hosting.Form1().shown());
+        EXPECT_TRUE(t.server().shown());
+        EXPECT_TRUE(t.server().cmdChallenge.visible);
+        EXPECT_EQ(t.server().cmdChallenge.caption, "Challenge");
+        EXPECT_EQ(t.server().lblChallengeState.caption, ChatLobby::kNobodyHere);
+    }
+}
+
+// A player who comes in while the host plays on alone finds Challenge hidden, as in any
+// game: a challenge then offers Ready only once the game has ended, as Challenge.
+TEST(GameForTwoEnds, APlayerWhoComesInDuringALoneGameChallengesAfterIt) {
+    TwoMachines t;
+    t.challengeAndAnswerReady(LobbyRole::Client);
+    FakeSocket& chat = t.hosting.chatSocket(t.server());
+    chat.farEndCloses();
+    Request(*t.hosting.hosting().wskListenPlayer(), 3, "10.0.0.3");
+    EXPECT_FALSE(t.server().cmdChallenge.visible);
+    chat.arrive("r");
+    EXPECT_FALSE(t.server().cmdChallenge.visible);
+    EXPECT_TRUE(chat.sent.empty());
+
+    t.hosting.Form1Game().EndHostGame();
+    EXPECT_TRUE(t.server().cmdChallenge.visible);
+    EXPECT_EQ(t.server().cmdChallenge.caption, "Challenge");
+    t.server().ChallengeClick();
+    EXPECT_EQ(chat.sent, std::vector<std::string>{"r"});
+}
+
+// The host's game ends and the host closes The Barracks at once: "e" and then the chat's
+// close reach the joining side, the close while the end's box is still open. Its boxes
+// open one after the other, never one over another, and the player lands at the dialog.
+TEST(GameForTwoEnds, TheSessionsBoxesOpenOneAfterAnother) {
+    TwoMachines t;
+    t.challengeAndAnswerReady(LobbyRole::Server);
+    FakeSocket& game = static_cast<FakeSocket&>(t.joining.Form2Game().WinsockPlayB());
+    game.completeConnect();
+    t.joining.boxes.shown.clear();
+    bool closed = false;
+    t.joining.boxes.whileOpen = [&] {
+        if (std::exchange(closed, true)) return;
+        t.joining.chatSocket(t.client()).farEndCloses();
+    };
+    game.arrive("e");
+    EXPECT_EQ(Texts(t.joining.boxes),
+              (std::vector<std::string>{ui::BoxText(ui::Box::ClientGotEnd), ui::BoxText(ui::Box::HostClosedBarracks)}));
+    EXPECT_EQ(t.joining.boxes.mostOpen, 1);
+    EXPECT_FALSE(t.joining.Form2().shown());
+    EXPECT_FALSE(t.client().shown());
+    EXPECT_TRUE(t.joining.frmNetgame().shown());
+}

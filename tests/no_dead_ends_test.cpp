@@ -159,15 +159,17 @@ TEST(NoDeadEnds, LeavingTheBarracksEndsTheGameForTwoOnThatMachine) {
         EXPECT_FALSE(road.hosting.hosting().wskListenPlayer()->listening());
     }
     {
-        // The host leaves during a game: the other player is told the game ended, as at
-        // its last wave, and both single games go on.
+        // The host leaves during a game: the other player is told once, by the game
+        // connection's close, that the host has left, and both single games go on.
         Road road(Step::Game);
+        road.joining.boxes.shown.clear();
         road.hosting.frmChatS().CloseRequested();
         EXPECT_GT(road.playA().closes, 0);
         road.settle();
         const auto& boxes = road.joining.boxes.shown;
         EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
-                                [](const testing_support::ShownBox& b) { return b.text == ui::BoxText(ui::Box::ClientGotEnd); }));
+                                [](const testing_support::ShownBox& b) { return b.text == ui::BoxText(ui::Box::HostLeftGame); }));
+        EXPECT_EQ(boxes.size(), 1u);
         EXPECT_TRUE(road.hosting.Form1().shown());
         EXPECT_TRUE(road.hosting.Form1().Timer1.enabled());
         EXPECT_FALSE(road.joining.Form2().shown());

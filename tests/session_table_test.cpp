@@ -202,7 +202,7 @@ const std::vector<Taken> kTaken = {
     {H, State::AloneDropped, Event::LeaveClicked, State::Closed, "", "Form1"},
     {H, State::AloneDropped, Event::GameAsked, State::Alone, "", "Form1 frmChatS"},
     {H, State::AloneDropped, Event::ServerTick, State::AloneDropped, "", "Form1 frmChatS"},
-    {H, State::AloneDropped, Event::DropStayed, State::Alone, kClientLeftBox, "Form1 frmChatS"},
+    {H, State::AloneDropped, Event::DropStayed, State::Alone, "", "Form1 frmChatS"},
     {H, State::AloneDropped, Event::GameEnded, State::Deserted, "", "frmChatS"},
     {H, State::AloneDropped, Event::PlayDirect, State::Alone, "", "Form1 frmChatS"},
     {J, State::Closed, Event::ConnectClicked, State::Connecting, "", "Form1 frmChatC"},

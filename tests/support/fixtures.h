@@ -1,6 +1,7 @@
 // Stand-ins for the platform services, shared by the rule tests.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -43,10 +44,13 @@ public:
     std::vector<ShownBox> shown;
     std::deque<ui::BoxAnswer> answers;
     std::function<void()> whileOpen;  // runs inside the box, as a nested loop would
+    int open = 0, mostOpen = 0;       // boxes open now, and at most at once
     ui::BoxAnswer show(const ui::Window& over, const std::string& text, const std::string& title,
                        ui::BoxButtons buttons, ui::BoxIcon icon) override {
         shown.push_back({text, title, buttons, icon, &over});
+        mostOpen = std::max(mostOpen, ++open);
         if (whileOpen) whileOpen();
+        --open;
         if (buttons == ui::BoxButtons::Ok) return ui::BoxAnswer::Ok;
         if (answers.empty()) return ui::BoxAnswer::Yes;
         const ui::BoxAnswer a = answers.front();
