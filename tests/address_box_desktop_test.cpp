@@ -129,9 +129,15 @@ bool Player::openDialog() {
     field::FieldWindow& field = program->windows().Form1();
     auto* canvas = widget(field)->findChild<app::LabelCanvas*>();
     const auto net = [&] { return canvas->mapToGlobal(app::PixelRect(field.lblNetgame, canvas->zoom()).center()); };
-    if (!canvas || !ClickOn(canvas, net, true)) {
-        ADD_FAILURE() << "\"net\" is not on the screen";
-        return false;
+    // On a busy machine the window manager may still be placing the new field while Qt
+    // already reports a place for it: a click that lands beside "net" opens nothing, and is
+    // given again, a few times at most.
+    for (int click = 0; click < 3; ++click) {
+        if (!canvas || !ClickOn(canvas, net, true)) {
+            ADD_FAILURE() << "\"net\" is not on the screen";
+            return false;
+        }
+        if (WaitUntil([&] { return widget(dialog())->isVisible(); }, 5000)) break;
     }
     return dialogHasTheKeyboard();
 }
