@@ -163,6 +163,41 @@ TEST(Zoom, ChangingTheFactorDrawsEveryWindowAnewAndClicksLandOnTheNewPlaces) {
     EXPECT_EQ(field->grab().toImage(), atOne);
 }
 
+// A window that is shown again where it stood partly past its screen's edge (as a game's
+// end hides the host field and a rematch shows it), or that grows there, comes back within
+// the screen.
+TEST(Zoom, AWindowShownOrGrownPastTheScreensEdgeComesBackOnIt) {
+    TestMachine m(OtherFreePort(1008), OtherFreePort(1009), true, nullptr, 1);
+    field::FieldWindow& form = m->Form1();
+    QWidget* field = m.view()->widgetOf(form);
+    m.sync();
+    const QRect area = field->screen()->availableGeometry();
+    const auto onScreen = [&] { return area.contains(field->frameGeometry()); };
+    const QPoint pastTheCorner = area.bottomRight() - QPoint(100, 100);
+    for (const char* how : {"shown again", "grown"}) {
+        SCOPED_TRACE(how);
+        m.view()->setZoom(1);
+        m.sync();
+        RunFor(600);  // past the moment in which the desktop places a window shown or grown
+        field->move(pastTheCorner);
+        ASSERT_FALSE(onScreen());
+        if (std::string(how) == "grown") {
+            m.view()->setZoom(2);
+        } else {
+            form.hide();
+            m.sync();
+            form.show();
+        }
+        m.sync();
+        EXPECT_TRUE(WaitUntil(onScreen, 3000)) << field->frameGeometry().x() << "," << field->frameGeometry().y();
+    }
+    // The player's own move, later, is left as it is.
+    RunFor(600);
+    field->move(pastTheCorner);
+    RunFor(50);
+    EXPECT_EQ(field->frameGeometry().topLeft(), pastTheCorner);
+}
+
 TEST(Zoom, AGameForTwoBetweenASideAtOneAndASideAtThreeAgrees) {
     for (const auto& [hostZoom, clientZoom] : {std::pair{1, 1}, std::pair{1, 3}, std::pair{3, 1}}) {
         SCOPED_TRACE(testing::Message() << "host at " << hostZoom << ", client at " << clientZoom);

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QCompleter>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -161,6 +162,13 @@ protected:
     }
     void resizeEvent(QResizeEvent*) override {
         if (!frame_) canvas_->setGeometry(rect());
+        if (!settling_.hasExpired()) keepOnScreen();
+    }
+    // The window manager places a window that is shown, and answers a new size, a moment
+    // later: what it does then is kept within the screen too. A move of the player's own
+    // comes later and is left as it is.
+    void moveEvent(QMoveEvent*) override {
+        if (!settling_.hasExpired()) keepOnScreen();
     }
     void closeEvent(QCloseEvent* e) override {
         // The model decides what closing means; the drawing follows it.
@@ -207,10 +215,15 @@ private:
             if (t.dropDown && t.dropDown->completer()) t.dropDown->completer()->popup()->setFont(font());
         }
         for (ButtonView& b : buttons_) b.widget->setGeometry(PixelRect(*b.model, zoom_));
+        settle();
+    }
+
+    void settle() {
+        settling_ = QDeadlineTimer(kSettlingMs);
         keepOnScreen();
     }
 
-    // A window that has grown is moved back into its screen's free area, where it can be.
+    // A window that is shown or has grown is moved back into its screen's free area, where it can be.
     void keepOnScreen() {
         if (!isVisible() || !screen()) return;
         const QRect area = screen()->availableGeometry();
@@ -240,6 +253,7 @@ private:
                     QObject::connect(windowHandle(), &QWindow::screenChanged, this, [this] { screenChange_(); });
                 }
                 shownAt_ = ++shownCount_;
+                settle();     // shown again where it stood before, or where the desktop puts it
                 redrawNow();  // what came in while it was hidden
                 focusFirst();
             }
@@ -366,6 +380,8 @@ private:
     std::vector<ButtonView> buttons_;
     uint64_t& shownCount_;  // the view's count of windows shown, for their order
     uint64_t shownAt_ = 0;
+    static constexpr int kSettlingMs = 500;
+    QDeadlineTimer settling_{0};  // until then, a window that was shown or grown is kept on screen
     uint64_t keyboardRequests_ = 0;  // the model's requests already followed
     std::string title_;  // as shown
     int zoom_;
