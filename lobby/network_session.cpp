@@ -397,8 +397,8 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
         startGame(action == Action::Rebegin);
         if (!hosting()) views_.lobby.SayPlaying();
         break;
-    // Nobody is there to hear a challenge, nor to have played.
-    // In a game the box opens over the field the player is playing on.
+    // Nobody is there to hear a challenge, nor to have played. In a game the box opens
+    // over the field that the player is playing on.
     case Action::PeerLeft:
         views_.lobby.SayNobodyHere();
         views_.lobby.AddToTranscript(LeftLine(peer_));
