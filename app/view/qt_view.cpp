@@ -223,7 +223,8 @@ private:
         keepOnScreen();
     }
 
-    // A window that is shown or has grown is moved back into its screen's free area, where it can be.
+    // A window that is shown or has grown is moved back into its screen's free area,
+    // where it can be.
     void keepOnScreen() {
         if (!isVisible() || !screen()) return;
         const QRect area = screen()->availableGeometry();
