@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,14 +33,18 @@ constexpr size_t kUnbounded = size_t{1} << 40;
 
 // Counts the field's ticks for `seconds` while the peer floods, restarting the wave now
 // and then so that no saucer comes down and stops the field.
-Figures Measure(field::FieldWindow& form, RawPeer& peer, const std::string& pattern, int seconds) {
+Figures Measure(testing_support::TestMachine& m, field::FieldWindow& form, RawPeer& peer, const std::string& pattern,
+                int seconds) {
     QTimer restart;
     QObject::connect(&restart, &QTimer::timeout, [&] {
         form.play.level = 0;
         form.NewWave();
     });
     restart.start(3000);
-    testing_support::RunFor(200);  // the field's first frames are drawn
+    // The field is on the screen before its ticks are counted.
+    QWidget* shown = m.view()->widgetOf(form);
+    if (!testing_support::WaitUntil([&] { return shown->windowHandle() && shown->windowHandle()->isExposed(); }))
+        return {};
     testing_support::TickCounter counter(form);
     QElapsedTimer clock;
     clock.start();
@@ -71,7 +76,7 @@ Figures FloodToTheHost(const std::string& pattern, int seconds) {
     m->hosting().PlayWithoutTheBarracks();
     RawPeer peer;
     if (!peer.connectTo(gamePort) || !testing_support::WaitUntil([&] { return form.Timer1.enabled(); })) return {};
-    return Measure(form, peer, pattern, seconds);
+    return Measure(m, form, peer, pattern, seconds);
 }
 
 // A host on the client's game channel.
@@ -83,7 +88,7 @@ Figures FloodToTheClient(const std::string& pattern, int seconds) {
     m->joining().PlayWithoutTheBarracks("127.0.0.1");
     if (!testing_support::WaitUntil([&] { return m->Form2Game().WinsockPlayB().connected() && form.Timer1.enabled(); }))
         return {};
-    return Measure(form, peer, pattern, seconds);
+    return Measure(m, form, peer, pattern, seconds);
 }
 
 // A joining player in the host's Barracks, the host's field running.
@@ -97,7 +102,7 @@ Figures FloodTheChat(const std::string& pattern, int seconds) {
     RawPeer peer;
     if (!peer.connectTo(chatPort) || !testing_support::WaitUntil([&] { return m->hosting().wskPlayer().connected(); }))
         return {};
-    return Measure(form, peer, pattern, seconds);
+    return Measure(m, form, peer, pattern, seconds);
 }
 
 }  // namespace
