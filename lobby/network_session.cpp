@@ -88,7 +88,9 @@ constexpr std::array kTable{
     Row{H, Of({State::Alone}),                    Event::GameLinkClosed,   State::AloneDropped, Action::StartDropCount},
     Row{H, Of({State::Dropped, State::AloneDropped}), Event::ServerTick,   kStay,             Action::CountDrop},
     Row{H, Of({State::Dropped}),                  Event::DropStayed,       State::Playing,    Action::TellClientLeft},
-    Row{H, Of({State::AloneDropped}),             Event::DropStayed,       State::Alone,      Action::TellClientLeft},
+    // A player who has left The Barracks has been told gone once: their game connection
+    // going with them is a line, no second box.
+    Row{H, Of({State::AloneDropped}),             Event::DropStayed,       State::Alone,      Action::NoteClientLeft},
     Row{J, Of({State::Playing}),                  Event::GameLinkClosed,   State::HostGone,   Action::HostLeft},
     Row{J, Of({State::Alone}),                    Event::GameLinkClosed,   State::Closed,     Action::HostLeftAlone},
     // The game's end: one path, whoever ends it.
@@ -453,11 +455,10 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
     case Action::CountDrop:
         if (++ticksSinceDrop_ >= 3) Handle(Event::DropStayed);
         break;
-    // A player who has left The Barracks has been told gone once: their game connection
-    // going with them is no second box.
     case Action::TellClientLeft:
+    case Action::NoteClientLeft:
         note("The other player has left the game at wave " + waveNow() + "; your game goes on alone.");
-        if (from != State::AloneDropped) tellOverTheField(ui::Box::ClientLeftGame);
+        if (action == Action::TellClientLeft) tellOverTheField(ui::Box::ClientLeftGame);
         break;
     case Action::HostLeft:
     case Action::HostLeftAlone:

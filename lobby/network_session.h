@@ -99,7 +99,7 @@ public:
         OpenBarracks, Dial, Connected, ConnectFailed, NoAnswer, TakePeer, TakePeerAfresh,
         AddLine, SendChallenge, NobodyToChallenge, AskReady, Ready, ReadyAgain, Challenged, OfferReady, Begin, Rebegin,
         PeerLeft, HostClosedBarracks,
-        BarracksGone, LeaveHosting, LeaveJoining, TakeGame, StartDropCount, CountDrop, TellClientLeft,
+        BarracksGone, LeaveHosting, LeaveJoining, TakeGame, StartDropCount, CountDrop, TellClientLeft, NoteClientLeft,
         HostLeft, HostLeftAlone, EndGame, EndGameAlone, EndFieldOnly, PlayDirect, Nothing,
     };
     struct Step {
