@@ -44,7 +44,7 @@ constexpr std::array kTable{
     // Connect!, and how the chat connection turns out.
     Row{J, Of({State::Closed}),                   Event::ConnectClicked,   State::Connecting, Action::Dial},
     Row{J, Of({State::Connecting}),               Event::ChatOpened,       State::Chatting,   Action::Connected},
-    Row{J, Of({State::Connecting, State::Chatting, State::Asked, State::HostGone}),
+    Row{J, Of({State::Connecting, State::Chatting, State::Challenging, State::Asked, State::HostGone}),
                                                   Event::ChatFailed,       State::Closed,     Action::ConnectFailed},
     Row{J, Of({State::Playing}),                  Event::ChatFailed,       State::Alone,      Action::ConnectFailed},
     Row{J, Of({State::Connecting}),               Event::NoAnswer,         State::Closed,     Action::NoAnswer},
@@ -54,38 +54,47 @@ constexpr std::array kTable{
     Row{H, Of({State::Alone}),                    Event::CameIn,           State::Playing,    Action::TakePeerAfresh},
     Row{H, Of({State::AloneDropped}),             Event::CameIn,           State::Dropped,    Action::TakePeerAfresh},
     // The chat and the handshake.
-    Row{B, Of({State::Chatting, State::Asked, State::Playing, State::Dropped}),
+    Row{B, Of({State::Chatting, State::Challenging, State::Asked, State::Playing, State::Dropped}),
                                                   Event::ChatLine,         kStay,             Action::AddLine},
     Row{J, Of({State::HostGone}),                 Event::ChatLine,         State::Chatting,   Action::AddLine},
-    Row{B, Of({State::Chatting, State::HostGone, State::Playing, State::Dropped}),
+    Row{B, Of({State::Chatting, State::HostGone}), Event::ChallengeClicked, State::Challenging, Action::SendChallenge},
+    Row{B, Of({State::Challenging, State::Playing, State::Dropped}),
                                                   Event::ChallengeClicked, kStay,             Action::SendChallenge},
     Row{B, Of({State::Closed, State::Waiting, State::Deserted, State::Connecting, State::Alone, State::AloneDropped}),
                                                   Event::ChallengeClicked, kStay,             Action::NobodyToChallenge},
     Row{B, Of({State::Asked}),                    Event::ChallengeClicked, kStay,             Action::AskReady},
     Row{B, Of({State::Asked}),                    Event::ReadyAnswered,    State::Playing,    Action::Ready},
     Row{B, Of({State::Playing, State::Dropped}),  Event::ReadyAnswered,    State::Playing,    Action::ReadyAgain},
-    Row{B, Of({State::Chatting, State::Asked, State::HostGone}),
+    Row{B, Of({State::Chatting, State::Challenging, State::Asked, State::HostGone}),
                                                   Event::ChallengeArrived, State::Asked,      Action::Challenged},
     Row{B, Of({State::Playing, State::Dropped}),  Event::ChallengeArrived, kStay,             Action::OfferReady},
+    // A "b" answers this player's challenge; one that no challenge of this player's came
+    // before starts the game all the same, and is told as what it is.
+    Row{B, Of({State::Challenging}),              Event::BeginArrived,     State::Playing,    Action::Begin},
     Row{B, Of({State::Chatting, State::Asked, State::HostGone}),
-                                                  Event::BeginArrived,     State::Playing,    Action::Begin},
+                                                  Event::BeginArrived,     State::Playing,    Action::BeginUnasked},
     Row{B, Of({State::Playing, State::Dropped}),  Event::BeginArrived,     State::Playing,    Action::Rebegin},
     // The other player leaves The Barracks.
-    Row{H, Of({State::Chatting, State::Asked}),   Event::OtherLeft,        State::Deserted,   Action::PeerLeft},
+    Row{H, Of({State::Chatting, State::Challenging, State::Asked}),
+                                                  Event::OtherLeft,        State::Deserted,   Action::PeerLeft},
     Row{H, Of({State::Playing}),                  Event::OtherLeft,        State::Alone,      Action::PeerLeft},
     Row{H, Of({State::Dropped}),                  Event::OtherLeft,        State::AloneDropped, Action::PeerLeft},
-    Row{J, Of({State::Chatting, State::Asked}),   Event::OtherLeft,        State::Closed,     Action::HostClosedBarracks},
+    Row{J, Of({State::Chatting, State::Challenging, State::Asked}),
+                                                  Event::OtherLeft,        State::Closed,     Action::HostClosedBarracks},
     Row{J, Of({State::HostGone}),                 Event::OtherLeft,        State::Closed,     Action::BarracksGone},
     Row{J, Of({State::Playing}),                  Event::OtherLeft,        State::Alone,      Action::BarracksGone},
     // This player leaves The Barracks, and a game for two with them.
     Row{H, kAny,                                  Event::LeaveClicked,     State::Closed,     Action::LeaveHosting},
     Row{J, kAny,                                  Event::LeaveClicked,     State::Closed,     Action::LeaveJoining},
-    // The game connection.
-    Row{H, Of({State::Chatting, State::Asked, State::Playing, State::Dropped}),
-                                                  Event::GameAsked,        State::Playing,    Action::TakeGame},
+    // The game connection: taken only for a game that both players started, once this
+    // machine has sent or received its Ready; a connection that comes while the old one
+    // is still open (a rematch's re-dial overtaking the old one's close) takes its place.
+    // Outside a game the port is closed, and a call that reaches it is turned away.
+    Row{H, Of({State::Playing, State::Dropped}),  Event::GameAsked,        State::Playing,    Action::TakeGame},
     Row{H, Of({State::Alone, State::AloneDropped}), Event::GameAsked,      State::Alone,      Action::TakeGame},
     Row{H, Of({State::Playing}),                  Event::GameLinkClosed,   State::Dropped,    Action::StartDropCount},
     Row{H, Of({State::Alone}),                    Event::GameLinkClosed,   State::AloneDropped, Action::StartDropCount},
+    Row{H, Of({State::Playing}),                  Event::ServerTick,       kStay,             Action::CountStart},
     Row{H, Of({State::Dropped, State::AloneDropped}), Event::ServerTick,   kStay,             Action::CountDrop},
     Row{H, Of({State::Dropped}),                  Event::DropStayed,       State::Playing,    Action::TellClientLeft},
     // A player who has left The Barracks has been told gone once: their game connection
@@ -98,7 +107,7 @@ constexpr std::array kTable{
     Row{H, Of({State::Alone, State::AloneDropped}), Event::GameEnded,      State::Deserted,   Action::EndGameAlone},
     // (Connect! with the address left empty puts the host field into the game for two
     // too, whatever this session's state; its end there is the field's alone.)
-    Row{H, Of({State::Waiting, State::Deserted, State::Chatting, State::Asked}),
+    Row{H, Of({State::Waiting, State::Deserted, State::Chatting, State::Challenging, State::Asked}),
                                                   Event::GameEnded,        kStay,             Action::EndFieldOnly},
     Row{J, Of({State::Playing}),                  Event::GameEnded,        State::Chatting,   Action::EndGame},
     Row{J, Of({State::Alone}),                    Event::GameEnded,        State::Closed,     Action::EndGameAlone},
@@ -167,9 +176,9 @@ std::optional<NetworkSession::Step> NetworkSession::Transition(LobbyRole role, S
 }
 
 const char* NetworkSession::NameOf(State state) {
-    static constexpr const char* names[kStates] = {"Closed",   "Waiting", "Deserted", "Connecting", "Chatting",
-                                                   "Asked",    "HostGone", "Playing", "Dropped",    "Alone",
-                                                   "AloneDropped"};
+    static constexpr const char* names[kStates] = {"Closed",  "Waiting",  "Deserted", "Connecting",
+                                                   "Chatting", "Challenging", "Asked", "HostGone",
+                                                   "Playing", "Dropped",  "Alone",    "AloneDropped"};
     return names[static_cast<int>(state)];
 }
 
@@ -308,12 +317,13 @@ void NetworkSession::apply(const ChatStreamReader::Piece& message) {
     }
 }
 
-// The game port belongs to the one player met in The Barracks: a request while a game
-// connection is held, or from another machine than the chat peer, is refused (left
-// unaccepted, so the socket layer turns it away). No chat peer yet: any machine may.
+// The game port belongs to the one player met in The Barracks: a request from another
+// machine than the chat peer, or while a game connection is held past the start, is
+// refused (left unaccepted, so the socket layer turns it away). No chat peer yet (the
+// tools' game without The Barracks): any machine may.
 void NetworkSession::GameAsked(net::IncomingCall& call, const std::string& peer) {
-    if (hostSide_->linked()) return;
     if (!peer_.empty() && peer_ != peer) return;
+    if (hostSide_->linked() && ticksSinceStart_ >= kRetryTicks) return;
     Handle(Event::GameAsked, Request(peer, call));
 }
 
@@ -393,8 +403,9 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
         break;
     case Action::OfferReady: views_.lobby.OfferReady(); break;
     case Action::Begin:
+    case Action::BeginUnasked:
     case Action::Rebegin:
-        note("The other player answered Ready.");
+        note(action == Action::BeginUnasked ? "The other player started the game." : "The other player answered Ready.");
         note("The game for two has started.");
         startGame(action == Action::Rebegin);
         if (!hosting()) views_.lobby.SayPlaying();
@@ -451,9 +462,10 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
         views_.field.RunField();
         if (data.call) hostSide_->Take(*data.call);
         break;
+    case Action::CountStart: ++ticksSinceStart_; break;
     case Action::StartDropCount: ticksSinceDrop_ = 0; break;
     case Action::CountDrop:
-        if (++ticksSinceDrop_ >= 3) Handle(Event::DropStayed);
+        if (++ticksSinceDrop_ >= kRetryTicks) Handle(Event::DropStayed);
         break;
     case Action::TellClientLeft:
     case Action::NoteClientLeft:
@@ -539,6 +551,7 @@ void NetworkSession::backToTheDialog() {
 // and neither lobby offers a challenge while it is on. `again`: a game already on starts
 // anew; hosting, a game connection taken for it is kept.
 void NetworkSession::startGame(bool again) {
+    ticksSinceStart_ = 0;
     if (hosting()) {
         hostSide_->OpenGamePort(again);
         views_.field.StartNetworkGame();
@@ -558,13 +571,14 @@ void NetworkSession::startGame(bool again) {
 }
 
 // Every end of a game for two, whoever ends it: the field leaves the game for two
-// (MaxPlayers 0 on both machines), the host tells the other player and its field stands,
-// the client's game connection closes; the field goes, and The Barracks offer Challenge
+// (MaxPlayers 0 on both machines), the host tells the other player, closes its game port
+// and its field stands, the client's game connection closes; the field goes, and The Barracks offer Challenge
 // again where the other player is still there.
 void NetworkSession::endGame(bool offerChallenge, const std::string& overLine) {
     views_.field.EndNetworkGame();
     if (hosting()) {
         hostSide_->SendEnd();
+        hostSide_->CloseGamePort();
         views_.field.FreezeField();
     } else {
         views_.field.window().hide();

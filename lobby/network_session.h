@@ -63,6 +63,7 @@ public:
         Deserted,    // hosting: the other player has left The Barracks; they listen on
         Connecting,  // joining: the chat connection is being made
         Chatting,    // both in The Barracks, no game on
+        Challenging, // this player challenged the other and waits for its Ready
         Asked,       // the other player challenged this one: Ready is offered
         HostGone,    // joining: the host's game connection closed before the end; told
         Playing,     // a game for two is on (hosting: also while it waits for the link)
@@ -70,7 +71,7 @@ public:
         Alone,       // in a game, the other player has left The Barracks (or was never met)
         AloneDropped,  // hosting: Alone, and the client's game connection closed
     };
-    static constexpr int kStates = 11;
+    static constexpr int kStates = 12;
     enum class Event {
         HostClicked,       // Host!
         ConnectClicked,    // Connect!
@@ -97,9 +98,10 @@ public:
     // What a step does, besides moving the state on.
     enum class Action {
         OpenBarracks, Dial, Connected, ConnectFailed, NoAnswer, TakePeer, TakePeerAfresh,
-        AddLine, SendChallenge, NobodyToChallenge, AskReady, Ready, ReadyAgain, Challenged, OfferReady, Begin, Rebegin,
+        AddLine, SendChallenge, NobodyToChallenge, AskReady, Ready, ReadyAgain, Challenged, OfferReady, Begin,
+        BeginUnasked, Rebegin,
         PeerLeft, HostClosedBarracks,
-        BarracksGone, LeaveHosting, LeaveJoining, TakeGame, StartDropCount, CountDrop, TellClientLeft, NoteClientLeft,
+        BarracksGone, LeaveHosting, LeaveJoining, TakeGame, CountStart, StartDropCount, CountDrop, TellClientLeft, NoteClientLeft,
         HostLeft, HostLeftAlone, EndGame, EndGameAlone, EndFieldOnly, PlayDirect, Nothing,
     };
     struct Step {
@@ -209,10 +211,18 @@ private:
     ChatStreamReader reader_;
     std::string peer_;
     std::string address_;  // joining: where Connect! went
+    // Server ticks that outlast the client's retry of its game connection
+    // (ClientSide::kRetryRefusedMs).
+    static constexpr int kRetryTicks = 3;
     // Hosting, Dropped or AloneDropped: server ticks since the client's game connection closed. A client
     // that starts its game again (both players answering Ready) closes and comes back
     // within its retry time: only a close that stays is told.
     int ticksSinceDrop_ = 0;
+    // Hosting: server ticks since this machine's game for two started. Until they outlast
+    // the client's retry, a fresh game connection of the chat peer's is its re-dial for
+    // this game (both players answering Ready dial twice) and takes the old one's place,
+    // whose close may come after it.
+    int ticksSinceStart_ = 0;
     // The session's boxes: how many are open (nested), and those told meanwhile, in order.
     struct WaitingBox {
         const ui::Window* over;

@@ -63,13 +63,14 @@ void HostSide::ServerTick() {
     owner_.ServerTicked();
 }
 
+// A port already open stays open: a caller waiting in it (the other player's fresh
+// connection for this very game) is not thrown away.
 void HostSide::OpenGamePort(bool keepConnection) {
-    listen_->close();
     if (!keepConnection || !channel_->connected()) {
         channel_->close();
         form_.FreezeField();
     }
-    listen_->listen(gamePort_);
+    if (!listen_->listening()) listen_->listen(gamePort_);
 }
 
 void HostSide::Take(IncomingCall& call) {

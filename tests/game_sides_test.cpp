@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "fixtures.h"
 #include "machine.h"
@@ -72,51 +73,83 @@ TEST(HostSide, BeginListensAndWaitsFrozen) {
     EXPECT_TRUE(h.form.serverTimer.enabled());
 }
 
-TEST(HostSide, RefusesASecondConnectionAndStrangers) {
+TEST(HostSide, TheGamePortTakesOnlyTheChatPeersGameOnceItsReadyIsSentOrReceived) {
+    // Where the hosting machine stands when the chat peer (10.0.0.2) asks for the game
+    // connection, and whether it is taken: only once this machine has sent or received
+    // the Ready of a game; outside one the port is closed, and a call that still comes
+    // is turned away with nothing shown and no field running.
+    struct Case {
+        const char* where;
+        std::function<void(Host&)> reach;
+        bool taken;
+    };
+    const auto serverTicks = [](Host& h, int n) {
+        for (int k = 0; k < n; ++k) h.form.serverTimer.fire();
+    };
+    const std::vector<Case> cases = {
+        {"chatting, nobody challenged", [](Host& h) { h.meet(); }, false},
+        {"this player challenged", [](Host& h) { h.meet(); h.frmChatS().ChallengeClick(); }, false},
+        {"challenged, Ready offered", [](Host& h) { h.meet(); h.chat().arrive("r"); }, false},
+        {"the other player's b received", [](Host& h) { h.meet(); h.begin(); }, true},
+        {"Ready answered here", [](Host& h) { h.meet(); h.chat().arrive("r"); h.frmChatS().ChallengeClick(); }, true},
+        {"after a game", [](Host& h) { h.playAGame(); h.playA().farEndCloses(); }, false},
+        {"after a game whose connection dropped in it",
+         [&](Host& h) {
+             h.meet();
+             h.begin();
+             h.request(1);
+             h.playA().farEndCloses();
+             serverTicks(h, 3);  // told: the game goes on alone
+             h.side.EndHostGame();
+         },
+         false},
+        {"the chat peer has left", [](Host& h) { h.meet(); h.chat().farEndCloses(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        Host h;
+        c.reach(h);
+        h.boxes.shown.clear();
+        EXPECT_EQ(h.listener().isListening, c.taken);
+        h.request(9);
+        EXPECT_EQ(h.playA().acceptedRequest == 9, c.taken);
+        EXPECT_EQ(h.form.Timer1.enabled(), c.taken);
+        EXPECT_EQ(h.form.shown(), c.taken);
+        EXPECT_TRUE(h.boxes.shown.empty()) << h.boxes.shown.front().text;
+    }
+}
+
+TEST(HostSide, AFreshConnectionOfTheChatPeerTakesTheOldOnesPlaceOnlyAtTheStart) {
     Host h;
-    h.meet();  // the chat peer is 10.0.0.2
+    h.meet();
     h.begin();
-    h.request(1, "10.0.0.9");
+    h.request(1, "10.0.0.9");  // a stranger
     EXPECT_EQ(h.playA().acceptedRequest, 0);
     EXPECT_FALSE(h.form.Timer1.enabled());
-    h.request(2, "10.0.0.2");
+    h.request(2);
     EXPECT_EQ(h.playA().acceptedRequest, 2);
+    // Both players answered Ready: the client dials again, and its new connection comes
+    // before the old one's close.
+    h.request(3);
+    EXPECT_EQ(h.playA().acceptedRequest, 3);
+    EXPECT_TRUE(h.playA().isConnected);
     EXPECT_TRUE(h.form.Timer1.enabled());
-    h.request(3, "10.0.0.2");
-    EXPECT_EQ(h.playA().acceptedRequest, 2);
+    // Once the start is past, the game's connection is the game's.
+    for (int k = 0; k < 3; ++k) h.form.serverTimer.fire();
+    h.request(4);
+    EXPECT_EQ(h.playA().acceptedRequest, 3);
     // The chat peer leaves, and its game connection closes: the game port still takes
     // only that machine.
     h.chat().farEndCloses();
     h.playA().farEndCloses();
-    h.request(4, "10.0.0.9");
-    EXPECT_EQ(h.playA().acceptedRequest, 2);
-    h.request(5, "10.0.0.2");
-    EXPECT_EQ(h.playA().acceptedRequest, 5);
+    h.request(5, "10.0.0.9");
+    EXPECT_EQ(h.playA().acceptedRequest, 3);
+    h.request(6);
+    EXPECT_EQ(h.playA().acceptedRequest, 6);
     Host alone;  // no chat peer: any machine may connect
     alone.hosting().PlayWithoutTheBarracks();
-    alone.request(6, "192.168.1.1");
-    EXPECT_EQ(alone.playA().acceptedRequest, 6);
-}
-
-TEST(HostSide, AConnectionTakenSinceTheLastGameIsKeptAtTheGameStart) {
-    // A rematch: the client's connect reaches the listener left open by the last game,
-    // and the host's first message crosses it, before the lobby's "b" arrives.
-    Host h;
-    h.playAGame();
-    h.playA().farEndCloses();  // the client left on "e"
-    h.request(2);
-    h.form.serverTimer.fire();
-    ASSERT_EQ(h.playA().sent.back()[0], 'z');
-    const int closes = h.playA().closes;
-    h.begin();
-    EXPECT_TRUE(h.playA().isConnected);
-    EXPECT_EQ(h.playA().closes, closes);
-    EXPECT_EQ(h.playA().acceptedRequest, 2);
-    EXPECT_TRUE(h.listener().isListening);
-    EXPECT_TRUE(h.form.Timer1.enabled());
-    EXPECT_TRUE(h.form.serverTimer.enabled());
-    EXPECT_EQ(h.form.play.MaxPlayers, 1);
-    EXPECT_TRUE(h.form.shown());
+    alone.request(7, "192.168.1.1");
+    EXPECT_EQ(alone.playA().acceptedRequest, 7);
 }
 
 TEST(HostSide, AConnectionLeftFromTheLastGameIsClosedAtTheNextStart) {

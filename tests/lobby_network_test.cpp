@@ -80,12 +80,10 @@ struct Lobby : ::testing::Test {
         for (const ShownBox& b : joining.boxes.shown) EXPECT_NE(b.title, "fark!") << b.text;
         for (const ShownBox& b : hosting.boxes.shown) EXPECT_NE(b.title, "crash!!") << b.text;
     }
-    // How long the hosting lobby's "b" is held back, as a slow chat link can hold it: not
-    // at all, until the game connection has reached the hosting field, or until the host
-    // has spoken on that connection too.
-    enum class HeldB { No, UntilConnected, UntilTheHostHasSpoken };
-    void challengeAndPlay(bool joiningChallenges, HeldB heldB = HeldB::No) {
-        const bool gameConnectionFirst = heldB != HeldB::No;
+    // Whether the hosting lobby's "b" is held back, as a slow chat link can hold it, while
+    // the client's game connection is tried: the host turns it away until the "b" comes,
+    // and the client's retry then gets in.
+    void challengeAndPlay(bool joiningChallenges, bool heldB = false) {
         lobby::ChatLobby& challenger = joiningChallenges ? client() : server();
         lobby::ChatLobby& answerer = joiningChallenges ? server() : client();
         challenger.ChallengeClick();
@@ -94,15 +92,16 @@ struct Lobby : ::testing::Test {
         net::Connection& chat = hosting->hosting().wskPlayer();
         const auto deliver = chat.onDataArrival;
         std::vector<std::string> held;
-        if (gameConnectionFirst)
-            chat.onDataArrival = [&](const std::string& text) { held.push_back(text); };
+        if (heldB) chat.onDataArrival = [&](const std::string& text) { held.push_back(text); };
         answerer.ChallengeClick();
-        if (gameConnectionFirst) {
-            ASSERT_TRUE(WaitUntil([&] { return !held.empty() && hosting->Form1Game().WinsockPlayA().connected(); }));
-            if (heldB == HeldB::UntilTheHostHasSpoken) {
-                ASSERT_TRUE(WaitUntil([&] { return joining->Form2().lblLevel.caption == " 1"; }));
-            }
+        if (heldB) {
+            const bool tried = WaitUntil([&] { return !held.empty() && joining->Form2Game().WinsockPlayB().connecting(); });
+            RunFor(300);  // a few of the client's tries
             chat.onDataArrival = deliver;
+            ASSERT_TRUE(tried);
+            EXPECT_FALSE(hosting->Form1Game().WinsockPlayA().connected());
+            EXPECT_FALSE(hosting->Form1().Timer1.enabled());
+            EXPECT_TRUE(hosting.boxes.shown.empty());
             for (const std::string& text : held) deliver(text);
         }
         expectGameOnBothSides();
@@ -188,19 +187,11 @@ INSTANTIATE_TEST_SUITE_P(Lobby, ChallengeThenARematch,
 TEST_F(Lobby, RematchWhoseGameConnectionOvertakesTheB) {
     challengeAndPlay(false);
     hostEndsTheGame();
-    // The listener left open by the last game takes the connection before the "b" arrives.
-    challengeAndPlay(false, HeldB::UntilConnected);
+    // The client's game connection comes before its "b": the host, whose port closed at
+    // the last game's end, turns it away until the "b" has come.
+    challengeAndPlay(false, true);
     hostEndsTheGame();
     challengeAndPlay(true);
-}
-
-TEST_F(Lobby, RematchWhoseBComesAfterTheHostHasSpoken) {
-    challengeAndPlay(false);
-    hostEndsTheGame();
-    // The early connection has carried the host's saucer positions before the "b" comes.
-    challengeAndPlay(false, HeldB::UntilTheHostHasSpoken);
-    hostEndsTheGame();
-    challengeAndPlay(false);
 }
 
 TEST_F(Lobby, BothChallengeThenBothAnswerReadyAtOnce) {

@@ -437,3 +437,30 @@ TEST(GameForTwoEnds, TheSessionsBoxesOpenOneAfterAnother) {
     EXPECT_FALSE(t.client().shown());
     EXPECT_TRUE(t.joining.frmNetgame().shown());
 }
+
+TEST(ChatLobby, ABThatNoChallengeOfThisPlayerCameBeforeIsToldAsTheOtherPlayersStart) {
+    struct Case {
+        const char* what;
+        LobbyRole role;
+        bool challengedFirst;  // this player had challenged: the "b" is its answer
+        const char* line;
+    };
+    const Case cases[] = {
+        {"hosting, out of the blue", LobbyRole::Server, false, "** The other player started the game.\r\n"},
+        {"joining, out of the blue", LobbyRole::Client, false, "** The other player started the game.\r\n"},
+        {"hosting, the answer to its challenge", LobbyRole::Server, true, "** The other player answered Ready.\r\n"},
+        {"joining, the answer to its challenge", LobbyRole::Client, true, "** The other player answered Ready.\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TwoMachines t;
+        ChatLobby& lobby = c.role == LobbyRole::Server ? t.server() : t.client();
+        Machine& m = c.role == LobbyRole::Server ? t.hosting : t.joining;
+        if (c.challengedFirst) lobby.ChallengeClick();
+        const size_t before = lobby.txtChats.text().size();
+        m.chatSocket(lobby).arrive("b");
+        const std::string added = lobby.txtChats.text().substr(before);
+        EXPECT_EQ(added.substr(0, added.find('\n') + 1), c.line);
+        EXPECT_TRUE((c.role == LobbyRole::Server ? m.hosting() : m.joining()).gameOn());
+    }
+}

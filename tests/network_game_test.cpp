@@ -112,6 +112,9 @@ TEST_F(NetworkGame, AThirdConnectionIsRefusedAndTheGameGoesOn) {
 }
 
 TEST_F(NetworkGame, AThirdPlayerIsTurnedAwayAndTold) {
+    // Past the start, when a fresh connection of the chat peer's machine would still be
+    // its re-dial.
+    for (int k = 0; k < 3; ++k) hosting->Form1().serverTimer.fire();
     TestMachine third(chatPort, gamePort);
     third->joining().PlayWithoutTheBarracks("127.0.0.1");
     ASSERT_TRUE(WaitUntil([&] { return !third.boxes.shown.empty(); }, kHangMs));

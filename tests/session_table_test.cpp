@@ -51,6 +51,7 @@ void Reach(Machine& m, LobbyRole role, State state) {
         cameIn();
         if (state == State::Deserted) Chat(m, H).farEndCloses();
         if (state == State::Deserted || state == State::Chatting) return;
+        if (state == State::Challenging) return m.frmChatS().ChallengeClick();
         Chat(m, H).arrive(state == State::Asked ? "r" : "b");
         if (state == State::Asked || state == State::Playing) return;
         if (state == State::Alone || state == State::AloneDropped) Chat(m, H).farEndCloses();
@@ -64,6 +65,7 @@ void Reach(Machine& m, LobbyRole role, State state) {
     if (state == State::Connecting) return;
     Chat(m, J).completeConnect();
     if (state == State::Chatting) return;
+    if (state == State::Challenging) return m.frmChatC().ChallengeClick();
     Chat(m, J).arrive(state == State::Asked ? "r" : "b");
     if (state == State::Asked || state == State::Playing) return;
     if (state == State::Alone) {
@@ -75,9 +77,9 @@ void Reach(Machine& m, LobbyRole role, State state) {
 }
 
 const std::map<LobbyRole, std::vector<State>> kReached = {
-    {H, {State::Closed, State::Waiting, State::Deserted, State::Chatting, State::Asked, State::Playing,
+    {H, {State::Closed, State::Waiting, State::Deserted, State::Chatting, State::Challenging, State::Asked, State::Playing,
          State::Dropped, State::Alone, State::AloneDropped}},
-    {J, {State::Closed, State::Connecting, State::Chatting, State::Asked, State::Playing, State::HostGone,
+    {J, {State::Closed, State::Connecting, State::Chatting, State::Challenging, State::Asked, State::Playing, State::HostGone,
          State::Alone}},
 };
 
@@ -148,13 +150,20 @@ const std::vector<Taken> kTaken = {
     {H, State::Deserted, Event::PlayDirect, State::Alone, "", "Form1 frmChatS"},
     {H, State::Chatting, Event::HostClicked, State::Chatting, "", "frmChatS"},
     {H, State::Chatting, Event::ChatLine, State::Chatting, "", "frmChatS"},
-    {H, State::Chatting, Event::ChallengeClicked, State::Chatting, "", "frmChatS"},
+    {H, State::Chatting, Event::ChallengeClicked, State::Challenging, "", "frmChatS"},
     {H, State::Chatting, Event::ChallengeArrived, State::Asked, "", "frmChatS"},
     {H, State::Chatting, Event::BeginArrived, State::Playing, "", "Form1 frmChatS"},
     {H, State::Chatting, Event::OtherLeft, State::Deserted, kPeerLeftBox, "frmChatS"},
     {H, State::Chatting, Event::LeaveClicked, State::Closed, "", "Form1"},
-    {H, State::Chatting, Event::GameAsked, State::Playing, "", "frmChatS"},
     {H, State::Chatting, Event::GameEnded, State::Chatting, "", "frmChatS"},
+    {H, State::Challenging, Event::HostClicked, State::Challenging, "", "frmChatS"},
+    {H, State::Challenging, Event::ChatLine, State::Challenging, "", "frmChatS"},
+    {H, State::Challenging, Event::ChallengeClicked, State::Challenging, "", "frmChatS"},
+    {H, State::Challenging, Event::ChallengeArrived, State::Asked, "", "frmChatS"},
+    {H, State::Challenging, Event::BeginArrived, State::Playing, "", "Form1 frmChatS"},
+    {H, State::Challenging, Event::OtherLeft, State::Deserted, kPeerLeftBox, "frmChatS"},
+    {H, State::Challenging, Event::LeaveClicked, State::Closed, "", "Form1"},
+    {H, State::Challenging, Event::GameEnded, State::Challenging, "", "frmChatS"},
     {H, State::Asked, Event::HostClicked, State::Asked, "", "frmChatS"},
     {H, State::Asked, Event::ChatLine, State::Asked, "", "frmChatS"},
     {H, State::Asked, Event::ChallengeClicked, State::Playing, kServerReadyBox, "Form1 frmChatS"},
@@ -162,7 +171,6 @@ const std::vector<Taken> kTaken = {
     {H, State::Asked, Event::BeginArrived, State::Playing, "", "Form1 frmChatS"},
     {H, State::Asked, Event::OtherLeft, State::Deserted, kPeerLeftBox, "frmChatS"},
     {H, State::Asked, Event::LeaveClicked, State::Closed, "", "Form1"},
-    {H, State::Asked, Event::GameAsked, State::Playing, "", "frmChatS"},
     {H, State::Asked, Event::GameEnded, State::Asked, "", "frmChatS"},
     {H, State::Asked, Event::ReadyAnswered, State::Playing, "", "Form1 frmChatS"},
     {H, State::Playing, Event::HostClicked, State::Playing, "", "Form1 frmChatS"},
@@ -174,6 +182,7 @@ const std::vector<Taken> kTaken = {
     {H, State::Playing, Event::LeaveClicked, State::Closed, "", "Form1"},
     {H, State::Playing, Event::GameAsked, State::Playing, "", "Form1 frmChatS"},
     {H, State::Playing, Event::GameLinkClosed, State::Dropped, "", "Form1 frmChatS"},
+    {H, State::Playing, Event::ServerTick, State::Playing, "", "Form1 frmChatS"},
     {H, State::Playing, Event::GameEnded, State::Chatting, "", "frmChatS"},
     {H, State::Playing, Event::ReadyAnswered, State::Playing, "", "Form1 frmChatS"},
     {H, State::Dropped, Event::HostClicked, State::Dropped, "", "Form1 frmChatS"},
@@ -216,11 +225,18 @@ const std::vector<Taken> kTaken = {
     {J, State::Connecting, Event::LeaveClicked, State::Closed, "", "Form1 frmNetgame"},
     {J, State::Chatting, Event::ChatFailed, State::Closed, kFailedBox, "Form1 frmNetgame"},
     {J, State::Chatting, Event::ChatLine, State::Chatting, "", "Form1 frmChatC"},
-    {J, State::Chatting, Event::ChallengeClicked, State::Chatting, "", "Form1 frmChatC"},
+    {J, State::Chatting, Event::ChallengeClicked, State::Challenging, "", "Form1 frmChatC"},
     {J, State::Chatting, Event::ChallengeArrived, State::Asked, "", "Form1 frmChatC"},
     {J, State::Chatting, Event::BeginArrived, State::Playing, "", "Form1 Form2 frmChatC"},
     {J, State::Chatting, Event::OtherLeft, State::Closed, kClosedBox, "Form1 frmNetgame"},
     {J, State::Chatting, Event::LeaveClicked, State::Closed, "", "Form1 frmNetgame"},
+    {J, State::Challenging, Event::ChatFailed, State::Closed, kFailedBox, "Form1 frmNetgame"},
+    {J, State::Challenging, Event::ChatLine, State::Challenging, "", "Form1 frmChatC"},
+    {J, State::Challenging, Event::ChallengeClicked, State::Challenging, "", "Form1 frmChatC"},
+    {J, State::Challenging, Event::ChallengeArrived, State::Asked, "", "Form1 frmChatC"},
+    {J, State::Challenging, Event::BeginArrived, State::Playing, "", "Form1 Form2 frmChatC"},
+    {J, State::Challenging, Event::OtherLeft, State::Closed, kClosedBox, "Form1 frmNetgame"},
+    {J, State::Challenging, Event::LeaveClicked, State::Closed, "", "Form1 frmNetgame"},
     {J, State::Asked, Event::ChatFailed, State::Closed, kFailedBox, "Form1 frmNetgame"},
     {J, State::Asked, Event::ChatLine, State::Asked, "", "Form1 frmChatC"},
     {J, State::Asked, Event::ChallengeClicked, State::Playing, kClientReadyBox, "Form1 Form2 frmChatC"},
@@ -241,7 +257,7 @@ const std::vector<Taken> kTaken = {
     {J, State::Playing, Event::ReadyAnswered, State::Playing, "", "Form1 Form2 frmChatC"},
     {J, State::HostGone, Event::ChatFailed, State::Closed, kFailedBox, "Form1 frmNetgame"},
     {J, State::HostGone, Event::ChatLine, State::Chatting, "", "Form1 frmChatC"},
-    {J, State::HostGone, Event::ChallengeClicked, State::HostGone, "", "Form1 frmChatC"},
+    {J, State::HostGone, Event::ChallengeClicked, State::Challenging, "", "Form1 frmChatC"},
     {J, State::HostGone, Event::ChallengeArrived, State::Asked, "", "Form1 frmChatC"},
     {J, State::HostGone, Event::BeginArrived, State::Playing, "", "Form1 Form2 frmChatC"},
     {J, State::HostGone, Event::OtherLeft, State::Closed, "", "Form1 frmNetgame"},

@@ -1,6 +1,7 @@
 #include "app/network/qt_socket.h"
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -67,7 +68,12 @@ void QtListener::raiseError(net::SocketTrouble kind, const std::string& descript
 void QtListener::listen(uint16_t port) {
     close();
     server_ = new QTcpServer(this);
-    QObject::connect(server_, &QTcpServer::newConnection, this, [this] { newConnections(); });
+    // Handled once the server's own code has returned: a request's handler may open a box,
+    // whose loop may close and delete this server (see QtConnection::adopt).
+    const QPointer<QTcpServer> server(server_);
+    QObject::connect(server_, &QTcpServer::newConnection, this, [this, server] {
+        if (server && server == server_) newConnections();
+    }, Qt::QueuedConnection);
     std::string description;
     net::SocketTrouble kind = net::SocketTrouble::Other;
     if (!listenThroughHelper(port, kind, description) && !server_->listen(QHostAddress::Any, port)) {
@@ -160,14 +166,30 @@ void QtConnection::adopt(QTcpSocket* socket) {
     // While an arrival handler waits in a box nothing is taken; past this much the
     // socket stops reading and the peer is held back, instead of the memory growing.
     socket_->setReadBufferSize(kReadBufferBytes);
-    QObject::connect(socket_, &QTcpSocket::connected, this, [this] {
-        state_ = State::Dialed;
-        openedFor_.start();
-        socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        if (onConnected) onConnected();
-    });
-    QObject::connect(socket_, &QTcpSocket::readyRead, this, [this] { readPending(); });
-    QObject::connect(socket_, &QTcpSocket::errorOccurred, this, [this] { socketError(); });
+    // Qt's own code goes on with the socket after it has told of it. A handler of ours may
+    // open a box, whose loop runs other events; one of them may close this very socket,
+    // and a socket closed there is deleted there. So what the socket tells is handled as
+    // an event of its own, once Qt has let go of it, and only while it is still ours.
+    const QPointer<QTcpSocket> from(socket);
+    const auto whileOurs = [this, from](void (QtConnection::*handle)()) {
+        return [this, from, handle] {
+            if (from && from == socket_) (this->*handle)();
+        };
+    };
+    QObject::connect(socket_, &QTcpSocket::connected, this, whileOurs(&QtConnection::socketConnected),
+                     Qt::QueuedConnection);
+    QObject::connect(socket_, &QTcpSocket::readyRead, this, whileOurs(&QtConnection::readPending),
+                     Qt::QueuedConnection);
+    QObject::connect(socket_, &QTcpSocket::errorOccurred, this, whileOurs(&QtConnection::socketError),
+                     Qt::QueuedConnection);
+}
+
+void QtConnection::socketConnected() {
+    if (state_ != State::Dialing || socket_->state() != QAbstractSocket::ConnectedState) return;
+    state_ = State::Dialed;
+    openedFor_.start();
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    if (onConnected) onConnected();
 }
 
 void QtConnection::connect(const std::string& host, uint16_t port, int retryRefusedMs) {
@@ -250,7 +272,7 @@ void QtConnection::readPending() {
 }
 
 void QtConnection::send(const std::string& text) {
-    if (!connected()) return;
+    if (!open() || socket_->state() != QAbstractSocket::ConnectedState) return;
     socket_->write(text.data(), static_cast<qint64>(text.size()));
     socket_->flush();
 }
@@ -266,9 +288,9 @@ void QtConnection::close() {
     }
 }
 
-bool QtConnection::connected() const {
-    return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
-}
+// As far as the events handled so far tell: a close that has come and is still to be
+// handled leaves it connected until then, so that the state and the events agree.
+bool QtConnection::connected() const { return open(); }
 
 bool QtConnection::connecting() const { return state_ == State::Dialing || state_ == State::Redialing; }
 

@@ -63,6 +63,7 @@ public:
 
 private:
     void adopt(QTcpSocket* socket);
+    void socketConnected();
     void readPending();
     void socketError();
     void startConnect();
