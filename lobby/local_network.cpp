@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lobby/chat_messages.h"
+#include "lobby/troubles.h"
 
 namespace lobby {
 
@@ -31,7 +32,7 @@ std::vector<ui::Suggestion> AddressSuggestions(const std::vector<FoundHost>& hos
     std::vector<ui::Suggestion> list;
     for (const FoundHost& h : hosts) list.push_back({FoundHostEntry(h), h.address});
     const bool found = std::any_of(hosts.begin(), hosts.end(), [&](const FoundHost& h) { return h.address == last; });
-    if (!last.empty() && !found) list.push_back({"joined last: " + ListLine(last, kShownAddressMost), last});
+    if (!last.empty() && !found) list.push_back({"joined last: " + ListLine(last, kShownAddressLimit), last});
     return list;
 }
 

@@ -82,7 +82,8 @@ std::string LeftLine(const std::string& peer);
 
 // A text as one line of the address box's list: its line breaks and other control
 // characters shown as kControlMark, and one longer than `most` shortened to its first part
-// and "...". Every entry of the list is made with it.
+// and "...". The list's entries are made with it, and the addresses that boxes and the
+// transcript show.
 inline constexpr char kControlMark = '\xa4';  // the currency sign, Latin-1
 std::string ListLine(const std::string& text, size_t most);
 
@@ -91,14 +92,10 @@ std::string ListLine(const std::string& text, size_t most);
 inline constexpr size_t kShownNameMost = 40;
 std::string FoundHostEntry(const FoundHost& host);
 
-// The address joined last, as the player typed it, comes from the settings: "joined last: "
-// and the address as a list line of at most kShownAddressMost, which every IP address fits
-// whole, a link-local one with its interface too.
-inline constexpr size_t kShownAddressMost = 60;
-
-// The address box's list: each found host as its entry, then the address joined last
-// unless a found host has it. Picking an entry fills in its whole address as it is, not
-// what the list shows.
+// The address box's list: each found host as its entry, then "joined last: " and the
+// address joined last as a list line of at most kShownAddressLimit (every IP address fits
+// it whole, a link-local one with its interface too), unless a found host has it. Picking
+// an entry fills in its whole address as it is, not what the list shows.
 std::vector<ui::Suggestion> AddressSuggestions(const std::vector<FoundHost>& hosts, const std::string& last);
 
 }  // namespace lobby
