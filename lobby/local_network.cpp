@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lobby/chat_messages.h"
+#include "lobby/troubles.h"
 
 namespace lobby {
 
@@ -16,21 +17,22 @@ std::string CameInLine(const std::string& peer) { return OwnLine("A player came 
 
 std::string LeftLine(const std::string& peer) { return OwnLine("The player from " + peer + " has left."); }
 
-std::string FoundHostEntry(const FoundHost& host) {
-    std::string name;
-    for (char c : host.name) {
+std::string ListLine(const std::string& text, size_t most) {
+    std::string line;
+    for (char c : text.substr(0, text.size() > most ? most - 3 : most)) {
         const auto byte = static_cast<unsigned char>(c);
-        name += byte < 0x20 || (byte >= 0x7f && byte < 0xa0) ? kControlMark : c;
+        line += byte < 0x20 || (byte >= 0x7f && byte < 0xa0) ? kControlMark : c;
     }
-    if (name.size() > kShownNameMost) name = name.substr(0, kShownNameMost - 3) + "...";
-    return name + " at " + host.address;
+    return text.size() > most ? line + "..." : line;
 }
+
+std::string FoundHostEntry(const FoundHost& host) { return ListLine(host.name, kShownNameMost) + " at " + host.address; }
 
 std::vector<ui::Suggestion> AddressSuggestions(const std::vector<FoundHost>& hosts, const std::string& last) {
     std::vector<ui::Suggestion> list;
     for (const FoundHost& h : hosts) list.push_back({FoundHostEntry(h), h.address});
     const bool found = std::any_of(hosts.begin(), hosts.end(), [&](const FoundHost& h) { return h.address == last; });
-    if (!last.empty() && !found) list.push_back({"joined last: " + last, last});
+    if (!last.empty() && !found) list.push_back({"joined last: " + ListLine(last, kShownAddressLimit), last});
     return list;
 }
 

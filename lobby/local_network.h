@@ -80,15 +80,22 @@ std::string AddressesLine(const std::vector<std::string>& addresses);
 std::string CameInLine(const std::string& peer);
 std::string LeftLine(const std::string& peer);
 
-// A found host's entry in the list, on one line: "NAME at ADDRESS", the name's line breaks
-// and other control characters shown as kControlMark, a long name shortened, the address
-// always whole.
+// A text as one line of the address box's list: its line breaks and other control
+// characters shown as kControlMark, and one longer than `most` shortened to its first part
+// and "...". The list's entries are made with it, and the addresses that boxes and the
+// transcript show.
 inline constexpr char kControlMark = '\xa4';  // the currency sign, Latin-1
+std::string ListLine(const std::string& text, size_t most);
+
+// A found host's entry: "NAME at ADDRESS", the name as a list line of at most
+// kShownNameMost, the address always whole (it is the resolver's, an IP address).
 inline constexpr size_t kShownNameMost = 40;
 std::string FoundHostEntry(const FoundHost& host);
 
-// The address box's list: each found host as its entry, then the address joined last
-// unless a found host has it.
+// The address box's list: each found host as its entry, then "joined last: " and the
+// address joined last as a list line of at most kShownAddressLimit (every IP address fits
+// it whole, a link-local one with its interface too), unless a found host has it. Picking
+// an entry fills in its whole address as it is, not what the list shows.
 std::vector<ui::Suggestion> AddressSuggestions(const std::vector<FoundHost>& hosts, const std::string& last);
 
 }  // namespace lobby

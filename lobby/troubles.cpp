@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "lobby/local_network.h"
+
 namespace lobby {
 namespace {
 
@@ -30,9 +32,9 @@ AddressForm FormOf(const std::string& address) {
 }  // namespace
 
 std::string ShownAddress(const std::string& address) {
-    if (address.size() <= kShownAddressLimit) return address;
+    if (address.size() <= kShownAddressLimit) return ListLine(address, kShownAddressLimit);
     const size_t half = (kShownAddressLimit - 3) / 2;
-    return address.substr(0, half) + "..." + address.substr(address.size() - half);
+    return ListLine(address.substr(0, half), half) + "..." + ListLine(address.substr(address.size() - half), half);
 }
 
 ui::Box ListenTroubleBox(PortOf port, net::SocketTrouble trouble) {

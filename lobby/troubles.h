@@ -16,8 +16,9 @@ ui::Box ListenTroubleBox(PortOf port, net::SocketTrouble trouble);
 // A connection to `address` that could not be made.
 ui::Box ConnectTroubleBox(const std::string& address, net::SocketTrouble trouble);
 
-// An address as a box shows it: a long one is cut in its middle, so that it never runs
-// off the box's edge.
+// An address as a box and the transcript show it: on one line, its control characters
+// marked as in the address box's list, and a long one cut in its middle, so that it never
+// runs off the box's edge.
 std::string ShownAddress(const std::string& address);
 inline constexpr size_t kShownAddressLimit = 60;
 

@@ -111,6 +111,26 @@ TEST(FindingEachOther, TheDialogOffersTheFoundHostsAndTheAddressJoinedLast) {
     EXPECT_EQ(dialog.txtAddress.suggestions, (std::vector<ui::Suggestion>{{"joined last: fd00::2", "fd00::2"}}));
 }
 
+// What the list shows of an odd kept address is not what it dials: picking it and Connect!
+// go to the address as it was typed, which is what the player joined last time (an IP
+// address pasted with its line break still connects).
+TEST(FindingEachOther, PickingAnOddLastAddressDialsItAsKept) {
+    for (const std::string& kept : {std::string("10.0.0.5\n"), std::string("ab\ncd\x1b[31m\tef"), std::string(10000, 'a')}) {
+        SCOPED_TRACE(kept.substr(0, 20));
+        Machine m;
+        m.network.last = kept;
+        m.Form1().NetCommand();
+        NetGameDialog& dialog = m.frmNetgame();
+        ASSERT_EQ(dialog.txtAddress.suggestions.size(), 1u);
+        dialog.txtAddress.pick(0);
+        // Compared whole, told short: a failure of the long one would print it all.
+        EXPECT_TRUE(dialog.txtAddress.text() == kept) << dialog.txtAddress.text().substr(0, 80);
+        dialog.ConnectClick();
+        EXPECT_TRUE(m.chatSocket(m.frmChatC()).connectedTo == kept) << m.chatSocket(m.frmChatC()).connectedTo.substr(0, 80);
+        EXPECT_TRUE(m.network.last == kept);
+    }
+}
+
 TEST(FindingEachOther, AnEmptyBoxConnectsHereAndIsNotKept) {
     Machine m;
     m.network.last = "10.0.0.7";
@@ -148,6 +168,17 @@ TEST(FindingEachOther, AddressSuggestions) {
          {{std::string(63, 'n'), "fe80::1234:5678:9abc:def0%enp0s31f6"}},
          "",
          {{std::string(37, 'n') + "... at fe80::1234:5678:9abc:def0%enp0s31f6", "fe80::1234:5678:9abc:def0%enp0s31f6"}}},
+        // The address joined last comes from the settings file, which anyone may have edited.
+        {"the last address's control characters are shown as the mark, on one line; it fills in as kept",
+         {},
+         "ab\ncd\x1b[31m\tef\x9b",
+         {{"joined last: ab\xa4" "cd\xa4[31m\xa4" "ef\xa4", "ab\ncd\x1b[31m\tef\x9b"}}},
+        {"a last address of 10 000 characters is shortened; it fills in whole", {}, std::string(10000, 'a'),
+         {{"joined last: " + std::string(57, 'a') + "...", std::string(10000, 'a')}}},
+        {"a last address just long enough for the list shows whole", {}, std::string(60, 'b'),
+         {{"joined last: " + std::string(60, 'b'), std::string(60, 'b')}}},
+        {"a long last address is marked only as far as it shows", {}, std::string(56, 'c') + "\n\n\n\n\n",
+         {{"joined last: " + std::string(56, 'c') + "\xa4...", std::string(56, 'c') + "\n\n\n\n\n"}}},
     };
     for (const Case& c : cases) EXPECT_EQ(AddressSuggestions(c.hosts, c.last), c.list) << c.what;
 }

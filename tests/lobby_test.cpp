@@ -294,6 +294,8 @@ TEST(ChatLobby, ConnectingIsSeenAndGivesUpInPlainWords) {
         {"gamebox.local", net::SocketTrouble::HostNotFound, ui::Box::NoSuchMachine, "gamebox.local"},
         {longName, net::SocketTrouble::HostNotFound, ui::Box::AddressTooLong, shownLong},
         {"game box!", net::SocketTrouble::HostNotFound, ui::Box::NotAnAddress, "game box!"},
+        // Kept in the settings or pasted with them: the address stays on its one line.
+        {"ab\ncd\x1b[31m\tef", net::SocketTrouble::HostNotFound, ui::Box::NotAnAddress, "ab\xa4" "cd\xa4[31m\xa4" "ef"},
         {longName, net::SocketTrouble::Refused, ui::Box::NobodyHosts, shownLong},
     };
     for (const Case& c : cases) {

@@ -15,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QWheelEvent>
@@ -1077,4 +1079,72 @@ TEST_F(View, TheLoseBoxMarksTheSaucerThatCameDown) {
     EXPECT_GT(ring, 20);
     machine.sync();  // answered: a fresh wave, nothing marked
     EXPECT_TRUE(machine.view()->canvasOf(form())->marksShown().empty());
+}
+
+// A returning player whose settings hold an odd address joined last opens each list on
+// each screen the machine has, at the screen's right edge where a wide list would run past
+// it: every entry is one line, all of it in the list's width (a long one elided there), and
+// neither list is wider than the free part of the screen it opens on. Run on Qt's one
+// offscreen screen, and on a small and a large one side by side.
+TEST(AddressList, NoListIsWiderThanTheScreenItOpensOn) {
+    testing_support::ScriptedLocalNetwork network;
+    const std::vector<lobby::FoundHost> found = {{"ace", "10.0.0.1"}};
+    network.hosts = found;
+    RecordedBoxes boxes;
+    app::ProgramOptions options;
+    options.chatPort = OtherFreePort(1008);
+    options.gamePort = OtherFreePort(1009);
+    options.boxes = &boxes;
+    options.localNetwork = &network;
+    app::Program program(options);
+    program.start();
+    program.windows().Form1().NetCommand();
+    program.sync();
+    lobby::NetGameDialog& dialog = program.windows().frmNetgame();
+    QWidget* window = program.view()->widgetOf(dialog);
+    auto* box = window->findChild<app::DropDownBox*>();
+    ASSERT_NE(box, nullptr);
+    QAbstractItemView* arrows = box->view();
+    auto* typing = box->typingList()->popup();
+    // The run on two screens says so, lest a platform that ignored them pass on one.
+    if (const QByteArray screens = qgetenv("ZORBEX_SCREENS"); !screens.isEmpty()) {
+        ASSERT_EQ(QGuiApplication::screens().size(), screens.toInt());
+    }
+    const auto fits = [](QAbstractItemView* list, QWidget* frame, const QRect& room) {
+        const QRect at = frame->frameGeometry();
+        EXPECT_TRUE(at.left() >= room.left() && at.right() <= room.right())
+            << "room " << room.left() << " to " << room.right() << ", list " << at.left() << " to " << at.right();
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+        for (int r = 0; r < list->model()->rowCount(); ++r) {
+            const QRect row = list->visualRect(list->model()->index(r, 0));
+            EXPECT_LT(row.height(), 2 * list->fontMetrics().lineSpacing()) << "row " << r;
+            EXPECT_LE(row.right(), list->viewport()->rect().right()) << "row " << r;
+        }
+    };
+    for (const std::string& last : {std::string("ab\ncd\x1b[31m\tef"), std::string(10000, 'a')}) {
+        network.last = last;
+        network.find(found);
+        program.sync();
+        for (QScreen* screen : QGuiApplication::screens()) {
+            SCOPED_TRACE(last.substr(0, 12) + " on " + screen->name().toStdString());
+            const QRect room = screen->availableGeometry();
+            window->move(room.right() - window->frameGeometry().width(), room.top());
+            ASSERT_TRUE(WaitUntil([&] { return window->screen() == screen; }));
+
+            QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+            ASSERT_TRUE(WaitUntil([&] { return arrows->isVisible(); }));
+            ASSERT_EQ(arrows->model()->rowCount(), 2);
+            fits(arrows, arrows->parentWidget(), room);
+            QTest::keyClick(arrows, Qt::Key_Escape);
+            ASSERT_TRUE(WaitUntil([&] { return !arrows->isVisible(); }));
+
+            // Typing what the odd entry shows opens the typing list on it.
+            QTest::keyClicks(box->lineEdit(), "joined");
+            ASSERT_TRUE(WaitUntil([&] { return typing->isVisible(); }));
+            ASSERT_EQ(typing->model()->rowCount(), 1);
+            fits(typing, typing, room);
+            typing->hide();
+            box->lineEdit()->clear();
+        }
+    }
 }

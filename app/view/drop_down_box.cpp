@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QWindow>
 #include <algorithm>
 
@@ -21,6 +23,30 @@ class TypingCompleter : public QCompleter {
 public:
     using QCompleter::QCompleter;
     QString pathFromIndex(const QModelIndex& index) const override { return index.data(Qt::EditRole).toString(); }
+};
+
+// An entry claims no more width than the list has: the list's own delegate then elides a
+// longer one in the list's width, where the list would cut it off at its edge.
+class NoWiderThanTheList : public QAbstractItemDelegate {
+public:
+    explicit NoWiderThanTheList(QAbstractItemView* list) : QAbstractItemDelegate(list), own_(list->itemDelegate()) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        own_->paint(painter, option, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {1, own_->sizeHint(option, index).height()};
+    }
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        return own_->editorEvent(event, model, option, index);
+    }
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        return own_->helpEvent(event, view, option, index);
+    }
+
+private:
+    QAbstractItemDelegate* own_;
 };
 
 }  // namespace
@@ -77,11 +103,14 @@ DropDownBox::DropDownBox(ui::TextBox& model, QWidget* parent)
     setCompleter(typing_);
     typing_->popup()->setFont(font());
     dropped_ = view()->parentWidget();
+    view()->setItemDelegate(new NoWiderThanTheList(view()));
+    typing_->popup()->setItemDelegate(new NoWiderThanTheList(typing_->popup()));
     // After the filters of Qt's own, so that these see the pop-ups' events first.
     dropped_->installEventFilter(this);
     typing_->popup()->installEventFilter(this);
 
     QObject::connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& s) {
+        fitLists();  // before the typing list opens on it: the box may have gone to another screen
         model_.setText(ModelText(s));
         shownGeneration_ = model_.generation();
         if (model_.onEdited) model_.onEdited();
@@ -131,19 +160,41 @@ void DropDownBox::keepingTheText(const std::function<void()>& change) {
     }
 }
 
-// As wide as the widest entry, wider than the box if need be: an address is never cut.
-static void FitWidest(QAbstractItemView* list, const std::vector<ui::Suggestion>& entries) {
+// As wide as the widest entry, wider than the box if need be, up to `most` pixels.
+static void FitWidest(QAbstractItemView* list, const std::vector<ui::Suggestion>& entries, int most) {
     int widest = 0;
     for (const ui::Suggestion& s : entries) widest = std::max(widest, list->fontMetrics().horizontalAdvance(Latin1(s.shown)));
-    list->setMinimumWidth(widest + 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
-                          4 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8);
+    list->setMinimumWidth(std::min(most, widest + 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                                             4 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8));
+}
+
+QRect DropDownBox::room() const {
+    QScreen* under = QGuiApplication::screenAt(mapToGlobal(QPoint(0, height())));
+    return (under ? under : screen())->availableGeometry();
+}
+
+void DropDownBox::fitLists() {
+    const int most = room().width();
+    // The arrow's list sits in Qt's own frame, whose edges take their share of the room.
+    QMargins frame = dropped_->contentsMargins();
+    if (dropped_->layout()) frame += dropped_->layout()->contentsMargins();
+    FitWidest(view(), entries_->entries(), most - frame.left() - frame.right());
+    FitWidest(typing_->popup(), entries_->entries(), most);
+}
+
+void DropDownBox::keepInRoom(QWidget* popup) {
+    const QRect free = room();
+    QRect at = popup->geometry();
+    at.setWidth(std::min(at.width(), free.width()));
+    if (at.right() > free.right()) at.moveRight(free.right());
+    if (at.left() < free.left()) at.moveLeft(free.left());
+    if (at != popup->geometry()) popup->setGeometry(at);
 }
 
 void DropDownBox::sync() {
     if (entries_->entries() != model_.suggestions) {
         keepingTheText([this] { entries_->follow(model_.suggestions); });
-        FitWidest(view(), entries_->entries());
-        FitWidest(typing_->popup(), entries_->entries());
+        fitLists();
         if (dropped_->isVisible()) {
             // An open list fits its entries again, keeping the one the player is on; left
             // with nothing in it, it goes.
@@ -171,6 +222,7 @@ void DropDownBox::showPopup() {
     if (count() == 0) return;  // nothing to offer: no empty list over the dialog
     dropped_->setAttribute(Qt::WA_NoMouseReplay, false);
     typing_->popup()->hide();
+    fitLists();  // the box may have gone to another screen since
     QComboBox::showPopup();
 }
 
@@ -258,7 +310,12 @@ bool DropDownBox::eventFilter(QObject* watched, QEvent* e) {
     switch (e->type()) {
     case QEvent::Show:
         popup->setAttribute(Qt::WA_NoMouseReplay, false);
+        if (popup != dropped_) keepInRoom(popup);
         reportList();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+        if (popup != dropped_ && popup->isVisible()) keepInRoom(popup);
         break;
     case QEvent::Hide:
         reportList();

@@ -7,6 +7,7 @@
 #include <QAbstractListModel>
 #include <QComboBox>
 #include <QPointer>
+#include <QRect>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -58,6 +59,14 @@ private:
     // leaves no entry current: an entry that becomes current rewrites the box.
     void keepingTheText(const std::function<void()>& change);
     void reportList();
+    // The free part of the screen the lists open on, the one under the box.
+    QRect room() const;
+    // Each list as wide as its widest entry, and no wider than the room: there a longer
+    // entry is elided.
+    void fitLists();
+    // Qt places the typing list by the width of the box: a wider one is put back into the
+    // room.
+    void keepInRoom(QWidget* popup);
     bool clickOutside(QWidget* popup, QEvent* e);
     bool followRelease(QObject* window, QEvent* e);
 
