@@ -13,7 +13,8 @@ namespace app {
 
 Program::Program(ProgramOptions options)
     : view_(options.withView ? std::make_unique<QtView>() : nullptr),
-      qtBoxes_([this] { sync(); }, [this](const ui::Window& over) { return view_ ? view_->boxOwner(over) : nullptr; }),
+      qtBoxes_([this] { sync(); }, [this](const ui::Window& over) { return view_ ? view_->boxOwner(over) : nullptr; },
+               [this] { return view_ ? view_->zoom() : 1; }),
       avahi_(options.chatPort),
       windows_(services(options), [this](ui::Window& w) { adopt(w); }) {
     if (options.gamepads && view_)

@@ -630,6 +630,36 @@ TEST(MessageBoxes, TheRealBoxShowsItsTextAndReturnsTheAnswer) {
     }
 }
 
+TEST(MessageBoxes, ABoxIsDrawnAtTheWindowsZoom) {
+    // The size of a box's text, its buttons and the box itself, at zoom 1 and 3.
+    struct Drawn {
+        int textHeight = 0, buttonHeight = 0, width = 0;
+        bool information = false;
+    };
+    const auto drawnAt = [](int zoom) {
+        app::QtMessageBoxes boxes([] {}, [](const ui::Window&) { return nullptr; }, [zoom] { return zoom; });
+        Drawn d;
+        QTimer::singleShot(50, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            d.textHeight = QFontMetrics(box->font()).height();
+            d.buttonHeight = box->button(QMessageBox::Ok)->sizeHint().height();
+            d.width = box->sizeHint().width();
+            d.information = !box->iconPixmap().isNull();
+            box->button(QMessageBox::Ok)->click();
+        });
+        boxes.show(kNoWindow, "The other player has left The Barracks.", "zorbex", ui::BoxButtons::Ok,
+                   ui::BoxIcon::Information);
+        return d;
+    };
+    const Drawn one = drawnAt(1), three = drawnAt(3);
+    EXPECT_GE(three.textHeight, 5 * one.textHeight / 2);
+    EXPECT_GE(three.buttonHeight, 2 * one.buttonHeight);
+    EXPECT_GE(three.width, 2 * one.width);
+    EXPECT_TRUE(one.information);
+    EXPECT_TRUE(three.information);
+}
+
 TEST(MessageBoxes, AYesNoBoxTakesOnlyYesOrNo) {
     // Escape and the frame's close button leave a Yes/No box open; Y and N answer it. A
     // box with one OK button closes with Escape.

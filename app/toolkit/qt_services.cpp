@@ -5,6 +5,10 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QSpacerItem>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -16,6 +20,9 @@
 
 namespace app {
 namespace {
+
+// About where a box wraps its text at the desktop's own size.
+constexpr int kWrapWidthAtZoom1 = 420;
 
 // A box that asks Yes or No takes only those two answers: Escape and the frame's close
 // button would otherwise count as No, and on the lose box No ends the program.
@@ -78,10 +85,30 @@ ui::BoxAnswer QtMessageBoxes::show(const ui::Window& over, const std::string& te
     box.setWindowTitle(Latin1(title));
     box.setIcon(icon == ui::BoxIcon::Information ? QMessageBox::Information : QMessageBox::NoIcon);
     if (buttons == ui::BoxButtons::Ok) box.setStandardButtons(QMessageBox::Ok);
+    // At the windows' zoom: the text, the buttons and the icon as much larger as the game,
+    // and the box as much wider (a box wraps its text at a width of its own, which knows
+    // nothing of the zoom), within the screen it opens on.
+    int width = WidthForTitle(box.windowTitle());
+    if (const int zoom = zoom_ ? zoom_() : 1; zoom > 1) {
+        QFont font = QApplication::font();
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() * zoom);
+        else
+            font.setPixelSize(font.pixelSize() * zoom);
+        box.setFont(font);
+        if (icon == ui::BoxIcon::Information) {
+            const int side = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box) * zoom;
+            box.setIconPixmap(box.style()->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, &box).pixmap(side));
+        }
+        const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+        const int oneLine = QFontMetrics(font).horizontalAdvance(box.text()) + 8 * QFontMetrics(font).height();
+        width = std::max(width, std::min({oneLine, kWrapWidthAtZoom1 * zoom,
+                                          screen ? screen->availableGeometry().width() * 9 / 10 : oneLine}));
+    }
     // A box sizes itself to its text alone: a short text would leave its title cut.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(WidthForTitle(box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
-                      grid->rowCount(), 0, 1, grid->columnCount());
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
     const int answer = box.exec();
     owned.reset();
     if (owner && owner->isVisible()) {

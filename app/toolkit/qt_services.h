@@ -19,8 +19,10 @@ public:
     using Owner = std::function<QWidget*(const ui::Window&)>;
     // `beforeShow` brings the drawing up to date before the box's own loop runs; `owner`
     // gives the widget of the window a box belongs to, if it has one on the screen.
-    QtMessageBoxes(std::function<void()> beforeShow, Owner owner)
-        : beforeShow_(std::move(beforeShow)), owner_(std::move(owner)) {}
+    // `zoom` gives the factor the windows are drawn at, which a box's text and buttons
+    // follow.
+    QtMessageBoxes(std::function<void()> beforeShow, Owner owner, std::function<int()> zoom = {})
+        : beforeShow_(std::move(beforeShow)), owner_(std::move(owner)), zoom_(std::move(zoom)) {}
     ui::BoxAnswer show(const ui::Window& over, const std::string& text, const std::string& title,
                        ui::BoxButtons buttons, ui::BoxIcon icon) override;
 
@@ -31,6 +33,7 @@ public:
 private:
     std::function<void()> beforeShow_;
     Owner owner_;
+    std::function<int()> zoom_;
 };
 
 class ImmediateProcessEnd : public ui::ProcessEnd {
