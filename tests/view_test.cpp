@@ -847,20 +847,34 @@ TEST_F(View, ABoxOpensOverItsWindowWhichHasTheKeysBackAfter) {
     EXPECT_EQ(form().play.ship[0].moveLeft, field::kTrue);
 }
 
-TEST(AddressList, TheBoxListsTheFoundHostsAndPickingFillsItIn) {
+namespace {
+
+// A program with a view and a local network of the test's, at the net game dialog.
+struct AtTheDialog {
+    AtTheDialog(std::vector<lobby::FoundHost> hosts, std::string last) {
+        network.hosts = std::move(hosts);
+        network.last = std::move(last);
+        options.chatPort = OtherFreePort(1008);
+        options.gamePort = OtherFreePort(1009);
+        options.boxes = &boxes;
+        options.localNetwork = &network;
+        program = std::make_unique<app::Program>(options);
+        program->start();
+        program->windows().Form1().NetCommand();
+        program->sync();
+    }
     testing_support::ScriptedLocalNetwork network;
-    network.hosts = {{"ace", "10.0.0.1"}};
-    network.last = "10.0.0.9";
     RecordedBoxes boxes;
     app::ProgramOptions options;
-    options.chatPort = OtherFreePort(1008);
-    options.gamePort = OtherFreePort(1009);
-    options.boxes = &boxes;
-    options.localNetwork = &network;
-    app::Program program(options);
-    program.start();
-    program.windows().Form1().NetCommand();
-    program.sync();
+    std::unique_ptr<app::Program> program;
+};
+
+}  // namespace
+
+TEST(AddressList, TheBoxListsTheFoundHostsAndPickingFillsItIn) {
+    AtTheDialog at({{"ace", "10.0.0.1"}}, "10.0.0.9");
+    testing_support::ScriptedLocalNetwork& network = at.network;
+    app::Program& program = *at.program;
     lobby::NetGameDialog& dialog = program.windows().frmNetgame();
     auto* box = program.view()->widgetOf(dialog)->findChild<app::DropDownBox*>();
     ASSERT_NE(box, nullptr);
@@ -1117,19 +1131,10 @@ TEST_F(View, TheLoseBoxMarksTheSaucerThatCameDown) {
 // neither list is wider than the free part of the screen it opens on. Run on Qt's one
 // offscreen screen, and on a small and a large one side by side.
 TEST(AddressList, NoListIsWiderThanTheScreenItOpensOn) {
-    testing_support::ScriptedLocalNetwork network;
     const std::vector<lobby::FoundHost> found = {{"ace", "10.0.0.1"}};
-    network.hosts = found;
-    RecordedBoxes boxes;
-    app::ProgramOptions options;
-    options.chatPort = OtherFreePort(1008);
-    options.gamePort = OtherFreePort(1009);
-    options.boxes = &boxes;
-    options.localNetwork = &network;
-    app::Program program(options);
-    program.start();
-    program.windows().Form1().NetCommand();
-    program.sync();
+    AtTheDialog at(found, "");
+    testing_support::ScriptedLocalNetwork& network = at.network;
+    app::Program& program = *at.program;
     lobby::NetGameDialog& dialog = program.windows().frmNetgame();
     QWidget* window = program.view()->widgetOf(dialog);
     auto* box = window->findChild<app::DropDownBox*>();
