@@ -15,7 +15,10 @@ Program::Program(ProgramOptions options)
     : view_(options.withView ? std::make_unique<QtView>() : nullptr),
       qtBoxes_([this] { sync(); }, [this](const ui::Window& over) { return view_ ? view_->boxOwner(over) : nullptr; }),
       avahi_(options.chatPort),
+      router_(options.forwarding && !options.portForwarding ? std::make_unique<HomeRouter>() : nullptr),
       windows_(services(options), [this](ui::Window& w) { adopt(w); }) {
+    // What the router holds for this machine goes before the process does.
+    if (router_) immediateEnd_.lastly([this] { router_->endNow(); });
     if (options.gamepads && view_)
         pads_ = std::make_unique<Gamepads>([this]() -> std::pair<QWidget*, QWidget*> {
             if (!windows_.Form1().shown() || !windows_.Form2().shown()) return {};
@@ -103,7 +106,8 @@ lobby::Services Program::services(const ProgramOptions& options) {
             options.gamePort,
             ModelText(QCoreApplication::applicationFilePath()),
             options.localNetwork ? options.localNetwork : &avahi_,
-            this};
+            this,
+            options.portForwarding ? options.portForwarding : router_ ? &router_->forwarding() : nullptr};
 }
 
 void Program::start() {

@@ -329,6 +329,7 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
                 const std::vector<std::string> addresses = network_.ownAddresses();
                 if (!addresses.empty()) views_.lobby.AddToTranscript(AddressesLine(addresses));
                 announceHosting();
+                if (forwarding_) forwarding_->open(ports_.chat, ports_.game);
             } else {
                 Handle(Event::ListenFailed);
             }
@@ -426,6 +427,7 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
     case Action::LeaveHosting:
         listenPlayer_->close();
         network_.withdraw();
+        if (forwarding_) forwarding_->close();
         // The other player learns of it from the game connection's close, whose one box
         // says that the host has left: no "e" goes first, which would make it two.
         hostSide_->HangUp();

@@ -22,6 +22,7 @@
 #include "lobby/chat_messages.h"
 #include "lobby/local_network.h"
 #include "lobby/net_game_dialog.h"
+#include "lobby/port_forwarding.h"
 #include "net/game_sides.h"
 #include "net/socket.h"
 #include "ui/services.h"
@@ -160,6 +161,8 @@ public:
 
     // Hosting: the local network does not list The Barracks as asked; the line says so.
     void PublishTrouble(const std::string& line) { note(line); }
+    // Hosting: the home router is asked to forward the ports while The Barracks listen.
+    void forwardWith(PortForwarding* forwarding) { forwarding_ = forwarding; }
 
     // What the game side tells.
     void GameAsked(net::IncomingCall& call, const std::string& peer) override;
@@ -201,6 +204,7 @@ private:
     SessionViews views_;
     const SessionPorts ports_;
     LocalNetwork& network_;
+    PortForwarding* forwarding_ = nullptr;
     ui::MessageBoxes& boxes_;
     const std::string programFile_;  // the program's own file, for the set-up hint
     State state_ = State::Closed;
