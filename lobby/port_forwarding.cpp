@@ -127,8 +127,8 @@ std::string RouterRefusedLine(const std::string& answer) {
 }
 
 std::string PrivateOutsideLine(const std::string& address) {
-    return "The router's own outside address, " + address +
-           ", is private or shared by your provider: players on the internet cannot reach this machine.";
+    return "The router's own outside address" + (address.empty() ? std::string() : ", " + address + ",") +
+           " is private or shared by your provider: players on the internet cannot reach this machine.";
 }
 
 std::string ForwardingLostLine(const std::string& answer) {
@@ -176,20 +176,17 @@ void RouterForwarding::pulse(double now) {
     }
 }
 
+// Questions go in the order they were made, removals included: one out at a time.
 void RouterForwarding::send(RouterRequest request) {
-    if (outstanding_) {
-        queue_.push_back(std::move(request));
-        return;
-    }
-    outstanding_ = request;
-    link_.ask(*outstanding_);
+    queue_.push_back(std::move(request));
+    next();
 }
 
 void RouterForwarding::next() {
     if (!outstanding_ && !queue_.empty()) {
-        RouterRequest r = std::move(queue_.front());
+        outstanding_ = std::move(queue_.front());
         queue_.pop_front();
-        send(std::move(r));
+        link_.ask(*outstanding_);
         return;
     }
     if (!outstanding_ && queue_.empty() && phase_ == Phase::Closing) {
@@ -223,8 +220,11 @@ void RouterForwarding::discovered(const RouterAnswer& answer) {
     if (!answer.ok) return fail(NoRouterLine());
     way_ = answer.way;
     const std::string address = answer.outsideAddress.size() <= kLongestAddressText ? answer.outsideAddress : "";
+    // A router whose own outside address is not public says none (miniupnpd does): the
+    // same trouble, without the address.
+    if (answer.outsideAddress.empty()) return fail(PrivateOutsideLine(""));
     switch (KindOfOutsideAddress(address)) {
-    case OutsideKind::Invalid: return fail(RouterRefusedLine("it told no outside address"));
+    case OutsideKind::Invalid: return fail(RouterRefusedLine("it told no usable outside address"));
     case OutsideKind::Private:
     case OutsideKind::Shared:
     case OutsideKind::Reserved: return fail(PrivateOutsideLine(address));

@@ -8,6 +8,8 @@
 // keys types the handle anew a character at a time, as a player does (one key every
 // 150 ms); sh runs a command of the machine's without holding up the program.
 //   lan_peer [CHAT-PORT GAME-PORT]
+// With ZORBEX_PEER_FORWARD=1 in its environment it asks the network's router to forward the
+// ports while it hosts, as the program does (only ever inside a test's own namespaces).
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QProcess>
@@ -16,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -158,6 +161,8 @@ int main(int argc, char** argv) {
     }
     options.boxes = &boxes;
     options.processEnd = &processEnd;
+    const char* forward = std::getenv("ZORBEX_PEER_FORWARD");
+    options.forwarding = forward && std::string(forward) == "1";
     Peer peer(options);
 
     std::string pending;

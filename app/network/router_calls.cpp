@@ -106,7 +106,10 @@ struct RouterCalls::Library {
         RouterAnswer a;
         a.kind = Kind::Discover;
         int error = 0;
-        UPNPDev* devices = upnpDiscover(kDiscoverMilliseconds, nullptr, nullptr, UPNP_LOCAL_PORT_ANY, 0, 2, &error);
+        // One search for every root device: the library's own list of kinds would wait the
+        // whole delay once for each kind where no router answers.
+        UPNPDev* devices =
+            upnpDiscoverDevice("upnp:rootdevice", kDiscoverMilliseconds, nullptr, nullptr, UPNP_LOCAL_PORT_ANY, 0, 2, &error);
         if (devices) {
 #if MINIUPNPC_API_VERSION >= 18
             char wan[64] = {};
