@@ -204,7 +204,7 @@ NetworkSession::NetworkSession(LobbyRole role_, SessionViews views, net::SocketF
         hostSide_ = std::make_unique<net::HostSide>(views_.field, *this, sockets, ports_.game);
     } else {
         player_->onError = [this](const std::string& description) {
-            Handle(Event::ChatFailed, Failed(ConnectTroubleBox(address_, player_->trouble()), description));
+            Handle(Event::ChatFailed, Failed(ConnectTroubleBox(target_.host, player_->trouble()), description));
         };
         player_->onTurnedAway = [this] {
             Handle(Event::ChatFailed, Failed(ui::Box::BarracksFull));
@@ -339,11 +339,12 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
     case Action::Dial:
         if (data.thisMachine) views_.Form1.StartNetworkGame();
         address_ = data.text;
+        target_ = ParseJoinAddress(address_);
         reader_.reset();
         views_.lobby.FreshHandshake();
         views_.lobby.AddToTranscript(OwnLine("Connecting to " + ShownAddress(address_) + " ..."));
         views_.lobby.StartConnectBound();
-        player_->connect(address_, ports_.chat);
+        player_->connect(target_.host, target_.chatPort ? target_.chatPort : ports_.chat);
         views_.field.StartNetworkGame();
         views_.Form1.window().setShown(!views_.Form1.window().shown());
         views_.lobby.window().show();
@@ -488,6 +489,7 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
     case Action::EndFieldOnly: endGame(false); break;
     case Action::PlayDirect:
         address_ = data.text;
+        target_ = ParseJoinAddress(address_);
         startGame(InGame(from));
         break;
     case Action::Nothing: break;
@@ -551,7 +553,7 @@ void NetworkSession::startGame(bool again) {
     } else {
         views_.otherLobby.HideChallenge();
         views_.lobby.HideChallenge();
-        clientSide_->Dial(address_);
+        clientSide_->Dial(target_.host, gamePortThere());
         views_.field.StartNetworkGame();
         views_.field.window().show();
         views_.field.window().takeKeyboard();

@@ -23,6 +23,7 @@
 #include "lobby/local_network.h"
 #include "lobby/net_game_dialog.h"
 #include "lobby/port_forwarding.h"
+#include "lobby/troubles.h"
 #include "net/game_sides.h"
 #include "net/socket.h"
 #include "ui/services.h"
@@ -212,7 +213,9 @@ private:
     std::unique_ptr<net::Listener> listenPlayer_;
     ChatStreamReader reader_;
     std::string peer_;
-    std::string address_;  // joining: where Connect! went
+    std::string address_;  // joining: where Connect! went, as typed
+    JoinTarget target_;    // joining: the host part of it, and its chat port if one was typed
+    uint16_t gamePortThere() const { return target_.chatPort ? static_cast<uint16_t>(target_.chatPort + 1) : 0; }
     // Hosting, Dropped or AloneDropped: server ticks since the client's game connection closed. A client
     // that starts its game again (both players answering Ready) closes and comes back
     // within its retry time: only a close that stays is told.
