@@ -9,7 +9,8 @@
 // 150 ms); sh runs a command of the machine's without holding up the program.
 //   lan_peer [CHAT-PORT GAME-PORT]
 // With ZORBEX_PEER_FORWARD=1 in its environment it asks the network's router to forward the
-// ports while it hosts, as the program does (only ever inside a test's own namespaces).
+// ports while it hosts, as the program does (only ever inside a test's own namespaces); there
+// "exit" clicks Exit and answers Yes, and the process ends as the program's does.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QProcess>
@@ -79,6 +80,8 @@ public:
             Say("shot");
         } else if (line == "connect") {
             w.frmNetgame().ConnectClick();
+        } else if (line == "exit") {
+            w.Form1().ExitCommand();
         } else if (line == "quit") {
             QApplication::exit(0);
         }
@@ -163,6 +166,7 @@ int main(int argc, char** argv) {
     options.processEnd = &processEnd;
     const char* forward = std::getenv("ZORBEX_PEER_FORWARD");
     options.forwarding = forward && std::string(forward) == "1";
+    if (options.forwarding) options.processEnd = nullptr;
     Peer peer(options);
 
     std::string pending;

@@ -148,6 +148,13 @@ seen() {
   done
   return 1
 }
+seen_twice() {  # waits (at most 15 s) for the second line that holds TEXT
+  for _ in $(seq 300); do
+    [ "$(grep -cF -- "$1" "$work/seen")" -ge 2 ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
 seen_once() { [ "$(grep -cF -- "$1" "$work/seen")" -eq 1 ]; }
 gone() {  # waits until the router forwards nothing
   for _ in $(seq 100); do nothing_forwarded && return 0; sleep 0.05; done
@@ -181,15 +188,20 @@ stop_peer
 stop_router
 
 # 2. Debian's stock rule for outside ports (1024-65535): the pair above 1023, told with its port;
-#    the program's end removes it.
+#    the program's end (Exit, Yes) removes it.
 start_router 33.33.33.1 "enable_upnp=yes" "enable_natpmp=yes" "allow 1024-65535 192.168.77.0/24 0-65535"
 start_peer
 say host
 check "stock rule: the outside address is told with its port" seen "$internet"33.33.33.1:21008
 check "stock rule: 21008 and 21009 forwarded to 1008 and 1009" \
   forwards "21008 -> 192.168.77.2:1008 21009 -> 192.168.77.2:1009 "
-stop_peer
-check "the program's end removes them" gone
+echo "UPnP with the stock rule, while hosting:"; table | sed 's/^/  /'
+say exit
+wait "$peer_pid"
+check "Exit ends the program" [ $? -eq 0 ]
+peer_pid=""
+exec 3>&-
+check "the program's end removes them" nothing_forwarded
 stop_router
 
 # 3. NAT-PMP alone, with the stock rule for outside ports.
@@ -204,7 +216,10 @@ check "NAT-PMP: a pair above 1023 forwarded to 1008 and 1009" \
 echo "NAT-PMP, while hosting:"; table | sed 's/^/  /'
 say leave
 check "NAT-PMP: Leave removes both" gone
+say host
+check "NAT-PMP: Host! again asks again, and is told again" seen_twice "$internet"33.33.33.1:
 stop_peer
+check "NAT-PMP: the program's end removes them" nothing_forwarded
 stop_router
 
 # 4. Debian's stock file as it comes also allows only this machine's ports above 1023: the
