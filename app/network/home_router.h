@@ -15,7 +15,7 @@
 
 namespace app {
 
-class HomeRouter : private lobby::RouterForwarding::Link {
+class HomeRouter final : private lobby::RouterForwarding::Link {
 public:
     explicit HomeRouter(uint32_t leaseSeconds = lobby::RouterForwarding::kLeaseSeconds);
     // Removes what is held, as endNow() does.
