@@ -15,7 +15,7 @@ Program::Program(ProgramOptions options)
     : view_(options.withView ? std::make_unique<QtView>() : nullptr),
       qtBoxes_([this] { sync(); }, [this](const ui::Window& over) { return view_ ? view_->boxOwner(over) : nullptr; }),
       avahi_(options.chatPort),
-      router_(options.forwarding && !options.portForwarding ? std::make_unique<HomeRouter>() : nullptr),
+      router_(options.forwarding && !options.portForwarding ? std::make_unique<HomeRouter>(options.forwardingLease) : nullptr),
       windows_(services(options), [this](ui::Window& w) { adopt(w); }) {
     // What the router holds for this machine goes before the process does.
     if (router_) immediateEnd_.lastly([this] { router_->endNow(); });

@@ -30,6 +30,7 @@ struct ProgramOptions {
     // While hosting, the home router is asked to forward the chat and game ports (the
     // program: as the player set it; tests: only inside a network of their own).
     bool forwarding = false;
+    uint32_t forwardingLease = lobby::RouterForwarding::kLeaseSeconds;  // seconds
     // Stand-ins for tests; the real ones are used where these are null.
     ui::MessageBoxes* boxes = nullptr;
     ui::ProcessEnd* processEnd = nullptr;

@@ -10,7 +10,8 @@
 //   lan_peer [CHAT-PORT GAME-PORT]
 // With ZORBEX_PEER_FORWARD=1 in its environment it asks the network's router to forward the
 // ports while it hosts, as the program does (only ever inside a test's own namespaces); there
-// "exit" clicks Exit and answers Yes, and the process ends as the program's does.
+// "exit" clicks Exit and answers Yes, and the process ends as the program's does;
+// ZORBEX_PEER_LEASE=SECONDS asks for leases that short.
 // A game for two across two machines: say LINE | challenge (Challenge or Ready, in whichever
 // Barracks are open) | endgame (the host's game ends) | press | release (Right on the joining
 // field); the hosting side tells "seen MS" and "stopped MS" when the other player's ship starts
@@ -227,6 +228,8 @@ int main(int argc, char** argv) {
     const char* forward = std::getenv("ZORBEX_PEER_FORWARD");
     options.forwarding = forward && std::string(forward) == "1";
     if (options.forwarding) options.processEnd = nullptr;
+    // A short lease, to see it renewed.
+    if (const char* lease = std::getenv("ZORBEX_PEER_LEASE")) options.forwardingLease = static_cast<uint32_t>(std::atoi(lease));
     Peer peer(options);
 
     std::string pending;

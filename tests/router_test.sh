@@ -127,7 +127,7 @@ start_peer() {
   mkfifo "$work/to_peer"
   mkdir -p "$work/config"
   ip netns exec "$home" env ZORBEX_PEER_FORWARD=1 XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen \
-    DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent XDG_RUNTIME_DIR="$work" \
+    DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent XDG_RUNTIME_DIR="$work" ${LEASE:+ZORBEX_PEER_LEASE=$LEASE} \
     "$peer_program" <"$work/to_peer" >"$work/seen" 2>"$work/peer.err" &
   peer_pid=$!
   exec 3>"$work/to_peer"
@@ -165,10 +165,11 @@ internet="Players on the internet can join you at: "
 elapsed() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }'; }
 
 # 1. A router that allows every port: 1008 and 1009 themselves; a player outside comes in
-#    through them; Leave removes both.
+#    through them; the leases (of 6 s here) are renewed; Leave removes both.
 start_router 33.33.33.1 "enable_upnp=yes" "enable_natpmp=yes" "allow 0-65535 192.168.77.0/24 0-65535"
 check "nothing is forwarded before Host!" nothing_forwarded
-start_peer
+echo "UPnP, before Host!:"; table | sed 's/^/  /'
+LEASE=6 start_peer
 started=$(date +%s.%N)
 say host
 check "UPnP: the outside address is told" seen "$internet"33.33.33.1
@@ -181,8 +182,18 @@ caller=$!
 check "a player from the internet comes in by the outside address" seen "A player came in from 33.33.33.2"
 kill "$caller" 2>/dev/null
 wait "$caller" 2>/dev/null
+renewed() {  # the game port's mapping asked for twice: the lease was renewed
+  for _ in $(seq 200); do
+    [ "$(grep -c "AddPortMapping: ext port 1009 " "$work/miniupnpd.log")" -ge 2 ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+check "UPnP: the leases are renewed while hosting" renewed
+check "UPnP: and still forward both" forwards "1008 -> 192.168.77.2:1008 1009 -> 192.168.77.2:1009 "
 say leave
 check "UPnP: Leave removes both" gone
+echo "UPnP, after Leave:"; table | sed 's/^/  /' 
 check "one line only" seen_once "Players on the internet"
 stop_peer
 stop_router
@@ -206,6 +217,7 @@ stop_router
 
 # 3. NAT-PMP alone, with the stock rule for outside ports.
 start_router 33.33.33.1 "enable_upnp=no" "enable_natpmp=yes" "allow 1024-65535 192.168.77.0/24 0-65535"
+echo "NAT-PMP, before Host!:"; table | sed 's/^/  /'
 start_peer
 started=$(date +%s.%N)
 say host
@@ -216,6 +228,7 @@ check "NAT-PMP: a pair above 1023 forwarded to 1008 and 1009" \
 echo "NAT-PMP, while hosting:"; table | sed 's/^/  /'
 say leave
 check "NAT-PMP: Leave removes both" gone
+echo "NAT-PMP, after Leave:"; table | sed 's/^/  /' 
 say host
 check "NAT-PMP: Host! again asks again, and is told again" seen_twice "$internet"33.33.33.1:
 stop_peer
