@@ -246,14 +246,24 @@ check "nothing is left forwarded" nothing_forwarded
 stop_peer
 stop_router
 
-# 5. No router answers at all.
+# 5. The router goes while the host hosts: the next renewal finds it gone, and says so.
+start_router 33.33.33.1 "enable_upnp=yes" "enable_natpmp=no" "allow 0-65535 192.168.77.0/24 0-65535"
+LEASE=4 start_peer
+say host
+check "lost: the outside address is told first" seen "$internet"33.33.33.1
+stop_router
+check "a mapping that is not renewed is told" seen "The router no longer forwards the game's ports (UPnP error"
+check "told once" seen_once "The router no longer forwards"
+stop_peer
+
+# 6. No router answers at all.
 start_peer
 say host
 check "no router is told" seen "No router answered the request" 20
 check "told once" seen_once "No router answered"
 stop_peer
 
-# 6. The provider's shared address outside (100.64.0.0/10): nothing can help, and it says why.
+# 7. The provider's shared address outside (100.64.0.0/10): nothing can help, and it says why.
 start_router 100.64.7.1 "enable_upnp=yes" "enable_natpmp=yes" "allow 0-65535 192.168.77.0/24 0-65535"
 start_peer
 say host
