@@ -256,12 +256,22 @@ check "a mapping that is not renewed is told" seen "The router no longer forward
 check "told once" seen_once "The router no longer forwards"
 stop_peer
 
-# 6. No router answers at all.
+# 6. No router answers at all; and a home without a router (no default route, a LAN party).
+#    Nothing is printed on the terminal either way.
+quiet() { ! grep -v "^QStandardPaths" "$work/peer.err" | grep -q .; }
 start_peer
 say host
 check "no router is told" seen "No router answered the request" 20
 check "told once" seen_once "No router answered"
 stop_peer
+check "nothing printed when no router answers" quiet
+ip -n "$home" route del default
+start_peer
+say host
+check "no default route: no router is told" seen "No router answered the request" 20
+stop_peer
+check "nothing printed without a default route" quiet
+ip -n "$home" route add default via 192.168.77.1
 
 # 7. The provider's shared address outside (100.64.0.0/10): nothing can help, and it says why.
 start_router 100.64.7.1 "enable_upnp=yes" "enable_natpmp=yes" "allow 0-65535 192.168.77.0/24 0-65535"

@@ -10,7 +10,10 @@
 #include <sys/select.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace app {
@@ -44,6 +47,22 @@ std::string GlobalAddress6() {
     }
     freeifaddrs(list);
     return found;
+}
+
+// Whether the machine has an IPv4 default route, which a home router is: without one there is
+// no router to ask, and the libraries would only print their socket errors to the terminal.
+bool HasDefaultRoute() {
+    std::ifstream routes("/proc/net/route");
+    std::string line;
+    std::getline(routes, line);  // the heading
+    for (int lines = 0; lines < 1000 && std::getline(routes, line); ++lines) {
+        std::istringstream fields(line);
+        std::string device, destination, gateway, flags;
+        if (!(fields >> device >> destination >> gateway >> flags)) continue;
+        const unsigned long bits = std::strtoul(flags.c_str(), nullptr, 16);
+        if (destination == "00000000" && (bits & 0x1) && (bits & 0x2)) return true;  // up, a gateway
+    }
+    return false;
 }
 
 std::string NatPmpWords(int code) {
@@ -105,6 +124,7 @@ struct RouterCalls::Library {
         forget();
         RouterAnswer a;
         a.kind = Kind::Discover;
+        if (!HasDefaultRoute()) return a;
         int error = 0;
         // One search for every root device: the library's own list of kinds would wait the
         // whole delay once for each kind where no router answers.
