@@ -127,8 +127,11 @@ std::string RouterRefusedLine(const std::string& answer) {
 }
 
 std::string PrivateOutsideLine(const std::string& address) {
-    return "The router's own outside address" + (address.empty() ? std::string() : ", " + address + ",") +
-           " is private or shared by your provider: players on the internet cannot reach this machine.";
+    if (address.empty())
+        return "The router tells no public outside address of its own (it is private or shared by your provider, "
+               "or the router is not connected): players on the internet cannot reach this machine.";
+    return "The router's own outside address, " + address +
+           ", is private or shared by your provider: players on the internet cannot reach this machine.";
 }
 
 std::string ForwardingLostLine(const std::string& answer) {

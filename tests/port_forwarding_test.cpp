@@ -161,8 +161,8 @@ TEST_F(Forwarding, EveryTroubleIsToldOnceInItsWords) {
          "The router's own outside address, 192.168.1.1, is private or shared by your provider: players on "
          "the internet cannot reach this machine."},
         {"no outside address", {Found("")},
-         "The router's own outside address is private or shared by your provider: players on the internet "
-         "cannot reach this machine."},
+         "The router tells no public outside address of its own (it is private or shared by your provider, or "
+         "the router is not connected): players on the internet cannot reach this machine."},
         {"an outside address that is none", {Found("85.10.20.30\n<b>")},
          "The router refused to forward the game's ports (it told no usable outside address): players on the "
          "internet cannot reach this machine."},

@@ -278,7 +278,7 @@ start_router 100.64.7.1 "enable_upnp=yes" "enable_natpmp=yes" "allow 0-65535 192
 start_peer
 say host
 # (miniupnpd then tells no outside address at all.)
-check "a shared outside address is told" seen "outside address is private or shared by your provider"
+check "a shared outside address is told" seen "The router tells no public outside address of its own (it is private or shared by your provider"
 check "nothing is forwarded" nothing_forwarded
 stop_peer
 stop_router
