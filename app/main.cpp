@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "app/network/bind_helper.h"
@@ -14,14 +15,18 @@
 
 namespace {
 
-constexpr const char* kUsageLine = "Usage: zorbex [--zoom N]\n";
+constexpr const char* kUsageLine = "Usage: zorbex [--zoom N] [--port-forwarding on|off]\n";
 constexpr const char* kHelp =
-    "Usage: zorbex [--zoom N]\n"
+    "Usage: zorbex [--zoom N] [--port-forwarding on|off]\n"
     "A small arcade shooter against waves of saucers, for one player or two over the network.\n"
     "\n"
     "  --zoom N   draw every window N times its designed size (a whole number from 1);\n"
     "             without it, the factor last set with Ctrl+Plus and Ctrl+Minus, or the\n"
     "             one that suits the screen. Ctrl+0 goes back to that one.\n"
+    "  --port-forwarding on|off\n"
+    "             while hosting, ask the home router (UPnP or NAT-PMP) to forward the\n"
+    "             chat and game ports to this machine, or not; without it, as\n"
+    "             port_forwarding in ~/.config/zorbex/zorbex.conf says (on unless false).\n"
     "  --help     show this and exit\n"
     "It takes no other options; see zorbex(6).\n"
     "\n"
@@ -52,6 +57,7 @@ int main(int argc, char** argv) {
     }
     // The options, read as plain strings and nothing more.
     int zoom = 0;
+    std::optional<bool> forwarding;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
@@ -59,6 +65,18 @@ int main(int argc, char** argv) {
             return 0;
         }
         const char* value = nullptr;
+        if (std::strcmp(arg, "--port-forwarding") == 0 || std::strncmp(arg, "--port-forwarding=", 18) == 0) {
+            value = arg[17] == '=' ? arg + 18 : i + 1 < argc ? argv[++i] : nullptr;
+            if (value && std::strcmp(value, "on") == 0) {
+                forwarding = true;
+            } else if (value && std::strcmp(value, "off") == 0) {
+                forwarding = false;
+            } else {
+                std::fprintf(stderr, "zorbex: --port-forwarding takes on or off\n%s", kUsageLine);
+                return 2;
+            }
+            continue;
+        }
         if (std::strcmp(arg, "--zoom") == 0)
             value = i + 1 < argc ? argv[++i] : nullptr;
         else if (std::strncmp(arg, "--zoom=", 7) == 0)
@@ -89,6 +107,7 @@ int main(int argc, char** argv) {
     app::PresentApplication();
     app::ProgramOptions options;
     options.gamepads = true;
+    options.forwarding = forwarding.value_or(app::KeptForwarding());
     if (zoom > 0) {
         // Every window must still fit the screen.
         const QScreen* screen = QGuiApplication::primaryScreen();

@@ -16,7 +16,10 @@ Program::Program(ProgramOptions options)
       qtBoxes_([this] { sync(); }, [this](const ui::Window& over) { return view_ ? view_->boxOwner(over) : nullptr; },
                [this] { return view_ ? view_->zoom() : 1; }),
       avahi_(options.chatPort),
+      router_(options.forwarding && !options.portForwarding ? std::make_unique<HomeRouter>(options.forwardingLease) : nullptr),
       windows_(services(options), [this](ui::Window& w) { adopt(w); }) {
+    // What the router holds for this machine goes before the process does.
+    if (router_) immediateEnd_.lastly([this] { router_->endNow(); });
     if (options.gamepads && view_)
         pads_ = std::make_unique<Gamepads>([this]() -> std::pair<QWidget*, QWidget*> {
             if (!windows_.Form1().shown() || !windows_.Form2().shown()) return {};
@@ -104,7 +107,8 @@ lobby::Services Program::services(const ProgramOptions& options) {
             options.gamePort,
             ModelText(QCoreApplication::applicationFilePath()),
             options.localNetwork ? options.localNetwork : &avahi_,
-            this};
+            this,
+            options.portForwarding ? options.portForwarding : router_ ? &router_->forwarding() : nullptr};
 }
 
 void Program::start() {

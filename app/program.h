@@ -8,6 +8,7 @@
 #include "app/desktop/avahi_local_network.h"
 #include "app/toolkit/clock_random.h"
 #include "app/desktop/gamepads.h"
+#include "app/network/home_router.h"
 #include "app/toolkit/qt_services.h"
 #include "app/network/qt_socket.h"
 #include "app/view/qt_view.h"
@@ -26,11 +27,16 @@ struct ProgramOptions {
     // zoom keys, else the one that suits the screen, either kept within what the screen
     // holds.
     int zoom = 0;
+    // While hosting, the home router is asked to forward the chat and game ports (the
+    // program: as the player set it; tests: only inside a network of their own).
+    bool forwarding = false;
+    uint32_t forwardingLease = lobby::RouterForwarding::kLeaseSeconds;  // seconds
     // Stand-ins for tests; the real ones are used where these are null.
     ui::MessageBoxes* boxes = nullptr;
     ui::ProcessEnd* processEnd = nullptr;
     ui::Random* random = nullptr;
     lobby::LocalNetwork* localNetwork = nullptr;
+    lobby::PortForwarding* portForwarding = nullptr;
 };
 
 // The program: the platform's side first, then the windows that use it, each member
@@ -69,6 +75,7 @@ private:
     QtTimers timers_;
     QtSocketFactory sockets_;
     AvahiLocalNetwork avahi_;
+    std::unique_ptr<HomeRouter> router_;  // before the windows, which it tells
     lobby::ProgramWiring windows_;
     std::unique_ptr<Gamepads> pads_;
     QObject afterEvents_;  // the hook's connection ends with it, first of all

@@ -10,7 +10,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 pids=()
 export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-targets=(number_value host_arrival client_arrival lobby_arrival lobby_view stream_readers)
+targets=(number_value host_arrival client_arrival lobby_arrival lobby_view stream_readers router_answers)
 # Inputs reach past the transcript's limit of 65 536 bytes; an input that takes longer
 # than the time limit (seconds) is a stall and a finding.
 for t in "${targets[@]}"; do

@@ -213,7 +213,7 @@ NetworkSession::NetworkSession(LobbyRole role_, SessionViews views, net::SocketF
         hostSide_ = std::make_unique<net::HostSide>(views_.field, *this, sockets, ports_.game);
     } else {
         player_->onError = [this](const std::string& description) {
-            Handle(Event::ChatFailed, Failed(ConnectTroubleBox(address_, player_->trouble()), description));
+            Handle(Event::ChatFailed, Failed(ConnectTroubleBox(target_.host, player_->trouble()), description));
         };
         player_->onTurnedAway = [this] {
             Handle(Event::ChatFailed, Failed(ui::Box::BarracksFull));
@@ -339,6 +339,7 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
                 const std::vector<std::string> addresses = network_.ownAddresses();
                 if (!addresses.empty()) views_.lobby.AddToTranscript(AddressesLine(addresses));
                 announceHosting();
+                if (forwarding_) forwarding_->open(ports_.chat, ports_.game);
             } else {
                 Handle(Event::ListenFailed);
             }
@@ -348,11 +349,12 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
     case Action::Dial:
         if (data.thisMachine) views_.Form1.StartNetworkGame();
         address_ = data.text;
+        target_ = ParseJoinAddress(address_);
         reader_.reset();
         views_.lobby.FreshHandshake();
         views_.lobby.AddToTranscript(OwnLine("Connecting to " + ShownAddress(address_) + " ..."));
         views_.lobby.StartConnectBound();
-        player_->connect(address_, ports_.chat);
+        player_->connect(target_.host, target_.chatPort ? target_.chatPort : ports_.chat);
         views_.field.StartNetworkGame();
         views_.Form1.window().setShown(!views_.Form1.window().shown());
         views_.lobby.window().show();
@@ -437,6 +439,7 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
     case Action::LeaveHosting:
         listenPlayer_->close();
         network_.withdraw();
+        if (forwarding_) forwarding_->close();
         // The other player learns of it from the game connection's close, whose one box
         // says that the host has left: no "e" goes first, which would make it two.
         hostSide_->HangUp();
@@ -498,6 +501,7 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
     case Action::EndFieldOnly: endGame(false); break;
     case Action::PlayDirect:
         address_ = data.text;
+        target_ = ParseJoinAddress(address_);
         startGame(InGame(from));
         break;
     case Action::Nothing: break;
@@ -562,7 +566,7 @@ void NetworkSession::startGame(bool again) {
     } else {
         views_.otherLobby.HideChallenge();
         views_.lobby.HideChallenge();
-        clientSide_->Dial(address_);
+        clientSide_->Dial(target_.host, gamePortThere());
         views_.field.StartNetworkGame();
         views_.field.window().show();
         views_.field.window().takeKeyboard();

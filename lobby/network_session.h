@@ -22,6 +22,8 @@
 #include "lobby/chat_messages.h"
 #include "lobby/local_network.h"
 #include "lobby/net_game_dialog.h"
+#include "lobby/port_forwarding.h"
+#include "lobby/troubles.h"
 #include "net/game_sides.h"
 #include "net/socket.h"
 #include "ui/services.h"
@@ -162,6 +164,8 @@ public:
 
     // Hosting: the local network does not list The Barracks as asked; the line says so.
     void PublishTrouble(const std::string& line) { note(line); }
+    // Hosting: the home router is asked to forward the ports while The Barracks listen.
+    void forwardWith(PortForwarding* forwarding) { forwarding_ = forwarding; }
 
     // What the game side tells.
     void GameAsked(net::IncomingCall& call, const std::string& peer) override;
@@ -203,6 +207,7 @@ private:
     SessionViews views_;
     const SessionPorts ports_;
     LocalNetwork& network_;
+    PortForwarding* forwarding_ = nullptr;
     ui::MessageBoxes& boxes_;
     const std::string programFile_;  // the program's own file, for the set-up hint
     State state_ = State::Closed;
@@ -210,7 +215,9 @@ private:
     std::unique_ptr<net::Listener> listenPlayer_;
     ChatStreamReader reader_;
     std::string peer_;
-    std::string address_;  // joining: where Connect! went
+    std::string address_;  // joining: where Connect! went, as typed
+    JoinTarget target_;    // joining: the host part of it, and its chat port if one was typed
+    uint16_t gamePortThere() const { return target_.chatPort ? static_cast<uint16_t>(target_.chatPort + 1) : 0; }
     // Server ticks that outlast the client's retry of its game connection
     // (ClientSide::kRetryRefusedMs).
     static constexpr int kRetryTicks = 3;

@@ -19,9 +19,14 @@ ProgramWiring::ProgramWiring(Services services, std::function<void(ui::Window&)>
     for (ui::Window* window : std::initializer_list<ui::Window*>{&form1_, &form2_, &netgame_, &chatS_, &chatC_})
         if (created_) created_(*window);
     localNetwork().tell(this);
+    hosting_.forwardWith(services_.portForwarding);
+    if (services_.portForwarding) services_.portForwarding->tell(this);
 }
 
-ProgramWiring::~ProgramWiring() { localNetwork().tell(nullptr); }
+ProgramWiring::~ProgramWiring() {
+    localNetwork().tell(nullptr);
+    if (services_.portForwarding) services_.portForwarding->tell(nullptr);
+}
 
 field::FieldServices ProgramWiring::fieldServices() {
     return {services_.boxes, services_.random, services_.processEnd, this, services_.input};

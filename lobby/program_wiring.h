@@ -15,6 +15,7 @@
 #include "lobby/chat_lobby.h"
 #include "lobby/net_game_dialog.h"
 #include "lobby/network_session.h"
+#include "lobby/port_forwarding.h"
 #include "lobby/program_actions.h"
 #include "net/game_sides.h"
 #include "net/socket.h"
@@ -32,9 +33,11 @@ struct Services {
     std::string program = "zorbex";  // the program's own file, named in set-up hints
     LocalNetwork* localNetwork = nullptr;  // none: nothing published or found
     ui::TickInput* input = nullptr;        // none: the keyboard alone
+    PortForwarding* portForwarding = nullptr;  // none: the router is not asked
 };
 
-class ProgramWiring : public ProgramActions, public field::FieldCommands, public LocalNetworkEvents {
+class ProgramWiring : public ProgramActions, public field::FieldCommands, public LocalNetworkEvents,
+                      public ForwardingEvents {
 public:
     // `created` is told of each window as it comes into being, for the platform layer
     // to drive its timers and draw it.
@@ -68,6 +71,9 @@ public:
     // hosting lobby tells a trouble.
     void HostsChanged() override { netgame_.HostsChanged(); }
     void PublishTrouble(const std::string& line) override { hosting_.PublishTrouble(line); }
+    // What the home router did with the forwarding: a line in the hosting lobby, by the
+    // same path.
+    void ForwardingLine(const std::string& line) override { hosting_.PublishTrouble(line); }
 
     // Some window of the program is shown.
     bool AnyWindowShown() const;

@@ -31,6 +31,40 @@ AddressForm FormOf(const std::string& address) {
 
 }  // namespace
 
+namespace {
+
+// A port that leaves room for the game channel above it: 1 to 65534, digits only.
+uint16_t PortText(const std::string& text) {
+    if (text.empty() || text.size() > 5 || text[0] == '0') return 0;
+    unsigned value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return 0;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    return value < 65535 ? static_cast<uint16_t>(value) : 0;
+}
+
+}  // namespace
+
+// What is not a whole address with a port is dialed as typed, and fails as any address does.
+JoinTarget ParseJoinAddress(const std::string& typed) {
+    if (!typed.empty() && typed[0] == '[') {
+        const size_t close = typed.find(']');
+        if (close == std::string::npos) return {typed, 0};
+        const std::string host = typed.substr(1, close - 1);
+        if (close + 1 == typed.size()) return {host, 0};
+        if (typed[close + 1] != ':') return {typed, 0};
+        const uint16_t port = PortText(typed.substr(close + 2));
+        return port ? JoinTarget{host, port} : JoinTarget{typed, 0};
+    }
+    const size_t colon = typed.find(':');
+    // Two colons or more: an IPv6 address without a port.
+    if (colon == std::string::npos || typed.find(':', colon + 1) != std::string::npos) return {typed, 0};
+    const uint16_t port = PortText(typed.substr(colon + 1));
+    if (colon == 0 || !port) return {typed, 0};
+    return {typed.substr(0, colon), port};
+}
+
 std::string ShownAddress(const std::string& address) {
     if (address.size() <= kShownAddressLimit) return ListLine(address, kShownAddressLimit);
     const size_t half = (kShownAddressLimit - 3) / 2;

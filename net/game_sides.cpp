@@ -127,10 +127,10 @@ ClientSide::ClientSide(field::FieldView& Form2, GameForTwo& owner, SocketFactory
     channel_->onTurnedAway = [this] { trouble(GameForTwo::Trouble::TurnedAway, SocketTrouble::Other, ""); };
 }
 
-void ClientSide::Dial(const std::string& address) {
+void ClientSide::Dial(const std::string& address, uint16_t port) {
     channel_->close();
     reader_.reset();
-    channel_->connect(address, gamePort_, kRetryRefusedMs);
+    channel_->connect(address, port ? port : gamePort_, kRetryRefusedMs);
 }
 
 // The end message is the last of the game: what comes after it in the same arrival is

@@ -115,8 +115,8 @@ public:
 
     ClientSide(field::FieldView& Form2, GameForTwo& owner, SocketFactory& sockets, uint16_t gamePort);
 
-    // The game connection to the hosting machine, afresh.
-    void Dial(const std::string& address);
+    // The game connection to the hosting machine, afresh: on `port`, or 0 for this side's own.
+    void Dial(const std::string& address, uint16_t port = 0);
 
     Connection& WinsockPlayB() { return *channel_; }
 

@@ -14,6 +14,8 @@ packages=(
   libcap2-bin iproute2
   avahi-daemon avahi-utils dbus
   libsdl2-dev libxcb-xkb-dev
+  libminiupnpc-dev libnatpmp-dev
+  miniupnpd-nftables nftables
 )
 # scripts/wayland_trial.sh: Weston inside Xvfb, Qt's Wayland platform, keys from xdotool.
 if [ "${1:-}" = "--wayland-trial" ]; then

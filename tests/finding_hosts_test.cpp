@@ -1,7 +1,11 @@
 // Finding each other on the local network, as the lobby and the dialog use it: the host's
 // transcript, what is published under which name, and the address box's list.
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "lobby/troubles.h"
 #include "machine.h"
 
 using namespace lobby;
@@ -181,4 +185,32 @@ TEST(FindingEachOther, AddressSuggestions) {
          {{"joined last: " + std::string(56, 'c') + "\xa4...", std::string(56, 'c') + "\n\n\n\n\n"}}},
     };
     for (const Case& c : cases) EXPECT_EQ(AddressSuggestions(c.hosts, c.last), c.list) << c.what;
+}
+
+// Connect! takes what The Barracks tell a host behind a router; anything else is dialed as
+// typed, as before, and fails as any address does.
+TEST(JoinAddress, AddressWithPortAndBareAddresses) {
+    const std::vector<std::pair<std::string, lobby::JoinTarget>> cases{
+        {"85.10.20.30", {"85.10.20.30", 0}},
+        {"85.10.20.30:21008", {"85.10.20.30", 21008}},
+        {"gamebox.local:1008", {"gamebox.local", 1008}},
+        {"[2001:db8::20]:21008", {"2001:db8::20", 21008}},
+        {"[2001:db8::20]", {"2001:db8::20", 0}},
+        {"2001:db8::20", {"2001:db8::20", 0}},
+        {"fe80::1%eth0", {"fe80::1%eth0", 0}},
+        {"", {"", 0}},
+        // Not a port that leaves room for the game channel, or not a port at all.
+        {"85.10.20.30:65535", {"85.10.20.30:65535", 0}},
+        {"85.10.20.30:65534", {"85.10.20.30", 65534}},
+        {"85.10.20.30:0", {"85.10.20.30:0", 0}},
+        {"85.10.20.30:021008", {"85.10.20.30:021008", 0}},
+        {"85.10.20.30:", {"85.10.20.30:", 0}},
+        {"85.10.20.30:21008x", {"85.10.20.30:21008x", 0}},
+        {"85.10.20.30:99999999999", {"85.10.20.30:99999999999", 0}},
+        {":21008", {":21008", 0}},
+        {"[2001:db8::20]21008", {"[2001:db8::20]21008", 0}},
+        {"[2001:db8::20", {"[2001:db8::20", 0}},
+        {"[2001:db8::20]:", {"[2001:db8::20]:", 0}},
+    };
+    for (const auto& [typed, target] : cases) EXPECT_EQ(lobby::ParseJoinAddress(typed), target) << typed;
 }

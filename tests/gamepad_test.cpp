@@ -485,7 +485,7 @@ TEST(PadsOnTheCommandLine, HelpNamesThePadsAndSDLAndNeedsNoDisplay) {
     ASSERT_TRUE(game.waitForFinished(10000));
     EXPECT_EQ(game.exitCode(), 0);
     const QString help = QString::fromLocal8Bit(game.readAllStandardOutput());
-    EXPECT_TRUE(help.startsWith("Usage: zorbex [--zoom N]\n")) << help.toStdString();
+    EXPECT_TRUE(help.startsWith("Usage: zorbex [--zoom N] [--port-forwarding on|off]\n")) << help.toStdString();
     EXPECT_TRUE(help.contains("SDL 2's game controller interface")) << help.toStdString();
     EXPECT_TRUE(help.contains("SDL_GAMECONTROLLERCONFIG"));
 }

@@ -8,6 +8,18 @@
 // keys types the handle anew a character at a time, as a player does (one key every
 // 150 ms); sh runs a command of the machine's without holding up the program.
 //   lan_peer [CHAT-PORT GAME-PORT]
+// With ZORBEX_PEER_FORWARD=1 in its environment it asks the network's router to forward the
+// ports while it hosts, as the program does (only ever inside a test's own namespaces); there
+// "exit" clicks Exit and answers Yes, and the process ends as the program's does;
+// ZORBEX_PEER_LEASE=SECONDS asks for leases that short.
+// A game for two across two machines: say LINE | challenge (Challenge or Ready, in whichever
+// Barracks are open) | endgame (the host's game ends) | press | release (Right on the joining
+// field); the hosting side tells "seen MS" and "stopped MS" when the other player's ship starts
+// and stops moving right in its model (MS on the machine's steady clock, which the test's
+// namespaces share), the joining side "pressed MS". From "host" to the first line about the
+// internet, a 10 ms timer on the event loop's thread (the field's tick) counts its beats:
+// "beats N in MS".
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QProcess>
@@ -15,7 +27,9 @@
 #include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -37,16 +51,25 @@ public:
         QObject::connect(&watch_, &QTimer::timeout, [this] { tell(); });
         watch_.start(10);
         QObject::connect(&typing_, &QTimer::timeout, [this] { typeKey(); });
+        beat_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&beat_, &QTimer::timeout, [this] { ++beats_; });
+        beat_.start(10);
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &watch_,
+                         [this] { watchShip(); });
     }
 
     void command(const std::string& line) {
         lobby::ProgramWiring& w = program_.windows();
         if (line == "host") {
+            beats_ = 0;
+            beatsSince_ = std::chrono::steady_clock::now();
+            counting_ = true;
             w.Form1().NetCommand();
             w.frmNetgame().HostClick();
         } else if (line.rfind("handle ", 0) == 0) {
-            w.frmChatS().txtName.setText(line.substr(7));
-            w.frmChatS().txtName.onEdited();
+            lobby::ChatLobby& lobby = joiningNow() ? w.frmChatC() : w.frmChatS();
+            lobby.txtName.setText(line.substr(7));
+            lobby.txtName.onEdited();
         } else if (line.rfind("keys ", 0) == 0) {
             keys_ = line.substr(5);
             w.frmChatS().txtName.setText("");
@@ -76,6 +99,21 @@ public:
             Say("shot");
         } else if (line == "connect") {
             w.frmNetgame().ConnectClick();
+        } else if (line.rfind("say ", 0) == 0) {
+            lobby::ChatLobby& lobby = joiningNow() ? w.frmChatC() : w.frmChatS();
+            lobby.txtInput.setText(line.substr(4));
+            lobby.SendClick();
+        } else if (line == "challenge") {
+            (joiningNow() ? w.frmChatC() : w.frmChatS()).ChallengeClick();
+        } else if (line == "endgame") {
+            w.Form1Game().EndHostGame();
+        } else if (line == "press") {
+            Say("pressed " + Now());
+            w.Form2().KeyDown(field::kKeyRight);
+        } else if (line == "release") {
+            w.Form2().KeyUp(field::kKeyRight);
+        } else if (line == "exit") {
+            w.Form1().ExitCommand();
         } else if (line == "quit") {
             QApplication::exit(0);
         }
@@ -83,6 +121,20 @@ public:
     }
 
 private:
+    bool joiningNow() { return program_.windows().joining().wskPlayer().connected(); }
+    static std::string Now() {
+        const auto t = std::chrono::steady_clock::now().time_since_epoch();
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", std::chrono::duration<double, std::milli>(t).count());
+        return text;
+    }
+    // After every event: the other player's ship as this host's model has it.
+    void watchShip() {
+        const bool moving = program_.windows().Form1().play.ship[1].moveRight == field::kTrue;
+        if (moving != shipMoving_) Say((moving ? "seen " : "stopped ") + Now());
+        shipMoving_ = moving;
+    }
+
     // One more character of the handle, as the box's own edit reports it.
     void typeKey() {
         lobby::ProgramWiring& w = program_.windows();
@@ -111,9 +163,19 @@ private:
 
     void tell() {
         lobby::ProgramWiring& w = program_.windows();
-        const std::string& transcript = w.frmChatS().txtChats.text();
-        for (size_t end; (end = transcript.find("\r\n", told_)) != std::string::npos; told_ = end + 2)
-            Say("transcript: " + transcript.substr(told_, end - told_));
+        // The hosting Barracks' lines, then the joining ones'.
+        for (auto [lobby, told] : {std::pair{&w.frmChatS(), &told_}, std::pair{&w.frmChatC(), &toldJoining_}}) {
+            const std::string& transcript = lobby->txtChats.text();
+            for (size_t end; (end = transcript.find("\r\n", *told)) != std::string::npos; *told = end + 2) {
+                const std::string shown = transcript.substr(*told, end - *told);
+                if (counting_ && shown.find("internet") != std::string::npos) {
+                    counting_ = false;
+                    const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - beatsSince_;
+                    Say("beats " + std::to_string(beats_) + " in " + std::to_string(static_cast<long>(ms.count())));
+                }
+                Say("transcript: " + shown);
+            }
+        }
         const std::vector<ui::Suggestion>& list = w.frmNetgame().txtAddress.suggestions;
         if (w.frmNetgame().shown() && (list != listed_ || !listedOnce_)) {
             listed_ = list;
@@ -138,11 +200,16 @@ private:
     QTimer watch_;
     QTimer typing_;
     std::string keys_;
-    size_t told_ = 0;
+    size_t told_ = 0, toldJoining_ = 0;
     std::vector<ui::Suggestion> listed_;
     bool connected_ = false;
     bool named_ = false;
     bool listedOnce_ = false;
+    bool shipMoving_ = false;
+    QTimer beat_;
+    long beats_ = 0;
+    bool counting_ = false;
+    std::chrono::steady_clock::time_point beatsSince_;
 };
 
 }  // namespace
@@ -158,6 +225,11 @@ int main(int argc, char** argv) {
     }
     options.boxes = &boxes;
     options.processEnd = &processEnd;
+    const char* forward = std::getenv("ZORBEX_PEER_FORWARD");
+    options.forwarding = forward && std::string(forward) == "1";
+    if (options.forwarding) options.processEnd = nullptr;
+    // A short lease, to see it renewed.
+    if (const char* lease = std::getenv("ZORBEX_PEER_LEASE")) options.forwardingLease = static_cast<uint32_t>(std::atoi(lease));
     Peer peer(options);
 
     std::string pending;

@@ -373,3 +373,34 @@ TEST(Connecting, ANeverAnsweringHostGivesTheBoxWithinTenSecondsAndTheDialog) {
     EXPECT_TRUE(p.frmNetgame().shown());
     EXPECT_TRUE(p.Form1().shown());
 }
+
+// What The Barracks tell a host behind a router: ADDRESS:PORT or [IPv6]:PORT, the game
+// channel at PORT + 1. The joining machine's own ports lead nowhere, so only the typed port
+// can bring the two together.
+TEST(JoiningByAddressAndPort, TheTypedPortAndTheNextOneCarryTheGame) {
+    uint16_t chat = FreePort(), game = FreePort();
+    for (int tries = 0; game != chat + 1 && tries < 20; ++tries) chat = game, game = FreePort();
+    ASSERT_EQ(game, chat + 1) << "no two free ports side by side";
+    for (const std::string& typed : {"127.0.0.1:" + std::to_string(chat), "[::1]:" + std::to_string(chat)}) {
+        SCOPED_TRACE(typed);
+        if (typed[0] == '[') {
+            QTcpServer probe;
+            if (!probe.listen(QHostAddress::LocalHostIPv6, 0)) {
+                std::printf("no IPv6 loopback here: %s not tried\n", typed.c_str());
+                continue;
+            }
+        }
+        TestMachine hosting(chat, game);
+        const uint16_t nowhere = OtherFreePort(chat);
+        TestMachine joining(nowhere, OtherFreePort(nowhere));
+        hosting->Form1().NetCommand();
+        hosting->frmNetgame().HostClick();
+        joining->Form1().NetCommand();
+        joining->frmNetgame().txtAddress.setText(typed);
+        joining->frmNetgame().ConnectClick();
+        ASSERT_TRUE(WaitUntil([&] { return hosting->hosting().wskPlayer().connected() && joining->joining().wskPlayer().connected(); }));
+        EXPECT_NE(joining->frmChatC().txtChats.text().find("** Connected to " + typed + "."), std::string::npos);
+        ASSERT_TRUE(ChallengeAndAnswerReady(hosting, joining));
+        EXPECT_EQ(joining->localNetwork().lastAddress(), typed);
+    }
+}

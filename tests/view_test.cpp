@@ -747,6 +747,11 @@ TEST(Program, ReadsItsOwnCommandLineAndGivesQtNone) {
         {{"--zoom", "2x"}, 2, "zorbex: --zoom takes a whole number from 1 to 64\nUsage"},
         {{"--zoom=-1"}, 2, "zorbex: --zoom takes a whole number from 1 to 64\nUsage"},
         {{"--zoom", "1"}, -1, ""},
+        {{"--port-forwarding"}, 2, "zorbex: --port-forwarding takes on or off\nUsage"},
+        {{"--port-forwarding", "yes"}, 2, "zorbex: --port-forwarding takes on or off\nUsage"},
+        {{"--port-forwarding=offf"}, 2, "zorbex: --port-forwarding takes on or off\nUsage"},
+        {{"--port-forwarding", "off", "--zoom", "1"}, -1, ""},
+        {{"--port-forwarding=on"}, -1, ""},
         // Qt's offscreen screen of 800 x 600 holds The Barracks at 1 only.
         {{"--zoom=3"}, -1, "zorbex: at zoom 3 the windows would not fit the screen; drawn at 1\n"},
     };
@@ -773,6 +778,7 @@ TEST(Program, ReadsItsOwnCommandLineAndGivesQtNone) {
         EXPECT_TRUE(said.startsWith(c.said)) << said.toStdString();
         if (c.exitCode == 0) {
             EXPECT_TRUE(said.contains("--zoom N")) << said.toStdString();
+            EXPECT_TRUE(said.contains("--port-forwarding on|off")) << said.toStdString();
         }
     }
 }

@@ -122,6 +122,7 @@ ui::BoxAnswer QtMessageBoxes::show(const ui::Window& over, const std::string& te
 void ImmediateProcessEnd::endNow() {
     // Nothing more of the program runs: no handler, no send, no window's farewell.
     std::fflush(nullptr);
+    if (last_) last_();
     std::_Exit(0);
 }
 

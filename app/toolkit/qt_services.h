@@ -39,6 +39,12 @@ private:
 class ImmediateProcessEnd : public ui::ProcessEnd {
 public:
     [[noreturn]] void endNow() override;
+    // What must still happen outside the program before it goes: no window's or game's
+    // code, only giving back what the program holds elsewhere (the router's forwarding).
+    void lastly(std::function<void()> last) { last_ = std::move(last); }
+
+private:
+    std::function<void()> last_;
 };
 
 // Drives the model's timers with precise Qt timers.

@@ -4,7 +4,8 @@
 // once goes on in one write (a resend brings everything sent meanwhile together), and a
 // piece is now and then cut in two at a random place, the second part a little later.
 // Every connection made to the relay's port is relayed to the target port, each on a
-// thread of its own.
+// thread of its own. On loopback by default; `Ends` puts it between two other addresses (a
+// home's router in the tests' namespaces).
 #pragma once
 
 #include <arpa/inet.h>
@@ -38,8 +39,14 @@ public:
         double cutShare = 0.05;  // of the writes, when joinAndCut
     };
 
-    DelayProxy(uint16_t target, Link link)
-        : target_(target), link_(link), listener_(ListenOnFreeLoopbackPort(port_, 8)) {
+    struct Ends {
+        sockaddr_in listenOn = LoopbackAddress(0);  // port 0: a free one
+        in_addr target{htonl(INADDR_LOOPBACK)};
+    };
+
+    DelayProxy(uint16_t target, Link link) : DelayProxy(target, link, Ends{}) {}
+    DelayProxy(uint16_t target, Link link, Ends ends)
+        : target_(target), targetAddress_(ends.target), link_(link), listener_(Listen(ends.listenOn, port_)) {
         accepting_ = std::thread([this] { acceptLoop(); });
     }
     ~DelayProxy() {
@@ -57,6 +64,16 @@ public:
     std::function<void(bool towardsTarget, std::string_view bytes)> onTaken;
 
 private:
+    static int Listen(sockaddr_in a, uint16_t& port) {
+        if (a.sin_addr.s_addr == htonl(INADDR_LOOPBACK) && a.sin_port == 0) return ListenOnFreeLoopbackPort(port, 8);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd, 8);
+        port = ntohs(a.sin_port);
+        return fd;
+    }
     static bool Readable(int fd, int ms) {
         pollfd p{fd, POLLIN, 0};
         return ::poll(&p, 1, ms) > 0;
@@ -69,6 +86,7 @@ private:
             if (near < 0) continue;
             const int far = ::socket(AF_INET, SOCK_STREAM, 0);
             sockaddr_in a = LoopbackAddress(target_);
+            a.sin_addr = targetAddress_;
             if (::connect(far, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
                 // Nothing listens there: the caller is refused as the target would be.
                 ::close(far);
@@ -145,6 +163,7 @@ private:
     }
 
     const uint16_t target_;
+    const in_addr targetAddress_;
     const Link link_;
     uint16_t port_ = 0;
     const int listener_;
