@@ -180,6 +180,9 @@ TEST_F(HeldKeysInTheView, TheDesktopsRepeatsAreNotCountedAgain) {
     for (int qtKey : {Qt::Key_Up, Qt::Key_Left}) {
         key(QEvent::KeyPress, qtKey);
         for (int i = 0; i < 20; ++i) desktopRepeat(qtKey);
+        // A repeat whose release Qt read before its press came is not marked as one: a
+        // press of a key the keyboard holds is the desktop's all the same.
+        key(QEvent::KeyPress, qtKey);
         QCoreApplication::processEvents();
         key(QEvent::KeyRelease, qtKey);
     }

@@ -35,6 +35,17 @@ RepeatTiming DesktopKeyRepeat() {
     return timing;
 }
 
+std::optional<bool> DesktopHoldsKey(uint32_t keycode) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection || keycode == 0 || keycode > 255) return std::nullopt;
+    auto* keys = xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr);
+    if (!keys) return std::nullopt;
+    const bool down = (keys->keys[keycode / 8] >> (keycode % 8)) & 1;
+    std::free(keys);
+    return down;
+}
+
 const QInputDevice* PadKeyboard() {
     // Made again should a test's application object have taken the last one with it.
     static QPointer<QInputDevice> device;

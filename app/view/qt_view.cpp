@@ -163,8 +163,14 @@ protected:
         // the view's own (repeatHeldKeys), and the desktop's are not counted again.
         if (e->isAutoRepeat()) return;
         Holders& h = held_[code - ui::kKeyLeft];
-        if (e->device() == PadKeyboard()) ++h.pads;
-        else h.keyboard = true;
+        if (e->device() == PadKeyboard()) {
+            ++h.pads;
+        } else {
+            // Qt marks a repeat only where the press was in as it read the release; a
+            // press of a key the keyboard holds is the desktop's repeat all the same.
+            if (h.keyboard) return;
+            h.keyboard = true;
+        }
         repeat_.press(code, repeatClock_.elapsed());
         scheduleRepeat();
         model_.KeyDown(code);
@@ -183,6 +189,8 @@ protected:
             --h.pads;
         } else {
             if (!h.keyboard) return;
+            // A desktop repeat's release that Qt took for the player's: the key is still down.
+            if (DesktopHoldsKey(e->nativeScanCode()).value_or(false)) return;
             h.keyboard = false;
         }
         if (!h.any()) repeat_.release(code);
