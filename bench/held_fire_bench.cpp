@@ -5,7 +5,7 @@
 // hits or leaves the field, and Up fires again at the first key-down after), and with each
 // shot ended by the bench at the next tick, which shows every key-down of Up that the rules
 // saw (the repeat's rate); and the ticks per second.
-//   bench_held_fire [SECONDS_PER_PHASE]
+//   bench_held_fire [SECONDS_PER_PHASE [SCREEN ZOOM]]   (5 s, 1920x1080 at zoom 3)
 #include <SDL.h>
 
 #include <QApplication>
@@ -60,8 +60,10 @@ private:
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const std::string screen = argc > 3 ? argv[2] : "1920x1080";
+    const int zoom = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     testing_support::XDesktop desk;
-    if (desk.start(false, "1920x1080") != testing_support::XDesktop::Start::Up) {
+    if (desk.start(false, screen) != testing_support::XDesktop::Start::Up) {
         std::fprintf(stderr, "held_fire: no Xvfb\n");
         return 1;
     }
@@ -74,10 +76,11 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     app::ProgramOptions options;
     options.gamepads = true;
-    options.zoom = 3;
+    options.zoom = zoom;
     app::Program program(options);
     program.start();
     field::FieldWindow& host = program.windows().Form1();
+    std::printf("%s at zoom %d, %d s a phase\n", screen.c_str(), zoom, seconds);
     for (int i = 0; i < 500 && QApplication::activeWindow() != program.view()->widgetOf(host); ++i) RunFor(10);
     if (QApplication::activeWindow() != program.view()->widgetOf(host)) {
         std::fprintf(stderr, "held_fire: the field never had the keyboard\n");
