@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
 #include "app/toolkit/desktop_keys.h"
 #include "app/view/drop_down_box.h"
