@@ -116,8 +116,11 @@ void Shot(const char* name) {
     screen.save(QString::fromLocal8Bit(folder) + "/" + name + suffix + ".png");
 }
 
-// The arrow key reaches the ship of the window that has the keyboard.
-bool LeftMovesTheShip(field::FieldWindow& field) {
+// The arrow key reaches the ship of the window that has the keyboard. The player presses it
+// once the window has it: a key pressed before goes to the window that had the keyboard,
+// and one held on into the field counts there only once pressed anew.
+bool LeftMovesTheShip(field::FieldWindow& field, QWidget* window) {
+    if (!WaitUntil([&] { return QApplication::activeWindow() == window; }, kHangMs)) return false;
     Desktop->key(kLeft, true);
     const bool moved = WaitUntil([&] { return field.play.ship[0].moveLeft == field::kTrue; }, kHangMs);
     Desktop->key(kLeft, false);
@@ -158,7 +161,7 @@ TEST(Desktop, TheFieldThatStartsAGameSteersOnceTheReadyBoxIsAnswered) {
             EXPECT_GE(ready.frameWidth, ready.titleWidth + 100);
         }
         ASSERT_TRUE(WaitUntil([&] { return field.shown() && field.Timer1.enabled(); }, kHangMs));
-        EXPECT_TRUE(LeftMovesTheShip(field)) << "the field that started the game did not get the keyboard";
+        EXPECT_TRUE(LeftMovesTheShip(field, desk.widget(field))) << "the field that started the game did not get the keyboard";
     }
 }
 

@@ -179,7 +179,7 @@ protected:
     }
     void keyReleaseEvent(QKeyEvent* e) override {
         if (!model_.takesKeys()) return QWidget::keyReleaseEvent(e);
-        // X11 sends a repeat as a release and a press; the rules want only the presses.
+        // X11 sends a repeat as a release and a press: a repeat's release is no release.
         if (e->isAutoRepeat()) return;
         const int16_t code = KeyCode(e->key());
         if (code == 0) return model_.KeyUp(code);
