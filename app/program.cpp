@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "app/toolkit/desktop_keys.h"
 #include "app/toolkit/qt_convert.h"
 #include "app/view/zoom.h"
 #include "field/field_window.h"
@@ -20,11 +21,17 @@ Program::Program(ProgramOptions options)
       windows_(services(options), [this](ui::Window& w) { adopt(w); }) {
     // What the router holds for this machine goes before the process does.
     if (router_) immediateEnd_.lastly([this] { router_->endNow(); });
+    // One timing for every held key, the keyboard's on a field (which the view repeats)
+    // and the pads' (which repeat elsewhere themselves).
+    const RepeatTiming keyRepeat = options.keyRepeat ? *options.keyRepeat : view_ ? DesktopKeyRepeat() : RepeatTiming{};
+    if (view_) view_->setKeyRepeat(keyRepeat);
     if (options.gamepads && view_)
-        pads_ = std::make_unique<Gamepads>([this]() -> std::pair<QWidget*, QWidget*> {
-            if (!windows_.Form1().shown() || !windows_.Form2().shown()) return {};
-            return {view_->widgetOf(windows_.Form1()), view_->widgetOf(windows_.Form2())};
-        });
+        pads_ = std::make_unique<Gamepads>(
+            [this]() -> std::pair<QWidget*, QWidget*> {
+                if (!windows_.Form1().shown() || !windows_.Form2().shown()) return {};
+                return {view_->widgetOf(windows_.Form1()), view_->widgetOf(windows_.Form2())};
+            },
+            [this](const QWidget* w) { return view_->repeatsHeldKeys(w); }, keyRepeat);
     // The one hook after events: whenever the event loop (the program's, a box's, or a
     // test's pumping) has handled what came and is about to wait, the drawing catches up
     // with the model. No adapter is told of it.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "app/desktop/avahi_local_network.h"
 #include "app/toolkit/clock_random.h"
@@ -23,6 +24,8 @@ struct ProgramOptions {
     bool withView = true;
     // Game pads play as keyboards (the program itself; tests that bring their own pads).
     bool gamepads = false;
+    // The repeat of held keys, keyboard's and pads' alike; the desktop's where unset.
+    std::optional<RepeatTiming> keyRepeat;
     // The zoom of every window, used as given; 0: the factor the player set last with the
     // zoom keys, else the one that suits the screen, either kept within what the screen
     // holds.

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/program.h"
+#include "app/toolkit/desktop_keys.h"
 
 int main() {
     int argc = 1;
@@ -40,7 +41,7 @@ int main() {
         std::fprintf(stderr, "pad_game: no virtual pad (%s)\n", SDL_GetError());
         return 1;
     }
-    const app::pad::RepeatTiming repeat = app::Gamepads::DesktopRepeat();
+    const app::RepeatTiming repeat = app::DesktopKeyRepeat();
     std::fprintf(stderr, "pad_game: key repeat after %d ms, then %d a second%s, from %s\n", repeat.delayMs, repeat.rate,
                  repeat.on ? "" : " (turned off)", repeat.source);
     program.start();

@@ -40,6 +40,8 @@ awk -v used="$(( after - before ))" -v hz="$(getconf CLK_TCK)" \
 echo "peak resident memory of zorbex: $(( hwm / 1024 )) MB (target < 60 MB)"
 
 "$b/bench_key_latency" 2>/dev/null
+# Its own Xvfb: Up held alone and with Left, keyboard and pad.
+"$b/bench_held_fire" 5 2>/dev/null
 QT_QPA_PLATFORM=offscreen "$b/bench_lossy_link" 60 2>/dev/null
 # What a player sees and what it costs, at zoom 1 and at zoom 3 (target at 3: the whole
 # cost at most 1.3 times that at 1); the pad's at zoom 1.

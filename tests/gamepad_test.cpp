@@ -155,6 +155,43 @@ TEST(PadKeys, AnotherWindowOrNoneLetsGoAndWantsAFreshPress) {
     EXPECT_FALSE(keys.holdsAny());
 }
 
+TEST(PadSlots, APadTakesItsOwnPlaceBackUnlessAnotherPadHasTakenIt) {
+    using app::pad::PadIdentity;
+    const PadIdentity first{"guid-a", "", "/dev/input/event20"}, second{"guid-b", "", "/dev/input/event21"};
+    // Two pads of one model with no serial, told apart by where they were found.
+    const PadIdentity twinAt22{"guid-t", "", "/dev/input/event22"}, twinAt23{"guid-t", "", "/dev/input/event23"};
+    // Two of one model with serials: the serial decides, wherever each is found.
+    const PadIdentity serialX{"guid-s", "X", "/dev/input/event24"}, serialYHere{"guid-s", "Y", "/dev/input/event24"};
+    app::pad::PadSlots places;
+    EXPECT_FALSE(places.twoPlayers());
+    EXPECT_EQ(places.take(first), 0);
+    EXPECT_EQ(places.take(second), 1);
+    EXPECT_TRUE(places.twoPlayers());
+    // Pad 1 away and back; both away, pad 2 back first.
+    places.leave(0);
+    EXPECT_EQ(places.take(first), 0);
+    places.leave(0);
+    places.leave(1);
+    EXPECT_EQ(places.take(second), 1);
+    EXPECT_EQ(places.take(first), 0);
+    // A newcomer takes the first free place, and the pad that had it another when back.
+    places.leave(0);
+    EXPECT_EQ(places.take(twinAt22), 0);
+    EXPECT_EQ(places.take(first), 2);
+    // Twins: each back at its own path, in either order.
+    EXPECT_EQ(places.take(twinAt23), 3);
+    places.leave(0);
+    places.leave(3);
+    EXPECT_EQ(places.take(twinAt23), 3);
+    EXPECT_EQ(places.take(twinAt22), 0);
+    // Serials: Y found where X was is not X.
+    EXPECT_EQ(places.take(serialX), 4);
+    places.leave(4);
+    places.leave(1);  // pad 2 away too: place 1 is free, and the first free one
+    EXPECT_EQ(places.take(serialYHere), 1);
+    EXPECT_EQ(places.take(serialX), 4);
+}
+
 // ---- Whole programs with SDL's virtual pads.
 
 // A pad of SDL's own making, with the game controller's buttons and axes in its order.
@@ -244,6 +281,7 @@ struct Pads : ::testing::Test {
         options.boxes = &boxes;
         options.processEnd = &processEnd;
         options.gamepads = true;
+        options.keyRepeat = app::RepeatTiming{200, 50};  // repeats soon: how soon is the benchmark's to say
         program = std::make_unique<app::Program>(options);
         program->start();
         if (!program->gamepads()->started()) GTEST_SKIP() << "SDL's game controller interface does not start here";
@@ -275,8 +313,12 @@ TEST_F(Pads, AHeldDirectionIsAHeldArrowUntilLetGoOrUnplugged) {
         {"stick", [](VirtualPad& p, bool on) { p.axis(SDL_CONTROLLER_AXIS_LEFTX, on ? -24000 : -3000); }, false},
         {"D-pad, unplugged while held", [](VirtualPad& p, bool on) { p.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, on); }, true},
     };
+    RecordingNetwork sent;  // the host field in a game for two: a message per key-down
+    host().setNetwork(&sent);
+    host().StartNetworkGame();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        sent.left = sent.places = 0;
         host().Timer1.start();
         VirtualPad pad;
         ASSERT_TRUE(pad.ok()) << SDL_GetError();
@@ -285,9 +327,11 @@ TEST_F(Pads, AHeldDirectionIsAHeldArrowUntilLetGoOrUnplugged) {
         host().lblShip[0].setLeft(host().FieldWidth() / 2);
         const float from = shipLeft(host());
         c.hold(pad, true);
-        // Pressed, then repeated after the desktop's delay, as a held key.
-        ASSERT_TRUE(WaitUntil([&] { return log.count(QEvent::KeyPress, Qt::Key_Left, true) >= 3; }));
+        // Pressed, then repeated after the delay, as a held key: the pad presses once and
+        // the field repeats it, as it does the keyboard's.
+        ASSERT_TRUE(WaitUntil([&] { return sent.left >= 3; }));
         EXPECT_EQ(log.count(QEvent::KeyPress, Qt::Key_Left, false), 1);
+        EXPECT_EQ(log.count(QEvent::KeyPress, Qt::Key_Left, true), 0);
         EXPECT_EQ(log.count(QEvent::KeyRelease, Qt::Key_Left, false), 0);
         EXPECT_LT(shipLeft(host()), from);
         if (c.unplug) {
@@ -297,17 +341,20 @@ TEST_F(Pads, AHeldDirectionIsAHeldArrowUntilLetGoOrUnplugged) {
             c.hold(pad, false);
         }
         ASSERT_TRUE(WaitUntil([&] { return log.count(QEvent::KeyRelease, Qt::Key_Left, false) == 1; }));
+        EXPECT_EQ(sent.places, 1);
         // The ship stands, and nothing repeats on.
         RunFor(60);
-        const size_t seen = log.seen.size();
+        const int moves = sent.left;
         const float stopped = shipLeft(host());
         RunFor(200);
         EXPECT_EQ(shipLeft(host()), stopped);
-        EXPECT_EQ(log.seen.size(), seen);
+        EXPECT_EQ(sent.left, moves);
         pad.unplug();
         ASSERT_TRUE(padsAre(0));
         host().Timer1.stop();
     }
+    host().EndNetworkGame();
+    host().setNetwork(nullptr);
 }
 
 TEST_F(Pads, AFiresAndFiresAgainWhileHeldBackRestartsOnReleaseDownDoesNothing) {
@@ -374,11 +421,13 @@ TEST_F(Pads, TwoPadsSteerTheTwoFieldsOnePadTheActiveWindow) {
     VirtualPad second("Second Pad");
     ASSERT_TRUE(second.ok());
     ASSERT_TRUE(padsAre(2));
+    RecordingNetwork hostSent;
+    host().setNetwork(&hostSent);
+    host().StartNetworkGame();
     first.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
     second.axis(SDL_CONTROLLER_AXIS_LEFTX, -32768);
-    ASSERT_TRUE(WaitUntil([&] {
-        return hostLog.count(QEvent::KeyPress, Qt::Key_Left, true) >= 2 && clientLog.count(QEvent::KeyPress, Qt::Key_Left, true) >= 2;
-    }));
+    // Each held and repeated (three key-downs) on its own field.
+    ASSERT_TRUE(WaitUntil([&] { return hostSent.left >= 3 && sent.left >= 3; }));
     first.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
     second.axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
     ASSERT_TRUE(WaitUntil([&] {
@@ -386,10 +435,10 @@ TEST_F(Pads, TwoPadsSteerTheTwoFieldsOnePadTheActiveWindow) {
     }));
     EXPECT_EQ(hostLog.count(QEvent::KeyPress, Qt::Key_Left, false), 1);
     EXPECT_EQ(clientLog.count(QEvent::KeyPress, Qt::Key_Left, false), 1);
-    // The client field (which always speaks) sent one move message per press and repeat.
-    EXPECT_EQ(sent.left, clientLog.count(QEvent::KeyPress, Qt::Key_Left, false) +
-                             clientLog.count(QEvent::KeyPress, Qt::Key_Left, true));
     EXPECT_EQ(sent.places, 2);  // each release: right, then left
+    EXPECT_EQ(hostSent.places, 1);
+    host().EndNetworkGame();
+    host().setNetwork(nullptr);
     // No window of the program active: the pads count for nothing.
     client().hide();
     host().hide();
@@ -400,6 +449,74 @@ TEST_F(Pads, TwoPadsSteerTheTwoFieldsOnePadTheActiveWindow) {
     RunFor(100);
     EXPECT_EQ(hostLog.seen.size() + clientLog.seen.size(), seen);
     client().setNetwork(nullptr);
+}
+
+TEST_F(Pads, InCouchPlayAPadUnpluggedAndPluggedBackSteersItsOwnFieldAgain) {
+    client().show();
+    program->sync();
+    ASSERT_TRUE(WaitUntil([&] { return widget(client())->isVisible(); }));
+    KeyLog hostLog(widget(host())), clientLog(widget(client()));
+    // Pad "First" presses Left, pad "Second" Right: which field a press reaches tells which
+    // pad steered it. Each tap is a press and a release.
+    const auto taps = [&](const KeyLog& log, int key) { return log.count(QEvent::KeyRelease, key, false); };
+    const auto all = [&] { return hostLog.seen.size() + clientLog.seen.size(); };
+    const auto tap = [&](VirtualPad& pad, SDL_GameControllerButton b) {
+        const size_t before = all();
+        pad.button(b, true);
+        EXPECT_TRUE(WaitUntil([&] { return all() >= before + 1; }));
+        pad.button(b, false);
+        EXPECT_TRUE(WaitUntil([&] { return all() >= before + 2; }));
+    };
+    const auto steered = [&](int hostLefts, int clientRights) {
+        EXPECT_EQ(taps(hostLog, Qt::Key_Left), hostLefts);
+        EXPECT_EQ(taps(clientLog, Qt::Key_Right), clientRights);
+        EXPECT_EQ(taps(hostLog, Qt::Key_Right) + taps(clientLog, Qt::Key_Left), 0) << "a pad steered the other field";
+    };
+    auto first = std::make_unique<VirtualPad>("First Pad");
+    ASSERT_TRUE(padsAre(1));
+    auto second = std::make_unique<VirtualPad>("Second Pad");
+    ASSERT_TRUE(padsAre(2));
+    tap(*first, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    tap(*second, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    steered(1, 1);
+    // Pad 1 unplugged: pad 2 keeps the client field, whichever window is active.
+    first.reset();
+    ASSERT_TRUE(padsAre(1));
+    ASSERT_TRUE(Activate(widget(host())));
+    tap(*second, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    steered(1, 2);
+    // Plugged back, pad 1 steers the host field again.
+    first = std::make_unique<VirtualPad>("First Pad");
+    ASSERT_TRUE(padsAre(2));
+    tap(*first, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    steered(2, 2);
+    // Both unplugged, pad 2 back first: the client field is still its own.
+    first.reset();
+    second.reset();
+    ASSERT_TRUE(padsAre(0));
+    second = std::make_unique<VirtualPad>("Second Pad");
+    ASSERT_TRUE(padsAre(1));
+    tap(*second, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    first = std::make_unique<VirtualPad>("First Pad");
+    ASSERT_TRUE(padsAre(2));
+    tap(*first, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    steered(3, 3);
+    // Another pad plugged in while pad 1 is away takes its place; pad 1 back then has
+    // no field (a third pad's).
+    first.reset();
+    ASSERT_TRUE(padsAre(1));
+    VirtualPad third("Third Pad");
+    ASSERT_TRUE(padsAre(2));
+    tap(third, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    steered(4, 3);
+    first = std::make_unique<VirtualPad>("First Pad");
+    ASSERT_TRUE(padsAre(3));
+    const size_t before = all();
+    first->button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+    RunFor(100);
+    first->button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
+    RunFor(50);
+    EXPECT_EQ(all(), before);
 }
 
 TEST_F(Pads, APadWithNoKnownLayoutIsNamedAndLeftAloneAndManyPadsAreBounded) {

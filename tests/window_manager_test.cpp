@@ -7,11 +7,17 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
 
+#include "net/game_messages.h"
 #include "qt_harness.h"
 #include "silent_listener.h"
 #include "x_desktop.h"
@@ -26,17 +32,18 @@ using namespace testing_support;
 
 namespace {
 
-constexpr uint32_t kReturn = 0xff0d, kLeft = 0xff51, kN = 'n';
+constexpr uint32_t kReturn = 0xff0d, kLeft = 0xff51, kUp = 0xff52, kN = 'n';
 
 // One machine with the real boxes, as a player has it; only the end of the process is a
 // stand-in.
 struct Desk {
     RecordingProcessEnd processEnd;
     std::unique_ptr<app::Program> program;
-    Desk(uint16_t chatPort, uint16_t gamePort) {
+    Desk(uint16_t chatPort, uint16_t gamePort, std::optional<app::RepeatTiming> keyRepeat = std::nullopt) {
         app::ProgramOptions options;
         options.chatPort = chatPort;
         options.gamePort = gamePort;
+        options.keyRepeat = keyRepeat;
         options.processEnd = &processEnd;
         program = std::make_unique<app::Program>(options);
         program->start();
@@ -109,8 +116,11 @@ void Shot(const char* name) {
     screen.save(QString::fromLocal8Bit(folder) + "/" + name + suffix + ".png");
 }
 
-// The arrow key reaches the ship of the window that has the keyboard.
-bool LeftMovesTheShip(field::FieldWindow& field) {
+// The arrow key reaches the ship of the window that has the keyboard. The player presses it
+// once the window has it: a key pressed before goes to the window that had the keyboard,
+// and one held on into the field counts there only once pressed anew.
+bool LeftMovesTheShip(field::FieldWindow& field, QWidget* window) {
+    if (!WaitUntil([&] { return QApplication::activeWindow() == window; }, kHangMs)) return false;
     Desktop->key(kLeft, true);
     const bool moved = WaitUntil([&] { return field.play.ship[0].moveLeft == field::kTrue; }, kHangMs);
     Desktop->key(kLeft, false);
@@ -151,8 +161,54 @@ TEST(Desktop, TheFieldThatStartsAGameSteersOnceTheReadyBoxIsAnswered) {
             EXPECT_GE(ready.frameWidth, ready.titleWidth + 100);
         }
         ASSERT_TRUE(WaitUntil([&] { return field.shown() && field.Timer1.enabled(); }, kHangMs));
-        EXPECT_TRUE(LeftMovesTheShip(field)) << "the field that started the game did not get the keyboard";
+        EXPECT_TRUE(LeftMovesTheShip(field, desk.widget(field))) << "the field that started the game did not get the keyboard";
     }
+}
+
+// The X server repeats only the last key pressed, and marks its repeats as Qt cannot always
+// tell (a repeat's release and press read apart are a release and a press): Left held
+// repeats at the program's own pace, counted once, and on while Up is held as well.
+TEST(Desktop, AHeldKeyRepeatsOnItsOwnWhileAnotherIsHeld) {
+    SKIP_WITHOUT_DESKTOP();
+    Desk m(FreePort(), OtherFreePort(0), app::RepeatTiming{60000, 25});  // first, the program's repeat far off
+    field::FieldWindow& field = m->Form1();
+    QWidget* w = m.widget(field);
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == w; }));
+    RecordingNetwork wire(field);
+    field.StartNetworkGame();  // every key-down of Left a move message
+    struct Presses : QObject {
+        std::map<int, int> of;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress) ++of[static_cast<QKeyEvent*>(e)->key()];
+            return false;
+        }
+    } presses;
+    w->installEventFilter(&presses);
+    const auto moves = [&] { return std::count(wire.sent.begin(), wire.sent.end(), std::string(net::kMoveLeftMessage)); };
+    // The server's repeats reach the window, and the rules see the one press.
+    Desktop->key(kLeft, true);
+    ASSERT_TRUE(WaitUntil([&] { return presses.of[Qt::Key_Left] >= 6; }));
+    EXPECT_EQ(moves(), 1);
+    Desktop->key(kLeft, false);
+    ASSERT_TRUE(WaitUntil([&] { return field.play.ship[0].moveLeft == field::kFalse; }));
+    // The program's repeat: Left on while the server repeats Up alone.
+    m.program->view()->setKeyRepeat({100, 50});
+    wire.sent.clear();
+    Desktop->key(kLeft, true);
+    ASSERT_TRUE(WaitUntil([&] { return moves() >= 3; }));
+    Desktop->key(kUp, true);
+    const int beforeUp = presses.of[Qt::Key_Up];
+    ASSERT_TRUE(WaitUntil([&] { return presses.of[Qt::Key_Up] >= beforeUp + 4; }));  // the server repeats Up now
+    const auto leftWhileUp = moves();
+    ASSERT_TRUE(WaitUntil([&] { return moves() >= leftWhileUp + 5; })) << "Left stopped when Up was pressed";
+    Desktop->key(kUp, false);
+    Desktop->key(kLeft, false);
+    ASSERT_TRUE(WaitUntil([&] { return field.play.ship[0].moveLeft == field::kFalse; }));
+    // One ship place, at the one release (the client reads the host's messages).
+    EXPECT_EQ(std::count_if(wire.sent.begin(), wire.sent.end(),
+                            [](const std::string& m) { return net::RecognizeAtClient(m) == net::GameMessage::ShipPlace; }),
+              1);
+    field.EndNetworkGame();
 }
 
 TEST(Desktop, ClosingThroughTheFrame) {

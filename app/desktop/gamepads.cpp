@@ -12,11 +12,6 @@
 #include <cstdlib>
 #include <sys/inotify.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
-// The XKB header names a field `explicit`, which C++ keeps for itself.
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
 
 namespace app {
 namespace {
@@ -51,32 +46,22 @@ void IgnoreInputEvents() {
         SDL_EventState(type, SDL_IGNORE);
 }
 
-}  // namespace
-
-pad::RepeatTiming Gamepads::DesktopRepeat() {
-    pad::RepeatTiming timing;  // X's defaults: 660 ms, then 25 a second
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection) return timing;
-    auto* use = xcb_xkb_use_extension_reply(connection, xcb_xkb_use_extension(connection, 1, 0), nullptr);
-    const bool xkb = use && use->supported;
-    std::free(use);
-    if (!xkb) return timing;
-    auto* controls = xcb_xkb_get_controls_reply(
-        connection, xcb_xkb_get_controls(connection, XCB_XKB_ID_USE_CORE_KBD), nullptr);
-    if (!controls) return timing;
-    if (controls->repeatDelay > 0 && controls->repeatInterval > 0) {
-        timing.delayMs = controls->repeatDelay;
-        timing.rate = std::max(1, 1000 / controls->repeatInterval);
-        timing.on = (controls->enabledControls & XCB_XKB_BOOL_CTRL_REPEAT_KEYS) != 0;
-        timing.source = "the X server";
-    }
-    std::free(controls);
-    return timing;
+// Who the pad at `deviceIndex` is, for its place among the players.
+pad::PadIdentity Identity(int deviceIndex, SDL_GameController* controller) {
+    pad::PadIdentity id;
+    char guid[33];
+    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(deviceIndex), guid, sizeof guid);
+    id.guid = guid;
+    if (const char* serial = SDL_GameControllerGetSerial(controller)) id.serial = serial;
+    if (const char* path = SDL_JoystickPathForIndex(deviceIndex)) id.path = path;
+    return id;
 }
 
-Gamepads::Gamepads(std::function<std::pair<QWidget*, QWidget*>()> bothFields, pad::RepeatTiming timing)
-    : bothFields_(std::move(bothFields)), timing_(timing) {
+}  // namespace
+
+Gamepads::Gamepads(std::function<std::pair<QWidget*, QWidget*>()> bothFields,
+                   std::function<bool(const QWidget*)> repeatsHeldKeys, RepeatTiming timing)
+    : bothFields_(std::move(bothFields)), repeatsHeldKeys_(std::move(repeatsHeldKeys)), timing_(timing) {
     // Input only: SDL keeps its hands off the program's signals and needs no display.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
@@ -175,8 +160,8 @@ void Gamepads::poll(bool atOnce) {
     // A pad gone whose removal waits in the queue lets go of its keys now.
     for (size_t i = pads_.size(); i-- > 0;)
         if (!SDL_GameControllerGetAttached(pads_[i]->controller)) unplugged(pads_[i]->instance, due);
-    for (size_t rank = 0; rank < pads_.size(); ++rank) {
-        Pad& p = *pads_[rank];
+    for (const auto& pad : pads_) {
+        Pad& p = *pad;
         SDL_GameController* c = p.controller;
         pad::PadState s;
         s.dpadLeft = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
@@ -188,7 +173,7 @@ void Gamepads::poll(bool atOnce) {
         s.back = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_BACK);
         s.leftX = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX);
         s.leftY = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY);
-        const pad::Route route = routeFor(p, static_cast<int>(rank));
+        const pad::Route route = routeFor(p);
         collect(p, p.keys.update(s, route, lastPollMs_), due);
     }
     followWakeUps();
@@ -220,8 +205,9 @@ void Gamepads::plugged(int deviceIndex) {
     p->instance = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
     p->name = name;
     p->keys = pad::PadKeys(timing_);
+    p->slot = slots_.take(Identity(deviceIndex, controller));
+    std::fprintf(stderr, "zorbex: game pad %d plugged in: %s\n", p->slot + 1, name.c_str());
     pads_.push_back(std::move(p));
-    std::fprintf(stderr, "zorbex: game pad %zu plugged in: %s\n", pads_.size(), name.c_str());
 }
 
 void Gamepads::unplugged(int32_t instance, std::vector<Due>& due) {
@@ -230,14 +216,15 @@ void Gamepads::unplugged(int32_t instance, std::vector<Due>& due) {
         if (p.instance != instance) continue;
         // What it held is let go: the ship stops, nothing repeats on.
         collect(p, p.keys.releaseAll(), due);
-        std::fprintf(stderr, "zorbex: game pad %zu unplugged: %s\n", i + 1, p.name.c_str());
+        std::fprintf(stderr, "zorbex: game pad %d unplugged: %s\n", p.slot + 1, p.name.c_str());
+        slots_.leave(p.slot);
         SDL_GameControllerClose(p.controller);
         pads_.erase(pads_.begin() + static_cast<std::ptrdiff_t>(i));
         return;
     }
 }
 
-pad::Route Gamepads::routeFor(Pad& p, int rank) {
+pad::Route Gamepads::routeFor(Pad& p) {
     // Pad input counts only while one of the program's windows is active, as keys do.
     QWidget* active = QApplication::activeWindow();
     QWidget* to = nullptr;
@@ -246,9 +233,9 @@ pad::Route Gamepads::routeFor(Pad& p, int rank) {
     } else if (qobject_cast<QDialog*>(active)) {
         box = true;  // the box has the keyboard, whoever's pad
         to = QApplication::focusWidget() ? QApplication::focusWidget() : active;
-    } else if (const auto [host, client] = pads_.size() >= 2 && bothFields_ ? bothFields_() : std::pair<QWidget*, QWidget*>{};
+    } else if (const auto [host, client] = slots_.twoPlayers() && bothFields_ ? bothFields_() : std::pair<QWidget*, QWidget*>{};
                host && client) {
-        to = rank == 0 ? host : rank == 1 ? client : nullptr;  // a third pad has no field
+        to = p.slot == 0 ? host : p.slot == 1 ? client : nullptr;  // a third pad has no field
     } else {
         to = QApplication::focusWidget() ? QApplication::focusWidget() : active;
     }
@@ -268,7 +255,7 @@ pad::Route Gamepads::routeFor(Pad& p, int rank) {
         if (++routes_ == 0) ++routes_;
         p.route = routes_;
     }
-    return {p.route, box};
+    return {p.route, box, !box && repeatsHeldKeys_ && repeatsHeldKeys_(to)};
 }
 
 void Gamepads::collect(Pad& p, const std::vector<pad::KeyEvent>& events, std::vector<Due>& due) {
@@ -286,11 +273,14 @@ void Gamepads::send(const std::vector<Due>& due, bool atOnce) {
         const QString text = e.key == pad::Key::Enter ? QStringLiteral("\r") : QString();
         const QEvent::Type type = e.kind == pad::KeyEvent::Release ? QEvent::KeyRelease : QEvent::KeyPress;
         const bool repeat = e.kind == pad::KeyEvent::Repeat;
+        // From the pads' own keyboard: a window that lets go of the keyboard's keys when it
+        // loses the focus keeps those of a pad, which lets go of them itself.
+        const QInputDevice* from = PadKeyboard();
         if (atOnce) {
-            QKeyEvent event(type, key, Qt::NoModifier, text, repeat);
+            QKeyEvent event(type, key, Qt::NoModifier, 0, 0, 0, text, repeat, 1, from);
             QApplication::sendEvent(d.to, &event);
         } else {
-            QCoreApplication::postEvent(d.to, new QKeyEvent(type, key, Qt::NoModifier, text, repeat));
+            QCoreApplication::postEvent(d.to, new QKeyEvent(type, key, Qt::NoModifier, 0, 0, 0, text, repeat, 1, from));
         }
     }
 }

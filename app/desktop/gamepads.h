@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/desktop/pad_keys.h"
+#include "app/toolkit/desktop_keys.h"
 
 struct _SDL_GameController;
 
@@ -34,9 +35,13 @@ public:
     static constexpr int kLookForPadsMs = 1000;
 
     // `bothFields`: the widgets of the host and the client field while both are shown,
-    // nulls otherwise. With two pads or more, the first pad then steers the one and the
-    // second pad the other; one pad steers the active window.
-    explicit Gamepads(std::function<std::pair<QWidget*, QWidget*>()> bothFields, pad::RepeatTiming timing = DesktopRepeat());
+    // nulls otherwise. Once two pads have played in this run, pad 1 then steers the one and
+    // pad 2 the other; before, one pad steers the active window. `repeatsHeldKeys`: whether
+    // a widget repeats held keys itself (the field windows do), where a pad then only
+    // presses and lets go; elsewhere the pad repeats at `timing`.
+    explicit Gamepads(std::function<std::pair<QWidget*, QWidget*>()> bothFields,
+                      std::function<bool(const QWidget*)> repeatsHeldKeys = {},
+                      RepeatTiming timing = DesktopKeyRepeat());
     ~Gamepads() override;
     Gamepads(const Gamepads&) = delete;
     Gamepads& operator=(const Gamepads&) = delete;
@@ -50,15 +55,12 @@ public:
     // Reads the pads now; `atOnce`: their keys are handled before it returns, else posted.
     void poll(bool atOnce = false);
 
-    // The key repeat of the desktop: the X server's own where the program runs on one
-    // and it answers, else X's defaults (660 ms, 25 a second).
-    static pad::RepeatTiming DesktopRepeat();
-
 private:
     struct Pad {
         _SDL_GameController* controller = nullptr;
         int32_t instance = -1;
         std::string name;
+        int slot = 0;  // its place: 0 is pad 1
         pad::PadKeys keys;
         QPointer<QWidget> to, before;  // the window it steers, and the one before
         uint32_t route = 0, routeBefore = 0;
@@ -73,10 +75,12 @@ private:
     void unplugged(int32_t instance, std::vector<Due>& due);
     void collect(Pad& pad, const std::vector<pad::KeyEvent>& events, std::vector<Due>& due);
     static void send(const std::vector<Due>& due, bool atOnce);
-    pad::Route routeFor(Pad& pad, int rank);
+    pad::Route routeFor(Pad& pad);
 
     std::function<std::pair<QWidget*, QWidget*>()> bothFields_;
-    pad::RepeatTiming timing_;
+    std::function<bool(const QWidget*)> repeatsHeldKeys_;
+    RepeatTiming timing_;
+    pad::PadSlots slots_;
     bool started_ = false;
     std::vector<std::unique_ptr<Pad>> pads_;  // in the order they came
     uint32_t routes_ = 0;

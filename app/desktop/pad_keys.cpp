@@ -4,8 +4,6 @@
 
 namespace app::pad {
 
-int RepeatTiming::intervalMs() const { return 1000 / std::clamp(rate, 1, 1000); }
-
 bool StickSide::update(int push) {
     pushed_ = pushed_ ? push >= kLeave : push >= kEnter;
     return pushed_;
@@ -23,12 +21,15 @@ const char* KeyName(Key key) {
 }
 
 void PadKeys::let(Key key, std::vector<KeyEvent>& out) {
-    KeyState& k = keys_[static_cast<int>(key)];
-    if (k.holders > 0 && --k.holders == 0) out.push_back({key, KeyEvent::Release, route_});
+    int& holders = holders_[static_cast<int>(key)];
+    if (holders > 0 && --holders == 0) {
+        repeat_.release(static_cast<int>(key));
+        out.push_back({key, KeyEvent::Release, route_});
+    }
 }
 
 bool PadKeys::holdsAny() const {
-    return std::any_of(std::begin(keys_), std::end(keys_), [](const KeyState& k) { return k.holders > 0; });
+    return std::any_of(std::begin(holders_), std::end(holders_), [](int holders) { return holders > 0; });
 }
 
 std::vector<KeyEvent> PadKeys::update(const PadState& state, Route route, int64_t nowMs) {
@@ -70,22 +71,12 @@ std::vector<KeyEvent> PadKeys::update(const PadState& state, Route route, int64_
         case kShoulder: h.key = Key::Up; break;
         default: h.key = Key::Down; break;
         }
-        KeyState& k = keys_[static_cast<int>(h.key)];
-        if (k.holders++ == 0) {
+        if (holders_[static_cast<int>(h.key)]++ == 0) {
             out.push_back({h.key, KeyEvent::Press, route_});
-            k.nextRepeatMs = nowMs + timing_.delayMs;
+            if (!route.windowRepeats) repeat_.press(static_cast<int>(h.key), nowMs);
         }
     }
-    // At most one repeat per key and reading: a late reading (a stalled tick) does not
-    // catch up with a burst.
-    const int interval = timing_.intervalMs();
-    for (int i = 0; i < kKeyCount; ++i) {
-        KeyState& k = keys_[i];
-        if (!timing_.on || k.holders == 0 || nowMs < k.nextRepeatMs) continue;
-        out.push_back({static_cast<Key>(i), KeyEvent::Repeat, route_});
-        k.nextRepeatMs += interval;
-        if (k.nextRepeatMs <= nowMs) k.nextRepeatMs = nowMs + interval;
-    }
+    for (int key : repeat_.due(nowMs)) out.push_back({static_cast<Key>(key), KeyEvent::Repeat, route_});
     return out;
 }
 
@@ -98,6 +89,35 @@ std::vector<KeyEvent> PadKeys::releaseAll() {
     stickLeft_ = {};
     stickRight_ = {};
     return out;
+}
+
+bool PadSlots::mayBe(const PadIdentity& last, const PadIdentity& pad) {
+    return last.guid == pad.guid && (last.serial.empty() || pad.serial.empty() || last.serial == pad.serial);
+}
+
+int PadSlots::take(const PadIdentity& pad) {
+    // Its own place, where free: of two such (two pads of one model, both away), the one
+    // it had at the same path.
+    int own = -1;
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        const Slot& s = slots_[i];
+        if (s.held || !mayBe(s.last, pad)) continue;
+        if (own < 0 || (s.last.path == pad.path && slots_[static_cast<size_t>(own)].last.path != pad.path))
+            own = static_cast<int>(i);
+    }
+    if (own < 0)
+        for (size_t i = 0; i < slots_.size() && own < 0; ++i)
+            if (!slots_[i].held) own = static_cast<int>(i);
+    if (own < 0) {
+        own = static_cast<int>(slots_.size());
+        slots_.emplace_back();
+    }
+    slots_[static_cast<size_t>(own)] = {pad, true};
+    return own;
+}
+
+void PadSlots::leave(int slot) {
+    if (slot >= 0 && static_cast<size_t>(slot) < slots_.size()) slots_[static_cast<size_t>(slot)].held = false;
 }
 
 }  // namespace app::pad

@@ -1,10 +1,14 @@
 // What a game pad's buttons and stick mean as keys: the keys a pad holds, their presses,
-// the desktop's auto-repeat while they are held and their releases. Plain C++, no toolkit
-// and no SDL: the adapter in app/gamepads.h reads the pads and sends what this decides.
+// the desktop's auto-repeat while they are held and their releases; and which player a pad
+// plays. Plain C++, no toolkit and no SDL: the adapter in app/desktop/gamepads.h reads the
+// pads and sends what this decides.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "app/toolkit/key_repeat.h"
 
 namespace app::pad {
 
@@ -21,22 +25,17 @@ struct PadState {
     int leftX = 0, leftY = 0;    // the left stick; only its sideways push counts
 };
 
-// The key repeat of the desktop: the first repeat after `delayMs`, then `rate` a second.
-struct RepeatTiming {
-    int delayMs = 660;
-    int rate = 25;
-    bool on = true;  // the desktop may have turned the repeat off
-    // What the figures are ("X server", "X's defaults"), for the line the program writes.
-    const char* source = "X's defaults";
-    int intervalMs() const;
-};
+using app::RepeatTiming;
 
 // Where a pad's keys go right now. `id` is the adapter's name for one window (it changes
 // whenever the window that takes the pad changes); 0 means none of the program's windows
-// is active. `box`: that window is a box, where A is Enter.
+// is active. `box`: that window is a box, where A is Enter. `windowRepeats`: the window
+// repeats its held keys itself (a field window, as it does the keyboard's), so the pad
+// only presses and lets go there.
 struct Route {
     uint32_t id = 0;
     bool box = false;
+    bool windowRepeats = false;
 };
 
 struct KeyEvent {
@@ -63,10 +62,11 @@ private:
 };
 
 // One pad's keys. update() is given the pad's state once per tick (and where its keys
-// go); it returns the key events due, at most one repeat per key and tick.
+// go); it returns the key events due, at most one repeat per key and tick (none where the
+// window repeats held keys itself).
 class PadKeys {
 public:
-    explicit PadKeys(RepeatTiming timing = {}) : timing_(timing) {}
+    explicit PadKeys(RepeatTiming timing = {}) : repeat_(timing) {}
 
     std::vector<KeyEvent> update(const PadState& state, Route route, int64_t nowMs);
     // The pad has gone (or is no longer read): every held key is let go.
@@ -82,17 +82,44 @@ private:
         bool ignored = false;  // held through a change of window: counts again once let go
         Key key = Key::Up;
     };
-    struct KeyState {
-        int holders = 0;
-        int64_t nextRepeatMs = 0;
-    };
     void let(Key key, std::vector<KeyEvent>& out);
 
-    RepeatTiming timing_;
+    KeyRepeat repeat_;
     StickSide stickLeft_, stickRight_;
     Held sources_[kSourceCount];
-    KeyState keys_[kKeyCount];
+    int holders_[kKeyCount] = {};
     uint32_t route_ = 0;
+};
+
+// Who a pad is, as SDL 2 tells it: the GUID names the make and model, the serial (where
+// the device gives one) the pad itself, and the path where the system found it tells two
+// pads of one model apart for as long as each keeps its port.
+struct PadIdentity {
+    std::string guid, serial, path;
+};
+
+// The players' places: the first pad plugged in is pad 1 (Player 1, the host field in a
+// game for two on one machine), the second pad 2, and so on. A pad unplugged keeps its
+// place, and takes it again when plugged back, until another pad has taken it: a pad that
+// comes takes the place it had if that is free, else the first free one.
+class PadSlots {
+public:
+    // The place of a pad that comes (0 for pad 1).
+    int take(const PadIdentity& pad);
+    // The pad in that place has gone; the place remembers it.
+    void leave(int slot);
+    // Two places or more have been taken in this run: the pads play the two fields.
+    bool twoPlayers() const { return slots_.size() >= 2; }
+
+private:
+    struct Slot {
+        PadIdentity last;  // the pad that had it
+        bool held = false;
+    };
+    // Whether `last` may be the pad that comes: the same model, and the same serial where
+    // both have one.
+    static bool mayBe(const PadIdentity& last, const PadIdentity& pad);
+    std::vector<Slot> slots_;
 };
 
 const char* KeyName(Key key);

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCompleter>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -15,7 +16,10 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
+#include "app/toolkit/desktop_keys.h"
 #include "app/view/drop_down_box.h"
 #include "app/view/label_canvas.h"
 #include "app/view/own_frame.h"
@@ -75,9 +79,10 @@ QFont ZoomedWindowFont(int zoom) { return QFont(kSymbolStandIn, 7 * zoom); }
 
 class WindowView : public QWidget {
 public:
-    WindowView(ui::Window& model, uint64_t& shownCount, int zoom, const std::function<void(int)>& zoomKey,
-               std::function<void()> screenChange)
-        : model_(model), shownCount_(shownCount), zoom_(std::max(zoom, 1)), screenChange_(std::move(screenChange)) {
+    WindowView(ui::Window& model, uint64_t& shownCount, int zoom, RepeatTiming keyRepeat,
+               const std::function<void(int)>& zoomKey, std::function<void()> screenChange)
+        : model_(model), shownCount_(shownCount), zoom_(std::max(zoom, 1)), repeat_(keyRepeat),
+          screenChange_(std::move(screenChange)) {
         if (model.frame == ui::FrameKind::FixedSingle && OwnFrame::Needed()) {
             setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
             frame_ = new OwnFrame(this);
@@ -111,8 +116,14 @@ public:
         zoomOn(QKeySequence(Qt::CTRL | Qt::Key_Equal), 1);
         zoomOn(QKeySequence::ZoomOut, -1);
         zoomOn(QKeySequence(Qt::CTRL | Qt::Key_0), 0);
+        repeatClock_.start();
+        repeatTimer_.setSingleShot(true);
+        repeatTimer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&repeatTimer_, &QTimer::timeout, this, [this] { repeatHeldKeys(); });
         bringUpToDate();
     }
+
+    void setKeyRepeat(RepeatTiming timing) { repeat_.setTiming(timing); }
 
     // Every size and place of the window at the zoom: the window, its labels, boxes and
     // buttons, and the windows' default font.
@@ -148,17 +159,54 @@ protected:
             return;
         }
         if (!model_.takesKeys()) return QWidget::keyPressEvent(e);
-        model_.KeyDown(KeyCode(e->key()));
+        const int16_t code = KeyCode(e->key());
+        if (code == 0) return model_.KeyDown(code);
+        // The desktop repeats only the last key pressed: the repeats of every held key are
+        // the view's own (repeatHeldKeys), and the desktop's are not counted again.
+        if (e->isAutoRepeat()) return;
+        Holders& h = held_[code - ui::kKeyLeft];
+        if (e->device() == PadKeyboard()) {
+            ++h.pads;
+        } else {
+            // Qt marks a repeat only where the press was in as it read the release; a
+            // press of a key the keyboard holds is the desktop's repeat all the same.
+            if (h.keyboard) return;
+            h.keyboard = true;
+        }
+        repeat_.press(code, repeatClock_.elapsed());
+        scheduleRepeat();
+        model_.KeyDown(code);
     }
     void keyReleaseEvent(QKeyEvent* e) override {
         if (!model_.takesKeys()) return QWidget::keyReleaseEvent(e);
-        // X11 sends a repeat as a release and a press; the rules want only the presses.
+        // X11 sends a repeat as a release and a press: a repeat's release is no release.
         if (e->isAutoRepeat()) return;
-        model_.KeyUp(KeyCode(e->key()));
+        const int16_t code = KeyCode(e->key());
+        if (code == 0) return model_.KeyUp(code);
+        Holders& h = held_[code - ui::kKeyLeft];
+        // A key this window did not see pressed (pressed elsewhere, or let go here when the
+        // window lost the keyboard) has no release here either.
+        if (e->device() == PadKeyboard()) {
+            if (h.pads == 0) return;
+            --h.pads;
+        } else {
+            if (!h.keyboard) return;
+            // A desktop repeat's release that Qt took for the player's: the key is still down.
+            if (DesktopHoldsKey(e->nativeScanCode()).value_or(false)) return;
+            h.keyboard = false;
+        }
+        if (!h.any()) repeat_.release(code);
+        scheduleRepeat();
+        model_.KeyUp(code);
     }
     void changeEvent(QEvent* e) override {
         if (frame_ && e->type() == QEvent::ActivationChange) frame_->update();
+        if (e->type() == QEvent::ActivationChange && !isActiveWindow()) letGoOfTheKeyboard();
         QWidget::changeEvent(e);
+    }
+    void hideEvent(QHideEvent* e) override {
+        letGoOfTheKeyboard();
+        QWidget::hideEvent(e);
     }
     void resizeEvent(QResizeEvent*) override {
         if (!frame_) canvas_->setGeometry(rect());
@@ -187,6 +235,43 @@ private:
         QTimer* redraw = nullptr;  // transcripts: at most one redraw per 50 ms
         DropDownBox* dropDown = nullptr;  // a box with a list: `line` is its line
     };
+    // Who holds a field key: the keyboard, and how many pads.
+    struct Holders {
+        bool keyboard = false;
+        int pads = 0;
+        bool any() const { return keyboard || pads > 0; }
+    };
+
+    void repeatHeldKeys() {
+        for (int code : repeat_.due(repeatClock_.elapsed())) {
+            // What a repeat does may close the window or open a box, which lets go.
+            if (!repeat_.held(code)) continue;
+            model_.KeyDown(static_cast<int16_t>(code));
+        }
+        scheduleRepeat();
+    }
+    void scheduleRepeat() {
+        if (const std::optional<int64_t> next = repeat_.nextMs())
+            repeatTimer_.start(static_cast<int>(std::clamp<int64_t>(*next - repeatClock_.elapsed(), 0, 60000)));
+        else
+            repeatTimer_.stop();
+    }
+    // The window has lost the keyboard (a box opened over it, another window took it, it
+    // was hidden): the releases of the keys held go elsewhere, so they are let go now, as
+    // a pad lets go of its own when its keys go to another window. The pads' keys stay
+    // with their pads, which steer a field whether it is active or not.
+    void letGoOfTheKeyboard() {
+        for (int i = 0; i < 4; ++i) {
+            Holders& h = held_[i];
+            if (!h.keyboard) continue;
+            h.keyboard = false;
+            const int16_t code = static_cast<int16_t>(ui::kKeyLeft + i);
+            if (!h.any()) repeat_.release(code);
+            model_.KeyUp(code);
+        }
+        scheduleRepeat();
+    }
+
     struct ButtonView {
         ui::Button* model;
         QPushButton* widget;
@@ -386,6 +471,11 @@ private:
     uint64_t keyboardRequests_ = 0;  // the model's requests already followed
     std::string title_;  // as shown
     int zoom_;
+    // The field keys held (Left, Up, Right, Down) and their repeat.
+    Holders held_[4];
+    KeyRepeat repeat_;
+    QElapsedTimer repeatClock_;
+    QTimer repeatTimer_;
     std::function<void()> screenChange_;
     bool watchingScreen_ = false;
 };
@@ -413,7 +503,7 @@ void QtView::add(ui::Window& window) { windows_.push_back({&window, {}, {}, null
 
 WindowView& QtView::viewOf(Added& added) const {
     if (!added.view) {
-        added.view = std::make_unique<WindowView>(*added.model, shownCount_, zoom_, [this](int step) {
+        added.view = std::make_unique<WindowView>(*added.model, shownCount_, zoom_, keyRepeat_, [this](int step) {
             if (zoomKey_) zoomKey_(step);
         }, [this] {
             if (screenChange_) screenChange_();
@@ -435,6 +525,18 @@ QWidget* QtView::boxOwner(const ui::Window& over) const {
         if (!last || w->shownAt() > last->shownAt()) last = w;
     }
     return last;
+}
+
+void QtView::setKeyRepeat(RepeatTiming timing) {
+    keyRepeat_ = timing;
+    for (Added& added : windows_)
+        if (added.view) added.view->setKeyRepeat(timing);
+}
+
+bool QtView::repeatsHeldKeys(const QWidget* widget) const {
+    for (const Added& added : windows_)
+        if (added.view && added.view.get() == widget) return added.model->takesKeys();
+    return false;
 }
 
 void QtView::redrawNow() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/toolkit/key_repeat.h"
 #include "ui/window_model.h"
 
 class QLineEdit;
@@ -37,6 +38,11 @@ public:
     void onZoomKey(std::function<void(int step)> zoomKey) { zoomKey_ = std::move(zoomKey); }
     // A shown window has gone over to another screen.
     void onScreenChange(std::function<void()> screenChange) { screenChange_ = std::move(screenChange); }
+    // The repeat of the keys held on a window that takes keys (a field window): the view
+    // makes it, for every held key alike, and leaves the desktop's own aside.
+    void setKeyRepeat(RepeatTiming timing);
+    // Whether the widget is a window that repeats its held keys itself.
+    bool repeatsHeldKeys(const QWidget* widget) const;
     // The screens the shown windows stand on (the primary one while none is shown).
     std::vector<QScreen*> screensInUse() const;
     // A window is drawn from the first time it is shown (or asked for here): one that
@@ -73,6 +79,7 @@ private:
     void setUpCanvas(const ui::Window& window, std::function<void(LabelCanvas&)> setUp);
 
     int zoom_;
+    RepeatTiming keyRepeat_;
     std::function<void(int)> zoomKey_;
     std::function<void()> screenChange_;
     mutable std::vector<Added> windows_;
