@@ -161,12 +161,15 @@ void AvahiLocalNetwork::callOn(const QString& destination, const QString& path, 
     auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(message), this);
     const uint64_t epoch = epoch_;
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
-                     [this, epoch, destination, done = std::move(done),
+                     [this, epoch, done = std::move(done),
                       failed = std::move(failed)](QDBusPendingCallWatcher* w) {
                          w->deleteLater();
                          if (epoch != epoch_) return;
+                         // The bus hands us only the answer of the connection the call went
+                         // to, matched to the call: who it reads as is not asked, as Qt does
+                         // not say the same for it from one version to the next.
                          const QDBusMessage reply = w->reply();
-                         if (reply.type() == QDBusMessage::ReplyMessage && reply.service() == destination) {
+                         if (reply.type() == QDBusMessage::ReplyMessage) {
                              if (done) done(reply);
                          } else if (failed) {
                              failed();

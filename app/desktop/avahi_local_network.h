@@ -7,7 +7,9 @@
 // Only the daemon is believed. On the system bus any user may send signals, so each one is
 // taken only from the connection that owns org.freedesktop.Avahi (its unique name, asked of
 // the bus at start and followed through NameOwnerChanged, itself taken only from the bus),
-// and every call goes to that connection by its unique name.
+// and every call goes to that connection by its unique name, so that the bus lets only the
+// daemon answer it. (A signal's sender reads as the sender's unique name, or the bus's own
+// name for the bus, in Qt 6.4 and 6.8 alike; a reply's does not: 6.8 leaves it empty.)
 //
 // A change of name is published once the handle has stood still for a moment, through a
 // fresh entry group: the daemon holds off the commits of one group that come too often.
@@ -84,7 +86,7 @@ private:
     void groupFailed();
     void tellTrouble(bool refused);
     void startBrowser();
-    // A call to the daemon we believe, by its unique name; a reply from anyone else is a failure.
+    // A call to the daemon we believe, by its unique name.
     void call(const QString& path, const QString& interface, const QString& method, const QList<QVariant>& args,
               std::function<void(const QDBusMessage&)> done, std::function<void()> failed = {});
     void callOn(const QString& destination, const QString& path, const QString& interface, const QString& method,
