@@ -14,6 +14,8 @@ namespace app {
 Program::Program(ProgramOptions options)
     : view_(options.withView ? std::make_unique<QtView>() : nullptr),
       qtBoxes_([this] { sync(); }, [this](const ui::Window& over) { return view_ ? view_->boxOwner(over) : nullptr; }),
+      // A program that ends at once still takes its Barracks off the local network.
+      immediateEnd_([this] { avahi_.endNow(); }),
       avahi_(options.chatPort),
       windows_(services(options), [this](ui::Window& w) { adopt(w); }) {
     if (options.gamepads && view_)

@@ -57,6 +57,8 @@ public:
     std::vector<lobby::FoundHost> foundHosts() const override;
     std::string lastAddress() const override;
     void rememberAddress(const std::string& address) override;
+    // The program ends now: what it published is withdrawn before it does.
+    void endNow();
 
 private slots:
     void ownerChanged(const QDBusMessage& message);
@@ -82,7 +84,8 @@ private:
     void avahiUp(const QString& hostName);
     void avahiDown();
     void syncGroup();
-    void addService();
+    void dropPublication();
+    void addService(uint64_t publication);
     void groupFailed();
     void tellTrouble(bool refused);
     void startBrowser();
@@ -108,6 +111,7 @@ private:
     QString clashedName_;               // the wanted name that clashed
     QString groupPath_;
     bool groupBusy_ = false;
+    uint64_t publication_ = 0;  // bumped when the publication under way is dropped: its answers are let go
     QTimer quiet_;         // runs while the handle is still being typed
     QTimer establishing_;  // runs from a commit until the daemon has the name out
     bool troubleTold_ = false;

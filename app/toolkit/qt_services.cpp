@@ -94,6 +94,7 @@ ui::BoxAnswer QtMessageBoxes::show(const ui::Window& over, const std::string& te
 
 void ImmediateProcessEnd::endNow() {
     // Nothing more of the program runs: no handler, no send, no window's farewell.
+    if (first_) first_();
     std::fflush(nullptr);
     std::_Exit(0);
 }

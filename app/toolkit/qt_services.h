@@ -35,7 +35,12 @@ private:
 
 class ImmediateProcessEnd : public ui::ProcessEnd {
 public:
+    // `first`: what this machine's own services must still take back (none goes to a peer).
+    explicit ImmediateProcessEnd(std::function<void()> first = {}) : first_(std::move(first)) {}
     [[noreturn]] void endNow() override;
+
+private:
+    std::function<void()> first_;
 };
 
 // Drives the model's timers with precise Qt timers.
