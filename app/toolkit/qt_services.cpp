@@ -93,7 +93,8 @@ ui::BoxAnswer QtMessageBoxes::show(const ui::Window& over, const std::string& te
 }
 
 void ImmediateProcessEnd::endNow() {
-    // Nothing more of the program runs: no handler, no send, no window's farewell.
+    // Nothing more of the program runs but what `first` takes back on this machine: no
+    // handler, no send to a peer, no window's farewell.
     if (first_) first_();
     std::fflush(nullptr);
     std::_Exit(0);
