@@ -19,7 +19,9 @@ Program::Program(ProgramOptions options)
       avahi_(options.chatPort),
       router_(options.forwarding && !options.portForwarding ? std::make_unique<HomeRouter>(options.forwardingLease) : nullptr),
       windows_(services(options), [this](ui::Window& w) { adopt(w); }) {
-    // What the router holds for this machine goes before the process does.
+    // A program that ends at once still takes its Barracks off the local network, and what
+    // the router holds for this machine goes before the process does.
+    immediateEnd_.lastly([this] { avahi_.endNow(); });
     if (router_) immediateEnd_.lastly([this] { router_->endNow(); });
     // One timing for every held key, the keyboard's on a field (which the view repeats)
     // and the pads' (which repeat elsewhere themselves).

@@ -417,3 +417,60 @@ TEST_F(Lan, TheHostIsToldWhenTheDaemonWillNotPublish) {
     joinByTheAddress();
     EXPECT_EQ(a->waitFor(troubleLine, 2000), "") << "said twice";
 }
+
+// Leaving at each step of a publication: what was not out yet never shows on the other
+// machine, and what was out goes, every time. Each step publishes under a name of its own.
+TEST_F(Lan, LeavingAtEveryStepTakesTheHostOffTheNetwork) {
+    start(Peer(), {"avahi-browse", "--resolve", "--parsable", "--no-db-lookup", "_zorbex._tcp"});
+    ASSERT_FALSE(a->waitFor("known as: zorbex-a.local").empty());
+    const auto listed = [this](const QString& name) {
+        ASSERT_FALSE(b->waitFor(Resolved(name)).empty()) << name.toStdString() << " never listed: " << b->said().toStdString();
+    };
+    const auto ran = [this] { ASSERT_EQ(a->waitFor([](const QString& l) { return l.startsWith("ran "); }), "ran 0"); };
+    struct Step {
+        const char* when;
+        QString name;
+        std::function<void()> hostAndLeave;  // one line said at once is taken at once
+        QStringList neverListed;
+    };
+    const Step steps[] = {
+        {"before the group exists", "s1", [&] { a->say("host\nleave"); }, {"s1"}},
+        {"while the daemon probes the name", "s2", [&] { a->say("host\nsh sleep 0.3"); ran(); a->say("leave"); }, {"s2"}},
+        {"once listed", "s3", [&] { a->say("host"); listed("s3"); a->say("leave"); }, {}},
+        {"while a rename waits for the handle to stand still", "s4",
+         [&] { a->say("host"); listed("s4"); a->say("handle s4b\nleave"); }, {"s4b"}},
+        {"as the renamed group is made", "s5",
+         [&] { a->say("host"); listed("s5"); b->mark(); a->say("handle s5b");
+               ASSERT_FALSE(b->waitFor(Gone("s5")).empty()); a->say("leave"); }, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.when);
+        a->mark();
+        b->mark();
+        a->say("handle " + step.name);  // not hosting yet: only typed
+        step.hostAndLeave();
+        ASSERT_FALSE(a->waitFor("left").empty());
+    }
+    // Published after all of them: whatever they had wrongly let out is on the network by
+    // the time this is listed, and has had its time to go once this has gone.
+    b->mark();
+    a->say("handle last\nhost");
+    listed("last");
+    a->say("leave");
+    ASSERT_FALSE(b->waitFor(Gone("last")).empty());
+    const QStringList seen = b->said().split('\n');
+    for (const Step& step : steps) {
+        for (const QString& name : step.neverListed)
+            EXPECT_LT(seen.indexOf(QRegularExpression(";IPv4;" + name + ";_zorbex._tcp;")), 0)
+                << step.when << ": " << name.toStdString() << " was listed after Leave";
+        for (const QString& name : QStringList{step.name, step.name + "b"}) {
+            const qsizetype lastListed = seen.lastIndexOf(QRegularExpression("^=;.*;IPv4;" + name + ";_zorbex._tcp;"));
+            const qsizetype lastGone = seen.lastIndexOf(QRegularExpression("^-;.*;IPv4;" + name + ";_zorbex._tcp;local$"));
+            EXPECT_TRUE(lastListed < 0 || lastGone > lastListed) << step.when << ": " << name.toStdString() << " stayed";
+        }
+    }
+    // Nor does the host's own daemon keep any of them.
+    a->say("sh i=0; while [ -n \"$(avahi-browse --parsable --terminate --no-db-lookup _zorbex._tcp)\" ]; do "
+           "i=$((i+1)); [ $i -lt 100 ] || exit 1; sleep 0.1; done");
+    ran();
+}

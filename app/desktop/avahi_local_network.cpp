@@ -1,5 +1,6 @@
 #include "app/desktop/avahi_local_network.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -32,6 +33,8 @@ constexpr int32_t kGroupFailure = 4;
 // may take to have it out (it probes the name for about a second) before the player is told.
 constexpr int kQuietMs = 750;
 constexpr int kEstablishedWithinMs = 4000;
+// How long the program's end waits for the daemon to take its publication back.
+constexpr int kFreedAtEndWithinMs = 1000;
 const char* const kLastAddressKey = "lastAddress";
 
 QVariant Int(int32_t v) { return QVariant::fromValue(v); }
@@ -65,6 +68,9 @@ AvahiLocalNetwork::AvahiLocalNetwork(uint16_t joinPort)
     QObject::connect(&establishing_, &QTimer::timeout, this, [this] {
         tellTrouble(false);
     });
+    // The program's end withdraws the Barracks while the event loop still runs.
+    if (QCoreApplication::instance())
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { endNow(); });
     // Opening the bus blocks until the daemon answers, so it happens away from the game's thread.
     connecting_ = std::thread([this] {
         const QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, connectionName_);
@@ -74,8 +80,26 @@ AvahiLocalNetwork::AvahiLocalNetwork(uint16_t joinPort)
 
 AvahiLocalNetwork::~AvahiLocalNetwork() {
     connecting_.join();
-    // Our client goes, and the daemon withdraws what it published for us.
+    endNow();
+    // Our client goes, and the daemon frees whatever else it made for us.
     if (bus_) QDBusConnection::disconnectFromBus(connectionName_);
+}
+
+// The program ends: its group is freed by a call that the daemon has answered before the
+// process goes. A group whose path is still to come goes with our connection to the bus,
+// as the daemon frees all that a client made when the client leaves.
+void AvahiLocalNetwork::endNow() {
+    quiet_.stop();
+    wanted_.reset();
+    ++publication_;
+    groupBusy_ = false;
+    published_.reset();
+    establishing_.stop();
+    if (groupPath_.isEmpty() || !bus_ || avahiOwner_.isEmpty()) return;
+    QDBusMessage free = QDBusMessage::createMethodCall(avahiOwner_, groupPath_, kGroup, QStringLiteral("Free"));
+    free.setAutoStartService(false);
+    bus_->call(free, QDBus::Block, kFreedAtEndWithinMs);
+    groupPath_.clear();
 }
 
 void AvahiLocalNetwork::busReady(const QDBusConnection& bus) {
@@ -161,12 +185,15 @@ void AvahiLocalNetwork::callOn(const QString& destination, const QString& path, 
     auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(message), this);
     const uint64_t epoch = epoch_;
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
-                     [this, epoch, destination, done = std::move(done),
+                     [this, epoch, done = std::move(done),
                       failed = std::move(failed)](QDBusPendingCallWatcher* w) {
                          w->deleteLater();
                          if (epoch != epoch_) return;
+                         // The bus hands us only the answer of the connection the call went
+                         // to, matched to the call: who it reads as is not asked, as Qt does
+                         // not say the same for it from one version to the next.
                          const QDBusMessage reply = w->reply();
-                         if (reply.type() == QDBusMessage::ReplyMessage && reply.service() == destination) {
+                         if (reply.type() == QDBusMessage::ReplyMessage) {
                              if (done) done(reply);
                          } else if (failed) {
                              failed();
@@ -207,11 +234,25 @@ void AvahiLocalNetwork::announce(const std::string& name, uint16_t port) {
     syncGroup();
 }
 
+// Whatever is under way goes at once, not after the step the daemon is taking.
 void AvahiLocalNetwork::withdraw() {
     quiet_.stop();
     wanted_.reset();
     troubleTold_ = false;
-    syncGroup();
+    dropPublication();
+}
+
+// The publication under way ends: its group is freed (a Free follows the calls before it
+// on our connection, so it also undoes an AddService or a Commit still to be answered),
+// the answers still to come for it are let go, and a group whose path is still to come is
+// freed as soon as it comes.
+void AvahiLocalNetwork::dropPublication() {
+    ++publication_;
+    groupBusy_ = false;
+    published_.reset();
+    establishing_.stop();
+    if (!groupPath_.isEmpty()) call(groupPath_, kGroup, QStringLiteral("Free"), {}, {});
+    groupPath_.clear();
 }
 
 // One change at a time: what the daemon holds is brought to what is wanted, and whatever
@@ -219,29 +260,28 @@ void AvahiLocalNetwork::withdraw() {
 // its own; the one before is freed, which withdraws it.
 void AvahiLocalNetwork::syncGroup() {
     if (!up_ || groupBusy_ || quiet_.isActive() || wanted_ == published_) return;
-    if (!groupPath_.isEmpty()) {
-        call(groupPath_, kGroup, QStringLiteral("Free"), {}, {});
-        groupPath_.clear();
-        published_.reset();
-        establishing_.stop();
-    }
+    dropPublication();
     if (!wanted_) return;
     groupBusy_ = true;
+    const uint64_t mine = publication_;
     call(QStringLiteral("/"), kServer, QStringLiteral("EntryGroupNew"), {},
-         [this](const QDBusMessage& reply) {
-             groupPath_ = qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
-             addService();
+         [this, mine](const QDBusMessage& reply) {
+             const QString path = qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
+             if (mine != publication_) {  // given up meanwhile: freed, never filled
+                 call(path, kGroup, QStringLiteral("Free"), {}, {});
+                 return;
+             }
+             groupPath_ = path;
+             addService(mine);
          },
-         [this] { groupFailed(); });
+         [this, mine] {
+             if (mine == publication_) groupFailed();
+         });
 }
 
-void AvahiLocalNetwork::addService() {
-    if (!wanted_) {  // withdrawn meanwhile: the empty group goes
-        call(groupPath_, kGroup, QStringLiteral("Free"), {}, {});
-        groupPath_.clear();
-        groupBusy_ = false;
-        return;
-    }
+void AvahiLocalNetwork::addService(uint64_t mine) {
+    // Still this publication's: the lobby wants the Barracks out (a rename meanwhile only
+    // changes the name).
     const Service service = *wanted_;
     if (service.name != clashedName_) {
         clashedName_.clear();
@@ -251,14 +291,19 @@ void AvahiLocalNetwork::addService() {
                                QString::fromLatin1(kServiceType), QString(), QString(),
                                QVariant::fromValue<quint16>(service.port), NoTextRecords()};
     const QString group = groupPath_;
-    call(group, kGroup, QStringLiteral("AddService"), args, [this, group, service](const QDBusMessage&) {
-        call(group, kGroup, QStringLiteral("Commit"), {}, [this, service](const QDBusMessage&) {
+    const auto failed = [this, mine] {
+        if (mine == publication_) groupFailed();
+    };
+    call(group, kGroup, QStringLiteral("AddService"), args, [this, group, service, mine, failed](const QDBusMessage&) {
+        if (mine != publication_) return;
+        call(group, kGroup, QStringLiteral("Commit"), {}, [this, service, mine](const QDBusMessage&) {
+            if (mine != publication_) return;
             published_ = service;
             groupBusy_ = false;
             establishing_.start();
             syncGroup();
-        }, [this] { groupFailed(); });
-    }, [this] { groupFailed(); });
+        }, failed);
+    }, failed);
 }
 
 // The daemon refused a step: the player is told, and the next change of name tries again.
@@ -292,9 +337,10 @@ void AvahiLocalNetwork::groupStateChanged(const QDBusMessage& message) {
     }
     if (state != kGroupCollision) return;
     // Another machine has the name: take the daemon's alternative ("bob #2") and publish again.
+    const uint64_t mine = publication_;
     call(QStringLiteral("/"), kServer, QStringLiteral("GetAlternativeServiceName"), {nameInUse_},
-         [this](const QDBusMessage& reply) {
-             if (!wanted_) return;
+         [this, mine](const QDBusMessage& reply) {
+             if (mine != publication_ || !wanted_) return;
              clashedName_ = wanted_->name;
              nameInUse_ = reply.arguments().value(0).toString();
              published_.reset();

@@ -7,7 +7,9 @@
 // Only the daemon is believed. On the system bus any user may send signals, so each one is
 // taken only from the connection that owns org.freedesktop.Avahi (its unique name, asked of
 // the bus at start and followed through NameOwnerChanged, itself taken only from the bus),
-// and every call goes to that connection by its unique name.
+// and every call goes to that connection by its unique name, so that the bus lets only the
+// daemon answer it. (A signal's sender reads as the sender's unique name, or the bus's own
+// name for the bus, in Qt 6.4 and 6.8 alike; a reply's does not: 6.8 leaves it empty.)
 //
 // A change of name is published once the handle has stood still for a moment, through a
 // fresh entry group: the daemon holds off the commits of one group that come too often.
@@ -55,6 +57,8 @@ public:
     std::vector<lobby::FoundHost> foundHosts() const override;
     std::string lastAddress() const override;
     void rememberAddress(const std::string& address) override;
+    // The program ends now: what it published is withdrawn before it does.
+    void endNow();
 
 private slots:
     void ownerChanged(const QDBusMessage& message);
@@ -80,11 +84,12 @@ private:
     void avahiUp(const QString& hostName);
     void avahiDown();
     void syncGroup();
-    void addService();
+    void dropPublication();
+    void addService(uint64_t publication);
     void groupFailed();
     void tellTrouble(bool refused);
     void startBrowser();
-    // A call to the daemon we believe, by its unique name; a reply from anyone else is a failure.
+    // A call to the daemon we believe, by its unique name.
     void call(const QString& path, const QString& interface, const QString& method, const QList<QVariant>& args,
               std::function<void(const QDBusMessage&)> done, std::function<void()> failed = {});
     void callOn(const QString& destination, const QString& path, const QString& interface, const QString& method,
@@ -106,6 +111,7 @@ private:
     QString clashedName_;               // the wanted name that clashed
     QString groupPath_;
     bool groupBusy_ = false;
+    uint64_t publication_ = 0;  // bumped when the publication under way is dropped: its answers are let go
     QTimer quiet_;         // runs while the handle is still being typed
     QTimer establishing_;  // runs from a commit until the daemon has the name out
     bool troubleTold_ = false;

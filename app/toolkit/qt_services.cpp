@@ -120,9 +120,10 @@ ui::BoxAnswer QtMessageBoxes::show(const ui::Window& over, const std::string& te
 }
 
 void ImmediateProcessEnd::endNow() {
-    // Nothing more of the program runs: no handler, no send, no window's farewell.
+    // Nothing more of the program runs but what its services give back: no handler, no
+    // send to a peer, no window's farewell.
     std::fflush(nullptr);
-    if (last_) last_();
+    for (const std::function<void()>& last : lasts_) last();
     std::_Exit(0);
 }
 

@@ -39,12 +39,14 @@ private:
 class ImmediateProcessEnd : public ui::ProcessEnd {
 public:
     [[noreturn]] void endNow() override;
-    // What must still happen outside the program before it goes: no window's or game's
-    // code, only giving back what the program holds elsewhere (the router's forwarding).
-    void lastly(std::function<void()> last) { last_ = std::move(last); }
+    // What must still happen outside the program before it goes, in the order given: no
+    // window's or game's code and nothing sent to a peer, only giving back what this
+    // machine's services hold elsewhere (the local network's publication, the router's
+    // forwarding).
+    void lastly(std::function<void()> last) { lasts_.push_back(std::move(last)); }
 
 private:
-    std::function<void()> last_;
+    std::vector<std::function<void()>> lasts_;
 };
 
 // Drives the model's timers with precise Qt timers.
