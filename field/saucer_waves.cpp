@@ -79,6 +79,12 @@ void FieldWindow::CheckWaveClear() {
     if (play.dead <= 7) return;
     play.dead = 0;
     if (play.level >= kLastLevel) {
+        // In a game for two the host's game decides: the joining side's cleared last wave
+        // waits for the host's end, and the host's cleared one goes to it before that end.
+        if (networkGameOn()) {
+            if (!isHost()) return;
+            hostNetwork_->SendSaucerPos();
+        }
         showBox(ui::Box::Won, ui::BoxButtons::Ok);
         if (ended_) return;
         if (isHost() && networkGameOn()) hostNetwork_->EndHostGame();

@@ -51,10 +51,11 @@ constexpr std::array kTable{
     // A player comes in where nobody is.
     Row{H, Of({State::Waiting}),                  Event::CameIn,           State::Chatting,   Action::TakePeer},
     Row{H, Of({State::Deserted}),                 Event::CameIn,           State::Chatting,   Action::TakePeerAfresh},
-    Row{H, Of({State::Alone}),                    Event::CameIn,           State::Playing,    Action::TakePeerAfresh},
-    Row{H, Of({State::AloneDropped}),             Event::CameIn,           State::Dropped,    Action::TakePeerAfresh},
+    // A newcomer during a lone game meets The Barracks while that game goes on; it is
+    // not their game.
+    Row{H, Of({State::Alone, State::AloneDropped}), Event::CameIn,         State::Lone,       Action::TakePeerAfresh},
     // The chat and the handshake.
-    Row{B, Of({State::Chatting, State::Challenging, State::Asked, State::Playing, State::Dropped}),
+    Row{B, Of({State::Chatting, State::Challenging, State::Asked, State::Playing, State::Dropped, State::Lone}),
                                                   Event::ChatLine,         kStay,             Action::AddLine},
     Row{J, Of({State::HostGone}),                 Event::ChatLine,         State::Chatting,   Action::AddLine},
     Row{B, Of({State::Chatting, State::HostGone}), Event::ChallengeClicked, State::Challenging, Action::SendChallenge},
@@ -67,11 +68,13 @@ constexpr std::array kTable{
     Row{B, Of({State::Playing, State::Dropped}),  Event::ReadyAnswered,    State::Playing,    Action::ReadyAgain},
     Row{B, Of({State::Chatting, State::Challenging, State::Asked, State::HostGone}),
                                                   Event::ChallengeArrived, State::Asked,      Action::Challenged},
-    Row{B, Of({State::Playing, State::Dropped}),  Event::ChallengeArrived, kStay,             Action::OfferReady},
+    // A challenge during a game is told at once and waits for the game's end.
+    Row{B, Of({State::Playing, State::Dropped, State::Lone}),
+                                                  Event::ChallengeArrived, kStay,             Action::ChallengedInGame},
     // A "b" answers this player's challenge; one that no challenge of this player's came
     // before starts the game all the same, and is told as what it is.
     Row{B, Of({State::Challenging}),              Event::BeginArrived,     State::Playing,    Action::Begin},
-    Row{B, Of({State::Chatting, State::Asked, State::HostGone}),
+    Row{B, Of({State::Chatting, State::Asked, State::HostGone, State::Lone}),
                                                   Event::BeginArrived,     State::Playing,    Action::BeginUnasked},
     Row{B, Of({State::Playing, State::Dropped}),  Event::BeginArrived,     State::Playing,    Action::Rebegin},
     // The other player leaves The Barracks.
@@ -79,6 +82,7 @@ constexpr std::array kTable{
                                                   Event::OtherLeft,        State::Deserted,   Action::PeerLeft},
     Row{H, Of({State::Playing}),                  Event::OtherLeft,        State::Alone,      Action::PeerLeft},
     Row{H, Of({State::Dropped}),                  Event::OtherLeft,        State::AloneDropped, Action::PeerLeft},
+    Row{H, Of({State::Lone}),                     Event::OtherLeft,        State::Alone,      Action::PeerLeft},
     Row{J, Of({State::Chatting, State::Challenging, State::Asked}),
                                                   Event::OtherLeft,        State::Closed,     Action::HostClosedBarracks},
     Row{J, Of({State::HostGone}),                 Event::OtherLeft,        State::Closed,     Action::BarracksGone},
@@ -100,11 +104,13 @@ constexpr std::array kTable{
     // A player who has left The Barracks has been told gone once: their game connection
     // going with them is a line, no second box.
     Row{H, Of({State::AloneDropped}),             Event::DropStayed,       State::Alone,      Action::NoteClientLeft},
+    Row{H, Of({State::Lone}),                     Event::GameLinkClosed,   kStay,             Action::NoteClientLeft},
     Row{J, Of({State::Playing}),                  Event::GameLinkClosed,   State::HostGone,   Action::HostLeft},
     Row{J, Of({State::Alone}),                    Event::GameLinkClosed,   State::Closed,     Action::HostLeftAlone},
     // The game's end: one path, whoever ends it.
     Row{H, Of({State::Playing, State::Dropped}),  Event::GameEnded,        State::Chatting,   Action::EndGame},
     Row{H, Of({State::Alone, State::AloneDropped}), Event::GameEnded,      State::Deserted,   Action::EndGameAlone},
+    Row{H, Of({State::Lone}),                     Event::GameEnded,        State::Chatting,   Action::EndLoneGame},
     // (Connect! with the address left empty puts the host field into the game for two
     // too, whatever this session's state; its end there is the field's alone.)
     Row{H, Of({State::Waiting, State::Deserted, State::Chatting, State::Challenging, State::Asked}),
@@ -137,7 +143,8 @@ SessionEventData Request(const std::string& peer, net::IncomingCall& call) {
 }
 
 bool InGame(State s) {
-    return s == State::Playing || s == State::Dropped || s == State::Alone || s == State::AloneDropped;
+    return s == State::Playing || s == State::Dropped || s == State::Alone || s == State::AloneDropped ||
+           s == State::Lone;
 }
 
 }  // namespace
@@ -178,7 +185,8 @@ std::optional<NetworkSession::Step> NetworkSession::Transition(LobbyRole role, S
 const char* NetworkSession::NameOf(State state) {
     static constexpr const char* names[kStates] = {"Closed",  "Waiting",  "Deserted", "Connecting",
                                                    "Chatting", "Challenging", "Asked", "HostGone",
-                                                   "Playing", "Dropped",  "Alone",    "AloneDropped"};
+                                                   "Playing", "Dropped",  "Alone",    "AloneDropped",
+                                                   "Lone"};
     return names[static_cast<int>(state)];
 }
 
@@ -397,24 +405,27 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
         note("You answered Ready.");
         note("The game for two has started.");
         startGame(action == Action::ReadyAgain);
-        if (hosting()) views_.lobby.SayPlaying();
         break;
     case Action::Challenged:
         views_.lobby.OfferReady();
         note("The other player challenges you: click Ready to start the game.");
         break;
-    case Action::OfferReady: views_.lobby.OfferReady(); break;
+    case Action::ChallengedInGame:
+        challengeWaits_ = true;
+        note("The other player challenges you: Ready is offered once this game is over.");
+        break;
     case Action::Begin:
     case Action::BeginUnasked:
     case Action::Rebegin:
         note(action == Action::BeginUnasked ? "The other player started the game." : "The other player answered Ready.");
         note("The game for two has started.");
         startGame(action == Action::Rebegin);
-        if (!hosting()) views_.lobby.SayPlaying();
         break;
     // Nobody is there to hear a challenge, nor to have played. In a game the box opens
     // over the field that the player is playing on.
     case Action::PeerLeft:
+        if (from == State::Challenging) note("Your challenge has lapsed: the other player has left.");
+        challengeWaits_ = false;
         views_.lobby.SayNobodyHere();
         views_.lobby.AddToTranscript(LeftLine(peer_));
         if (InGame(from))
@@ -486,7 +497,9 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
     case Action::EndGame:
     case Action::EndGameAlone:
         if (!hosting()) {
-            askAndWait(views_.field.window(), ui::Box::ClientGotEnd);
+            // The joining side's cleared tenth wave waited for the host's: won here too.
+            if (hostWon()) askAndWait(views_.field.window(), ui::Box::Won);
+            if (!views_.field.ended()) askAndWait(views_.field.window(), ui::Box::ClientGotEnd);
             if (views_.field.ended()) return;
         }
         // The game ends with the other player still there: The Barracks say how it went.
@@ -497,6 +510,12 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
             if (hosting()) views_.lobby.OfferChallenge();
             else backToTheDialog();
         }
+        offerWaitingChallenge();
+        break;
+    // A lone game that a newcomer watched from The Barracks: no game for two is over.
+    case Action::EndLoneGame:
+        endGame(true);
+        offerWaitingChallenge();
         break;
     case Action::EndFieldOnly: endGame(false); break;
     case Action::PlayDirect:
@@ -521,13 +540,25 @@ void NetworkSession::takePeer(const SessionEventData& data) {
 
 std::string NetworkSession::waveNow() const { return std::to_string(views_.field.record().level + 1); }
 
-// The host's game ends at its lose box or after its tenth wave; the "e" that tells the
-// joining side carries no reason.
+// The host's game ends at its lose box or after its tenth wave. The "e" that tells the
+// joining side carries no reason, but the host's cleared tenth wave comes before it: an
+// end without it is the host's lose box.
 std::string NetworkSession::overLine() const {
-    if (!hosting()) return "The game for two is over: the host's game ended at wave " + waveNow() + ".";
-    if (views_.field.saucerDown() >= 0) return "The game for two is over: lost at wave " + waveNow() + ", a saucer came down.";
-    if (views_.field.record().level >= 9) return "The game for two is over: won, all ten waves cleared.";
+    const bool won = hosting() ? views_.field.saucerDown() < 0 && views_.field.record().level >= 9 : hostWon();
+    if (won) return "The game for two is over: won, all ten waves cleared.";
+    if (!hosting() || views_.field.saucerDown() >= 0)
+        return "The game for two is over: lost at wave " + waveNow() + ", a saucer came down.";
     return "The game for two is over at wave " + waveNow() + ".";
+}
+
+bool NetworkSession::hostWon() const { return !hosting() && clientSide_->lastWaveCleared(); }
+
+// A challenge that came during the game is offered now, told again where it can be
+// answered.
+void NetworkSession::offerWaitingChallenge() {
+    if (!challengeWaits_) return;
+    challengeWaits_ = false;
+    Handle(Event::ChallengeArrived);
 }
 
 // Published under the handle once typed, renamed as it changes.
@@ -556,6 +587,8 @@ void NetworkSession::backToTheDialog() {
 // anew; hosting, a game connection taken for it is kept.
 void NetworkSession::startGame(bool again) {
     ticksSinceStart_ = 0;
+    challengeWaits_ = false;
+    views_.lobby.SayPlaying();
     if (hosting()) {
         hostSide_->OpenGamePort(again);
         views_.field.StartNetworkGame();
@@ -589,10 +622,7 @@ void NetworkSession::endGame(bool offerChallenge, const std::string& overLine) {
         clientSide_->HangUp();
     }
     if (!overLine.empty()) note(overLine);
-    if (offerChallenge) {
-        views_.lobby.OfferChallenge();
-        if (hosting()) views_.lobby.SayPlaying();
-    }
+    if (offerChallenge) views_.lobby.FreshHandshake();
     if (hosting()) views_.field.window().hide();
 }
 

@@ -72,8 +72,10 @@ public:
         Dropped,     // hosting: in a game, the client's game connection closed
         Alone,       // in a game, the other player has left The Barracks (or was never met)
         AloneDropped,  // hosting: Alone, and the client's game connection closed
+        Lone,        // hosting: a lone game goes on (the other player left in it), and a new
+                     // player is in The Barracks
     };
-    static constexpr int kStates = 12;
+    static constexpr int kStates = 13;
     enum class Event {
         HostClicked,       // Host!
         ConnectClicked,    // Connect!
@@ -100,11 +102,11 @@ public:
     // What a step does, besides moving the state on.
     enum class Action {
         OpenBarracks, Dial, Connected, ConnectFailed, NoAnswer, TakePeer, TakePeerAfresh,
-        AddLine, SendChallenge, NobodyToChallenge, AskReady, Ready, ReadyAgain, Challenged, OfferReady, Begin,
+        AddLine, SendChallenge, NobodyToChallenge, AskReady, Ready, ReadyAgain, Challenged, ChallengedInGame, Begin,
         BeginUnasked, Rebegin,
         PeerLeft, HostClosedBarracks,
         BarracksGone, LeaveHosting, LeaveJoining, TakeGame, CountStart, StartDropCount, CountDrop, TellClientLeft, NoteClientLeft,
-        HostLeft, HostLeftAlone, EndGame, EndGameAlone, EndFieldOnly, PlayDirect, Nothing,
+        HostLeft, HostLeftAlone, EndGame, EndGameAlone, EndLoneGame, EndFieldOnly, PlayDirect, Nothing,
     };
     struct Step {
         State next;
@@ -183,8 +185,13 @@ private:
     // This machine's game for two ends: the one path of every end. `overLine`, if any,
     // tells in The Barracks how it ended.
     void endGame(bool offerChallenge, const std::string& overLine = {});
-    // How the game for two that ends here went, as The Barracks tell it.
+    // How the game for two that ends here went, as The Barracks tell it: the host's game
+    // decides, and the joining side tells the same.
     std::string overLine() const;
+    // Joining: the host's last wave, as its last saucer positions showed it, was cleared
+    // (the host sends its cleared tenth wave before it ends the game).
+    bool hostWon() const;
+    void offerWaitingChallenge();
     void backToTheDialog();
     void tell(ui::Box box, const std::string& description = "");
     void tellOver(const ui::Window& over, ui::Box box, const std::string& description = "");
@@ -230,6 +237,8 @@ private:
     // this game (both players answering Ready dial twice) and takes the old one's place,
     // whose close may come after it.
     int ticksSinceStart_ = 0;
+    // The other player challenged during a game: Ready is offered once it is over.
+    bool challengeWaits_ = false;
     // The session's boxes: how many are open (nested), and those told meanwhile, in order.
     struct WaitingBox {
         const ui::Window* over;

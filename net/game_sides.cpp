@@ -105,6 +105,7 @@ void ClientSide::apply(const message::Wave& m, bool) {
         if (form_.MirrorSaucer(k, place.left, place.top, place.glyph)) ++dead;
     }
     form_.MirrorWave(m.wave.level, dead);
+    lastWaveCleared_ = dead > 7 && m.wave.level >= 9;
 }
 
 // A badge whose column lies off the field is not placed. An amended drop is the drop just
@@ -130,6 +131,7 @@ ClientSide::ClientSide(field::FieldView& Form2, GameForTwo& owner, SocketFactory
 void ClientSide::Dial(const std::string& address, uint16_t port) {
     channel_->close();
     reader_.reset();
+    lastWaveCleared_ = false;
     channel_->connect(address, port ? port : gamePort_, kRetryRefusedMs);
 }
 

@@ -117,6 +117,8 @@ public:
 
     // The game connection to the hosting machine, afresh: on `port`, or 0 for this side's own.
     void Dial(const std::string& address, uint16_t port = 0);
+    // The host's last saucer positions showed its tenth wave cleared: it won.
+    bool lastWaveCleared() const { return lastWaveCleared_; }
 
     Connection& WinsockPlayB() { return *channel_; }
 
@@ -128,6 +130,7 @@ private:
     void apply(const message::End&, bool);
 
     const uint16_t gamePort_;
+    bool lastWaveCleared_ = false;
 };
 
 }  // namespace net

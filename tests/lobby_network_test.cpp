@@ -1,6 +1,8 @@
 // From "net" to a game and back to the lobby, over real loopback TCP.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QElapsedTimer>
 
 #include "delay_proxy.h"
@@ -125,6 +127,9 @@ struct Lobby : ::testing::Test {
         EXPECT_EQ(server().cmdChallenge.caption, "Challenge");
         EXPECT_FALSE(joining->Form2().shown());
         EXPECT_FALSE(hosting->Form1().shown());
+        // Nobody is ready once a game is over, on either side.
+        EXPECT_EQ(server().lblChallengeState.caption, "noone is ready");
+        EXPECT_EQ(client().lblChallengeState.caption, "noone is ready");
         // The client closed its end; the host's connection follows.
         ASSERT_TRUE(WaitUntil([&] { return !hosting->Form1Game().WinsockPlayA().connected(); }));
         joining->Form2().lblLevel.caption = "-";
@@ -180,8 +185,8 @@ TEST_P(ChallengeThenARematch, EitherPlayerChallengesFirst) {
 INSTANTIATE_TEST_SUITE_P(Lobby, ChallengeThenARematch,
                          ::testing::Values(FirstChallenge{"Joining", true, ui::Box::ServerReady, "you are playing",
                                                           "you are playing"},
-                                           FirstChallenge{"Hosting", false, ui::Box::ClientReady, "noone is ready",
-                                                          "Are you ready?"}),
+                                           FirstChallenge{"Hosting", false, ui::Box::ClientReady, "you are playing",
+                                                          "you are playing"}),
                          [](const ::testing::TestParamInfo<FirstChallenge>& info) { return std::string(info.param.name); });
 
 TEST_F(Lobby, RematchWhoseGameConnectionOvertakesTheB) {
@@ -260,7 +265,7 @@ TEST_F(Lobby, TheBarracksTellTheStoryOfEveryGameOnBothMachines) {
              host.lblSaucerz[0].setTop(3000);
          },
          {"The game for two is over: lost at wave 3, a saucer came down."},
-         {"The game for two is over: the host's game ended at wave 3."}},
+         {"The game for two is over: lost at wave 3, a saucer came down."}},
         {"the joining player challenges", [&] { client().ChallengeClick(); }, {challenged}, {challenging}},
         {"the host answers Ready", [&] { server().ChallengeClick(); },
          {"You answered Ready.", started}, {"The other player answered Ready.", started}},
@@ -272,7 +277,7 @@ TEST_F(Lobby, TheBarracksTellTheStoryOfEveryGameOnBothMachines) {
              host.KeyDown(field::kKeyUp);  // the wave is seen cleared in the shot's phase
          },
          {"The game for two is over: won, all ten waves cleared."},
-         {"The game for two is over: the host's game ended at wave 10."}},
+         {"The game for two is over: won, all ten waves cleared."}},
         {"the host challenges again", [&] { server().ChallengeClick(); }, {challenging}, {challenged}},
         {"the joining player answers Ready again", [&] { client().ChallengeClick(); },
          {"The other player answered Ready.", started}, {"You answered Ready.", started}},
@@ -303,6 +308,11 @@ TEST_F(Lobby, TheBarracksTellTheStoryOfEveryGameOnBothMachines) {
         })) << "host:" << Joined(OwnLines(server().txtChats.text())) << "\nexpected:" << Joined(hostSaw)
             << "\nclient:" << Joined(OwnLines(client().txtChats.text())) << "\nexpected:" << Joined(clientSaw);
     }
+    // The joining side's win box came once, with the host's cleared tenth wave, never for
+    // a wave the host had not cleared.
+    const auto won = std::count_if(joining.boxes.shown.begin(), joining.boxes.shown.end(),
+                                   [](const ShownBox& b) { return b.text == ui::BoxText(ui::Box::Won); });
+    EXPECT_EQ(won, 1);
     // The program's own lines went to nobody: the other side's transcript holds no chat line.
     EXPECT_EQ(ChatLines(server().txtChats.text()), "");
     EXPECT_EQ(ChatLines(client().txtChats.text()), "");

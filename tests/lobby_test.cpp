@@ -134,13 +134,12 @@ TEST(ChatLobby, EitherPlayerChallengesAndTheGameEndsOnBothSides) {
         const char* what;
         LobbyRole challenger;
         ui::Box ready;  // the box over the answer Ready
-        // Each lobby's state once the game is on: the hosting one says "you are playing"
-        // where it answered Ready, the joining one where the other answered.
+        // Each lobby's state once the game is on: both say so, whoever answered Ready.
         std::string serverPlaying, clientPlaying;
     };
     const Case cases[] = {
         {"the joining player challenges", LobbyRole::Client, ui::Box::ServerReady, "you are playing", "you are playing"},
-        {"the hosting player challenges", LobbyRole::Server, ui::Box::ClientReady, "noone is ready", "Are you ready?"},
+        {"the hosting player challenges", LobbyRole::Server, ui::Box::ClientReady, "you are playing", "you are playing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,19 +179,19 @@ TEST(ChatLobby, EitherPlayerChallengesAndTheGameEndsOnBothSides) {
         EXPECT_FALSE(t.joining.frmChatS().shown());
         EXPECT_FALSE(t.joining.hosting().wskListenPlayer()->listening());
 
-        // "r" during the game turns the hidden button to Ready; the game's end gives
-        // Challenge back on both sides.
+        // "r" during the game is told and waits for its end, which offers Ready there and
+        // Challenge on the other side; no label says that a game is on once it is over.
         t.hosting.chatSocket(t.server()).arrive("r");
-        EXPECT_EQ(t.server().cmdChallenge.caption, "Ready");
         EXPECT_FALSE(t.server().cmdChallenge.visible);
+        EXPECT_EQ(t.server().lblChallengeState.caption, "you are playing");
         t.hosting.Form1Game().EndHostGame();
         EXPECT_TRUE(t.server().cmdChallenge.visible);
-        EXPECT_EQ(t.server().cmdChallenge.caption, "Challenge");
-        EXPECT_EQ(t.server().lblChallengeState.caption, "you are playing");
+        EXPECT_EQ(t.server().cmdChallenge.caption, "Ready");
+        EXPECT_EQ(t.server().lblChallengeState.caption, "Are you ready?");
         Fake(t.joining.Form2Game().WinsockPlayB()).arrive("e");
         EXPECT_TRUE(t.client().cmdChallenge.visible);
         EXPECT_EQ(t.client().cmdChallenge.caption, "Challenge");
-        EXPECT_EQ(t.client().lblChallengeState.caption, c.clientPlaying);
+        EXPECT_EQ(t.client().lblChallengeState.caption, "noone is ready");
         EXPECT_FALSE(t.joining.Form2().shown());
     }
 }
@@ -410,11 +409,21 @@ TEST(GameForTwoEnds, APlayerWhoComesInDuringALoneGameChallengesAfterIt) {
     EXPECT_FALSE(t.server().cmdChallenge.visible);
     EXPECT_TRUE(chat.sent.empty());
 
+    EXPECT_NE(t.server().txtChats.text().find("** The other player challenges you: Ready is offered once this game is "
+                                              "over.\r\n"),
+              std::string::npos);
+    const size_t before = t.server().txtChats.text().size();
+
+    // The lone game ends: it was nobody's game for two, and the newcomer's challenge is
+    // offered now.
     t.hosting.Form1Game().EndHostGame();
+    const std::string after = t.server().txtChats.text().substr(before);
+    EXPECT_EQ(after, "** The other player challenges you: click Ready to start the game.\r\n");
     EXPECT_TRUE(t.server().cmdChallenge.visible);
-    EXPECT_EQ(t.server().cmdChallenge.caption, "Challenge");
+    EXPECT_EQ(t.server().cmdChallenge.caption, "Ready");
+    EXPECT_EQ(t.server().lblChallengeState.caption, "Are you ready?");
     t.server().ChallengeClick();
-    EXPECT_EQ(chat.sent, std::vector<std::string>{"r"});
+    EXPECT_EQ(chat.sent, std::vector<std::string>{"b"});
 }
 
 // The host's game ends and the host closes The Barracks at once: "e" and then the chat's
@@ -465,4 +474,54 @@ TEST(ChatLobby, ABThatNoChallengeOfThisPlayerCameBeforeIsToldAsTheOtherPlayersSt
         EXPECT_EQ(added.substr(0, added.find('\n') + 1), c.line);
         EXPECT_TRUE((c.role == LobbyRole::Server ? m.hosting() : m.joining()).gameOn());
     }
+}
+
+TEST(GameForTwoEnds, TheJoiningSideTellsTheEndingTheHostsGameDecided) {
+    // The joining player clears the tenth wave on its own field, and the host's end comes:
+    // after the host's cleared tenth wave it is won on both machines; without it, the
+    // host's saucer came down, and the joining side says so too.
+    struct Case {
+        const char* what;
+        bool hostClearedItsWave;
+        std::vector<std::string> boxes;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"the host cleared its tenth wave", true, {ui::BoxText(ui::Box::Won), ui::BoxText(ui::Box::ClientGotEnd)},
+         "** The game for two is over: won, all ten waves cleared.\r\n"},
+        {"a saucer came down on the host", false, {ui::BoxText(ui::Box::ClientGotEnd)},
+         "** The game for two is over: lost at wave 10, a saucer came down.\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TwoMachines t;
+        t.challengeAndAnswerReady(LobbyRole::Client);
+        field::FieldWindow& host = t.hosting.Form1();
+        field::FieldWindow& client = t.joining.Form2();
+        FakeSocket& game = static_cast<FakeSocket&>(t.joining.Form2Game().WinsockPlayB());
+        game.completeConnect();
+        host.play.level = 9;
+        if (c.hostClearedItsWave)
+            for (int16_t k = 0; k < 8; ++k) host.KillSaucer(k);
+        client.play.level = 9;
+        for (int16_t k = 0; k < 8; ++k) client.KillSaucer(k);
+        t.joining.boxes.shown.clear();
+        game.arrive(net::SaucerPosMessage(net::WaveOf(host)) + "e");
+        EXPECT_EQ(Texts(t.joining.boxes), c.boxes);
+        const std::string transcript = t.client().txtChats.text();
+        EXPECT_EQ(transcript.substr(transcript.size() - std::string(c.line).size()), c.line);
+    }
+}
+
+TEST(ChatLobby, AChallengeThatLapsesIsToldOnTheSideThatMadeIt) {
+    TwoMachines t;
+    t.server().ChallengeClick();
+    t.hosting.chatSocket(t.server()).farEndCloses();
+    const std::string transcript = t.server().txtChats.text();
+    EXPECT_NE(transcript.find("** Your challenge has lapsed: the other player has left.\r\n"), std::string::npos);
+    // The next player finds Challenge, nobody ready.
+    Request(*t.hosting.hosting().wskListenPlayer(), 4, "10.0.0.4");
+    EXPECT_TRUE(t.server().cmdChallenge.visible);
+    EXPECT_EQ(t.server().cmdChallenge.caption, "Challenge");
+    EXPECT_EQ(t.server().lblChallengeState.caption, "noone is ready");
 }

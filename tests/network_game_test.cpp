@@ -96,7 +96,7 @@ TEST_F(NetworkGame, EndHostGameReachesTheClient) {
     EXPECT_TRUE(client().Timer1.enabled());
     EXPECT_TRUE(joining->frmChatC().cmdChallenge.visible);
     EXPECT_EQ(joining->frmChatC().cmdChallenge.caption, "Challenge");
-    EXPECT_EQ(hosting->frmChatS().lblChallengeState.caption, "you are playing");
+    EXPECT_EQ(hosting->frmChatS().lblChallengeState.caption, "noone is ready");
 }
 
 TEST_F(NetworkGame, AThirdConnectionIsRefusedAndTheGameGoesOn) {

@@ -196,14 +196,36 @@ TEST(CheckWaveClear, TenthWaveWinsOnceAndStartsOver) {
     }
 }
 
-TEST(CheckWaveClear, ClientRaisesItsLevelWithoutNetworkAction) {
-    FieldUnderTest w(Role::Client);
-    w.form.play.MaxPlayers = 1;
-    w.form.play.level = 9;
-    w.killAll();
-    w.form.CheckWaveClear();
-    EXPECT_EQ(w.network.endHostGames, 0);
-    EXPECT_EQ(w.form.play.level, 0);
+TEST(CheckWaveClear, InAGameForTwoTheHostsLastWaveDecides) {
+    // The joining side's cleared tenth wave waits for the host's end, with no box and no
+    // new wave; the host's goes to the joining side before its win box and its end.
+    struct Case {
+        Role role;
+        std::vector<std::string> boxes;
+        int16_t levelAfter;
+        std::vector<std::string> sentBeforeEnd;
+        int endHostGames;
+    };
+    const Case cases[] = {
+        {Role::Client, {}, 9, {}, 0},
+        {Role::Host, {"wasn't that fun?"}, 0, {"z"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.role == Role::Host ? "host" : "client");
+        FieldUnderTest w(c.role);
+        w.form.play.MaxPlayers = 1;
+        w.form.play.level = 9;
+        w.killAll();
+        w.form.CheckWaveClear();
+        std::vector<std::string> boxes;
+        for (const auto& b : w.boxes.shown) boxes.push_back(b.text);
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(w.form.play.level, c.levelAfter);
+        EXPECT_EQ(w.network.endHostGames, c.endHostGames);
+        std::vector<std::string> kinds;
+        for (size_t k = 0; k < w.network.sentBeforeEnd; ++k) kinds.push_back(w.network.sent[k].substr(0, 1));
+        EXPECT_EQ(kinds, c.sentBeforeEnd);
+    }
 }
 
 TEST(CheckWaveClear, TheEighthKillClearsTheWaveInsideTheHitLoop) {

@@ -54,8 +54,9 @@ void Reach(Machine& m, LobbyRole role, State state) {
         if (state == State::Challenging) return m.frmChatS().ChallengeClick();
         Chat(m, H).arrive(state == State::Asked ? "r" : "b");
         if (state == State::Asked || state == State::Playing) return;
-        if (state == State::Alone || state == State::AloneDropped) Chat(m, H).farEndCloses();
+        if (state == State::Alone || state == State::AloneDropped || state == State::Lone) Chat(m, H).farEndCloses();
         if (state == State::Alone) return;
+        if (state == State::Lone) return (void)Request(*m.hosting().wskListenPlayer(), 3, "10.0.0.3");
         gameTaken();
         Game(m, H).farEndCloses();  // Dropped, AloneDropped
         return;
@@ -78,7 +79,7 @@ void Reach(Machine& m, LobbyRole role, State state) {
 
 const std::map<LobbyRole, std::vector<State>> kReached = {
     {H, {State::Closed, State::Waiting, State::Deserted, State::Chatting, State::Challenging, State::Asked, State::Playing,
-         State::Dropped, State::Alone, State::AloneDropped}},
+         State::Dropped, State::Alone, State::AloneDropped, State::Lone}},
     {J, {State::Closed, State::Connecting, State::Chatting, State::Challenging, State::Asked, State::Playing, State::HostGone,
          State::Alone}},
 };
@@ -198,7 +199,7 @@ const std::vector<Taken> kTaken = {
     {H, State::Dropped, Event::GameEnded, State::Chatting, "", "frmChatS"},
     {H, State::Dropped, Event::ReadyAnswered, State::Playing, "", "Form1 frmChatS"},
     {H, State::Alone, Event::HostClicked, State::Alone, "", "Form1 frmChatS"},
-    {H, State::Alone, Event::CameIn, State::Playing, "", "Form1 frmChatS"},
+    {H, State::Alone, Event::CameIn, State::Lone, "", "Form1 frmChatS"},
     {H, State::Alone, Event::ChallengeClicked, State::Alone, "", "Form1 frmChatS"},
     {H, State::Alone, Event::LeaveClicked, State::Closed, "", "Form1"},
     {H, State::Alone, Event::GameAsked, State::Alone, "", "Form1 frmChatS"},
@@ -206,7 +207,7 @@ const std::vector<Taken> kTaken = {
     {H, State::Alone, Event::GameEnded, State::Deserted, "", "frmChatS"},
     {H, State::Alone, Event::PlayDirect, State::Alone, "", "Form1 frmChatS"},
     {H, State::AloneDropped, Event::HostClicked, State::AloneDropped, "", "Form1 frmChatS"},
-    {H, State::AloneDropped, Event::CameIn, State::Dropped, "", "Form1 frmChatS"},
+    {H, State::AloneDropped, Event::CameIn, State::Lone, "", "Form1 frmChatS"},
     {H, State::AloneDropped, Event::ChallengeClicked, State::AloneDropped, "", "Form1 frmChatS"},
     {H, State::AloneDropped, Event::LeaveClicked, State::Closed, "", "Form1"},
     {H, State::AloneDropped, Event::GameAsked, State::Alone, "", "Form1 frmChatS"},
@@ -214,6 +215,14 @@ const std::vector<Taken> kTaken = {
     {H, State::AloneDropped, Event::DropStayed, State::Alone, "", "Form1 frmChatS"},
     {H, State::AloneDropped, Event::GameEnded, State::Deserted, "", "frmChatS"},
     {H, State::AloneDropped, Event::PlayDirect, State::Alone, "", "Form1 frmChatS"},
+    {H, State::Lone, Event::HostClicked, State::Lone, "", "Form1 frmChatS"},
+    {H, State::Lone, Event::ChatLine, State::Lone, "", "Form1 frmChatS"},
+    {H, State::Lone, Event::ChallengeArrived, State::Lone, "", "Form1 frmChatS"},
+    {H, State::Lone, Event::BeginArrived, State::Playing, "", "Form1 frmChatS"},
+    {H, State::Lone, Event::OtherLeft, State::Alone, kPeerLeftBox, "Form1 frmChatS"},
+    {H, State::Lone, Event::LeaveClicked, State::Closed, "", "Form1"},
+    {H, State::Lone, Event::GameLinkClosed, State::Lone, "", "Form1 frmChatS"},
+    {H, State::Lone, Event::GameEnded, State::Chatting, "", "frmChatS"},
     {J, State::Closed, Event::ConnectClicked, State::Connecting, "", "Form1 frmChatC"},
     {J, State::Closed, Event::ChallengeClicked, State::Closed, "", ""},
     {J, State::Closed, Event::LeaveClicked, State::Closed, "", "Form1 frmNetgame"},
