@@ -1169,6 +1169,9 @@ TEST(AddressList, NoListIsWiderThanTheScreenItOpensOn) {
         for (QScreen* screen : QGuiApplication::screens()) {
             SCOPED_TRACE(last.substr(0, 12) + " on " + screen->name().toStdString());
             const QRect room = screen->availableGeometry();
+            // Put there as a window manager would: Qt 6.8's offscreen screens do not follow
+            // a window that is only moved.
+            window->windowHandle()->setScreen(screen);
             window->move(room.right() - window->frameGeometry().width(), room.top());
             ASSERT_TRUE(WaitUntil([&] { return window->screen() == screen; }));
 
