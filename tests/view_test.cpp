@@ -620,7 +620,7 @@ TEST(MessageBoxes, TheRealBoxShowsItsTextAndReturnsTheAnswer) {
             box->button(c.press)->click();
         });
         const ui::BoxAnswer answer =
-            boxes.show(kNoWindow, "<b>crash</b> & burn", "crash!!", c.buttons, ui::BoxIcon::Information);
+            AnswerOf(boxes, kNoWindow, "<b>crash</b> & burn", "crash!!", c.buttons, ui::BoxIcon::Information);
         EXPECT_EQ(answer, c.expected);
         EXPECT_EQ(text, "<b>crash</b> & burn");
         EXPECT_EQ(title, "crash!!");
@@ -648,7 +648,7 @@ TEST(MessageBoxes, ABoxIsDrawnAtTheWindowsZoom) {
             d.information = !box->iconPixmap().isNull();
             box->button(QMessageBox::Ok)->click();
         });
-        boxes.show(kNoWindow, "The other player has left The Barracks.", "zorbex", ui::BoxButtons::Ok,
+        AnswerOf(boxes, kNoWindow, "The other player has left The Barracks.", "zorbex", ui::BoxButtons::Ok,
                    ui::BoxIcon::Information);
         return d;
     };
@@ -694,7 +694,7 @@ TEST(MessageBoxes, AYesNoBoxTakesOnlyYesOrNo) {
         QTimer::singleShot(3000, [] {  // ends a box that nothing answered
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->done(0);
         });
-        const ui::BoxAnswer answer = boxes.show(kNoWindow, "you lose!!!!!!  want to play again?", "cheesy performance!",
+        const ui::BoxAnswer answer = AnswerOf(boxes, kNoWindow, "you lose!!!!!!  want to play again?", "cheesy performance!",
                                                 c.buttons, ui::BoxIcon::None);
         EXPECT_EQ(answer, c.expected);
         EXPECT_EQ(openAfterEscape, !c.escapeCloses);
@@ -724,7 +724,7 @@ TEST(MessageBoxes, TabThenReturnOnAYesNoBoxIsStillYes) {
         QTimer::singleShot(3000, [] {  // ends a box that nothing answered
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->done(0);
         });
-        EXPECT_EQ(boxes.show(kNoWindow, "you lose!!!!!!  want to play again?", "cheesy performance!",
+        EXPECT_EQ(AnswerOf(boxes, kNoWindow, "you lose!!!!!!  want to play again?", "cheesy performance!",
                              ui::BoxButtons::YesNo, ui::BoxIcon::None),
                   ui::BoxAnswer::Yes);
     }
@@ -826,7 +826,7 @@ TEST(MessageBoxes, TheLoseBoxIsSafeWhileSteering) {
     QTimer::singleShot(3000, [] {  // ends a box that nothing answered
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->done(0);
     });
-    EXPECT_EQ(boxes.show(kNoWindow, "you lose!!!!!!  want to play again?", "cheesy performance!", ui::BoxButtons::YesNo,
+    EXPECT_EQ(AnswerOf(boxes, kNoWindow, "you lose!!!!!!  want to play again?", "cheesy performance!", ui::BoxButtons::YesNo,
                          ui::BoxIcon::None),
               ui::BoxAnswer::Yes);
     EXPECT_TRUE(openAfterSteering);
@@ -843,7 +843,7 @@ TEST_F(View, ABoxOpensOverItsWindowWhichHasTheKeysBackAfter) {
         parent = box->parentWidget();
         box->button(QMessageBox::Ok)->click();
     });
-    boxes.show(form(), "this is Zorbex", "Help?", ui::BoxButtons::Ok, ui::BoxIcon::None);
+    AnswerOf(boxes, form(), "this is Zorbex", "Help?", ui::BoxButtons::Ok, ui::BoxIcon::None);
     EXPECT_EQ(parent, field);
     ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == field; }));
     // The keys reach the field's rules again.
