@@ -18,7 +18,9 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
+#include <QEventLoop>
 #include <QWheelEvent>
 #include <QWindow>
 #include <functional>
@@ -658,6 +660,45 @@ TEST(MessageBoxes, ABoxIsDrawnAtTheWindowsZoom) {
     EXPECT_GE(three.width, 2 * one.width);
     EXPECT_TRUE(one.information);
     EXPECT_TRUE(three.information);
+}
+
+TEST(MessageBoxes, NoBoxRunsALoopOfItsOwn) {
+    // A field ticking on Qt timers opens its lose box inside one event loop of the test's:
+    // every handler that runs while the box is open, the field's ticks among them, and
+    // the box's answer run in that one loop, never in one of the box's.
+    ScriptedRandom random;
+    RecordingProcessEnd end;
+    app::QtMessageBoxes boxes([] {}, [](const ui::Window&) { return nullptr; });
+    field::FieldWindow form(field::Role::Host, {boxes, random, end});
+    app::QtTimers timers;
+    timers.attach(form.Timer1);
+    timers.attach(form.serverTimer);
+    int deepest = 0, probesWhileOpen = 0, ticks = 0, ticksWhileOpen = 0;
+    const auto note = [&] { deepest = std::max(deepest, QThread::currentThread()->loopLevel()); };
+    form.Timer1.onTick = [&, tick = form.Timer1.onTick] {
+        note();
+        ++ticks;
+        if (boxes.openBox()) ++ticksWhileOpen;
+        tick();
+    };
+    QEventLoop loop;
+    QTimer probe;
+    probe.setInterval(5);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        note();
+        auto* box = qobject_cast<QMessageBox*>(boxes.openBox());
+        if (box && ++probesWhileOpen == 10) box->button(QMessageBox::Yes)->click();
+        if (!box && probesWhileOpen >= 10 && form.saucerDown() == -1) loop.quit();
+    });
+    form.lblSaucerz[0].setTop(3000);
+    probe.start();
+    QTimer::singleShot(kHangMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_GE(probesWhileOpen, 10);
+    EXPECT_GT(ticks, ticksWhileOpen);
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(form.saucerDown(), -1);  // answered Yes: a fresh wave
+    EXPECT_EQ(end.calls, 0);
 }
 
 TEST(MessageBoxes, AYesNoBoxTakesOnlyYesOrNo) {
