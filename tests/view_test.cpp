@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QPushButton>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QEventLoop>
@@ -718,16 +719,18 @@ TEST(MessageBoxes, AYesNoBoxTakesOnlyYesOrNo) {
         app::QtMessageBoxes boxes([] {}, [](const ui::Window&) { return nullptr; });
         bool openAfterEscape = false, openAfterClose = false;
         QTimer::singleShot(50, [&] {
-            QWidget* box = QApplication::activeModalWidget();
+            // A box answered goes at once, its deletion the loop's next step.
+            QPointer<QWidget> box = QApplication::activeModalWidget();
             ASSERT_NE(box, nullptr);
             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QApplication::sendEvent(box, &escape);
             QCoreApplication::processEvents();
-            openAfterEscape = box->isVisible();
+            openAfterEscape = box && box->isVisible();
             if (!openAfterEscape) return;
             box->close();
             QCoreApplication::processEvents();
-            openAfterClose = box->isVisible();
+            openAfterClose = box && box->isVisible();
+            if (!box) return;
             const QString letter = QKeySequence(c.answerKey).toString().toLower();
             QKeyEvent answer(QEvent::KeyPress, c.answerKey, Qt::NoModifier, letter);
             QApplication::sendEvent(box, &answer);
