@@ -130,25 +130,49 @@ void FieldWindow::endProgram() {
     services_.processEnd.endNow();
 }
 
-ui::BoxAnswer FieldWindow::showBox(ui::Box box, ui::BoxButtons buttons) {
-    ++boxesOpen_;
-    const ui::BoxAnswer answer = services_.boxes.raise(*this, box, buttons);
-    --boxesOpen_;
-    return answer;
+void FieldWindow::showBox(ui::Box box, ui::BoxButtons buttons, std::function<void(ui::BoxAnswer)> then) {
+    ++boxesUp_;
+    services_.boxes.raise(
+        *this, box, buttons,
+        [this, then = std::move(then)](ui::BoxAnswer answer) {
+            --boxesUp_;
+            if (then) then(answer);
+        },
+        [this] {
+            // Nothing of the rules runs once the process has been told to end (a stand-in
+            // of the end returns): a box that waits then never opens.
+            if (ended_) --boxesUp_;
+            return !ended_;
+        });
+}
+
+void FieldWindow::holdTick(ui::Box box, ui::BoxButtons buttons, std::function<void(ui::BoxAnswer)> then,
+                           std::optional<TickPlace> rest) {
+    tickWaits_ = true;
+    showBox(box, buttons, [this, then = std::move(then), rest](ui::BoxAnswer answer) {
+        tickWaits_ = false;
+        then(answer);
+        if (rest && !ended_) runTick(*rest);
+    });
 }
 
 void FieldWindow::GameTick() {
-    // A box raised inside a tick runs a nested event loop; a tick that arrives then
-    // is dropped rather than run inside the one that waits. In single play the field
-    // also stands still behind any other box of its own, and goes on where it stood;
-    // in a game for two one player's box does not stop the other's game.
-    if (inTick_ || ended_ || (boxOpen() && !networkGameOn())) return;
-    inTick_ = true;
-    MarchSaucers();
-    if (!ended_) MoveShips();
-    if (!ended_) MoveShots();
-    if (!ended_) MovePowerups();
-    inTick_ = false;
+    // A tick that opened the lose or the win box goes on once it is answered; none runs
+    // meanwhile. In single play the field also stands still behind any other box of its
+    // own, and goes on where it stood; in a game for two one player's Help or Exit box
+    // does not stop the other's game.
+    if (ended_ || tickWaits_ || (boxOpen() && !networkGameOn())) return;
+    runTick({TickPlace::Phase::Saucers, 0, 0, true});
+}
+
+void FieldWindow::runTick(TickPlace from) {
+    if (from.phase == TickPlace::Phase::Saucers) {
+        if (!MarchSaucers(from.saucer, from.whole) || !from.whole) return;
+        MoveShips();
+        from = {TickPlace::Phase::Shots, 0, 0, true};
+    }
+    if (!MoveShots(from) || !from.whole) return;
+    MovePowerups();
 }
 
 void FieldWindow::MoveShips() {
@@ -211,8 +235,9 @@ void FieldWindow::KeyUp(int16_t key) {
 
 void FieldWindow::ExitCommand() {
     if (ended_) return;
-    if (showBox(ui::Box::Quit, ui::BoxButtons::YesNo) == ui::BoxAnswer::Yes)
-        endProgram();
+    showBox(ui::Box::Quit, ui::BoxButtons::YesNo, [this](ui::BoxAnswer answer) {
+        if (answer == ui::BoxAnswer::Yes) endProgram();
+    });
 }
 
 void FieldWindow::HelpCommand() {

@@ -7,13 +7,14 @@
 // The window owns its sprites (labels in twips), its state and its timers, and reaches
 // the outside only through the services it is given and its network side. Everything
 // runs on the one event thread: the tick, keys and arrivals each run whole, one at a
-// time. A message box opened inside a tick runs a nested event loop, so the tick is
-// guarded against starting inside itself, and once the process has been told to end
-// nothing more of the rules runs.
+// time. A box opens without a loop of its own: a tick that opens the lose or the win box
+// stops where it stands and goes on from there once the box is answered, and no tick
+// runs meanwhile. Once the process has been told to end nothing more of the rules runs.
 #pragma once
 
 #include <array>
 #include <functional>
+#include <optional>
 
 #include "field/field_network.h"
 #include "field/field_view.h"
@@ -108,9 +109,10 @@ public:
     // The saucer that came down among the ships, from the lose box's opening until its
     // answer has been carried out; -1 at any other time.
     int saucerDown() const override { return saucerDown_; }
-    // One of this field's boxes is open (Help, Exit, the lose or the win box). In single
-    // play the field stands still behind it; a game for two ticks on.
-    bool boxOpen() const { return boxesOpen_ > 0; }
+    // One of this field's boxes is open or waits for its turn (Help, Exit, the lose or
+    // the win box). In single play the field stands still behind it; a game for two ticks
+    // on, but for the lose or the win box, whose tick waits for its answer.
+    bool boxOpen() const { return boxesUp_ > 0; }
 
     // The 10 ms tick: its four phases in their order.
     void GameTick();
@@ -152,13 +154,24 @@ public:
     void NetCommand();
 
 protected:
+    // Where a tick (or a phase a test drives alone) goes on once the box that interrupted
+    // it is answered: the phase, the shot and the saucer to go on from; `whole`, the later
+    // phases of the tick too.
+    struct TickPlace {
+        enum class Phase { Saucers, Shots } phase = Phase::Saucers;
+        int shot = 0;
+        int saucer = 0;
+        bool whole = false;
+    };
     // The tick's phases and their steps: the rules' own. A rule test drives them one at a
-    // time through a class of its own (testing_support::RulesUnderTest).
-    void MarchSaucers();
+    // time through a class of its own (testing_support::RulesUnderTest). A phase that
+    // opens a box returns false, and the rest of it runs on the box's answer.
+    bool MarchSaucers(int fromSaucer = 0, bool whole = false);
     void MoveShips();
-    void MoveShots();
+    bool MoveShots(TickPlace from = {TickPlace::Phase::Shots, 0, 0, false});
     void MovePowerups();
-    void CheckWaveClear();
+    // `next`: what of the tick goes on after the win box, if it opens.
+    bool CheckWaveClear(const TickPlace* next = nullptr);
     void ShakeBlast(int slot);
     void TakePowerup(int badge, int ship);
 
@@ -167,8 +180,17 @@ private:
     // The host field speaks only during a network game; the client field always.
     bool sendsKeys() const { return !isHost() || networkGameOn(); }
     void endProgram();
-    // Every box of the field opens here.
-    ui::BoxAnswer showBox(ui::Box box, ui::BoxButtons buttons);
+    // Every box of the field opens here; `then` runs on its answer, never once the
+    // process has been told to end.
+    void showBox(ui::Box box, ui::BoxButtons buttons, std::function<void(ui::BoxAnswer)> then = {});
+    // A box that the tick waits for: no tick runs until `then` has run on its answer,
+    // and then the tick goes on from `rest`, if any.
+    void holdTick(ui::Box box, ui::BoxButtons buttons, std::function<void(ui::BoxAnswer)> then,
+                  std::optional<TickPlace> rest);
+    void runTick(TickPlace from);
+    // A shot's own move in a tick, before it meets the saucers; false where it
+    // is no longer in flight.
+    bool shotFlies(int slot);
     void turnIntoBlast(int slot);
     void removePowerup(int badge);
     void endMainShot(int slot);
@@ -177,9 +199,9 @@ private:
     NoNetwork noNetwork_;
     FieldNetwork* network_ = &noNetwork_;
     HostNetwork* hostNetwork_ = &noNetwork_;
-    bool inTick_ = false;
     bool ended_ = false;
-    int boxesOpen_ = 0;
+    int boxesUp_ = 0;         // this field's boxes open or waiting
+    bool tickWaits_ = false;  // a tick waits for the answer of the box it opened
     int saucerDown_ = -1;
 };
 

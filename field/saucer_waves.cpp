@@ -40,10 +40,10 @@ void FieldWindow::NewWave() {
     }
 }
 
-void FieldWindow::MarchSaucers() {
+bool FieldWindow::MarchSaucers(int fromSaucer, bool whole) {
     const float fieldWidth = FieldWidth();
     const float fieldHeight = FieldHeight();
-    for (int k = 0; k < 8; ++k) {
+    for (int k = fromSaucer; k < 8; ++k) {
         ui::Label& saucer = lblSaucerz[k];
         if (!saucer.visible) continue;
         if (saucer.left() >= 0) {
@@ -53,19 +53,25 @@ void FieldWindow::MarchSaucers() {
             saucer.setTop(saucer.top() + 100.0f);
         }
         if (isHost() && 2.0f * saucer.height() + saucer.top() > fieldHeight) {
+            // The march goes on, on the fresh wave, once Yes has placed it.
             saucerDown_ = k;
-            const ui::BoxAnswer answer = showBox(ui::Box::Lost, ui::BoxButtons::YesNo);
-            if (ended_) return;
-            if (answer != ui::BoxAnswer::Yes) {
-                endProgram();
-                return;
-            }
-            if (networkGameOn()) hostNetwork_->EndHostGame();
-            saucerDown_ = -1;
-            play.level = 0;
-            NewWave();
+            holdTick(
+                ui::Box::Lost, ui::BoxButtons::YesNo,
+                [this](ui::BoxAnswer answer) {
+                    if (answer != ui::BoxAnswer::Yes) {
+                        endProgram();
+                        return;
+                    }
+                    if (networkGameOn()) hostNetwork_->EndHostGame();
+                    saucerDown_ = -1;
+                    play.level = 0;
+                    NewWave();
+                },
+                TickPlace{TickPlace::Phase::Saucers, 0, k + 1, whole});
+            return false;
         }
     }
+    return true;
 }
 
 void FieldWindow::KillSaucer(int16_t saucer) {
@@ -75,24 +81,27 @@ void FieldWindow::KillSaucer(int16_t saucer) {
     ++play.dead;
 }
 
-void FieldWindow::CheckWaveClear() {
-    if (play.dead <= 7) return;
+bool FieldWindow::CheckWaveClear(const TickPlace* next) {
+    if (play.dead <= 7) return true;
     play.dead = 0;
     if (play.level >= kLastLevel) {
         // In a game for two the host's game decides: the joining side's cleared last wave
         // waits for the host's end, and the host's cleared one goes to it before that end.
         if (networkGameOn()) {
-            if (!isHost()) return;
+            if (!isHost()) return true;
             hostNetwork_->SendSaucerPos();
         }
-        showBox(ui::Box::Won, ui::BoxButtons::Ok);
-        if (ended_) return;
-        if (isHost() && networkGameOn()) hostNetwork_->EndHostGame();
-        play.level = 0;
-    } else {
-        ++play.level;
+        const auto again = [this](ui::BoxAnswer) {
+            if (isHost() && networkGameOn()) hostNetwork_->EndHostGame();
+            play.level = 0;
+            NewWave();
+        };
+        holdTick(ui::Box::Won, ui::BoxButtons::Ok, again, next ? std::optional<TickPlace>(*next) : std::nullopt);
+        return false;
     }
+    ++play.level;
     NewWave();
+    return true;
 }
 
 }  // namespace field

@@ -73,41 +73,49 @@ void FieldWindow::endMainShot(int slot) {
     lblLasers[slot].visible = false;
 }
 
-void FieldWindow::MoveShots() {
-    for (int i = 0; i < 6; ++i) {
+bool FieldWindow::shotFlies(int i) {
+    ui::Label& shot = lblLasers[i];
+    const bool anyLive = play.ship[0].shotLive != kFalse || play.ship[1].shotLive != kFalse;
+    if (!(shot.top() > 0 && shot.visible && anyLive)) {
+        endMainShot(i);
+        return false;
+    }
+    if (i < 2 && shot.caption != kBlast) shot.setTop(shot.top() - play.ship[i].shotSpeed);
+
+    const auto shake = [&] {
+        if (shot.caption == kBlast) ShakeBlast(i);
+    };
+    const auto blastLine = [&] {
+        if (shot.caption == kBomb && FieldHeight() / 3.5f > shot.top()) turnIntoBlast(i);
+    };
+    if (isHost()) {
+        shake();
+        blastLine();
+    } else {
+        blastLine();
+        shake();
+    }
+
+    if (i >= 2) {
+        const ShipState& owner = play.ship[SideShipOf(i)];
+        if (owner.weaponType == kSpread) {
+            const float sideways = static_cast<float>(owner.shotSpeed) / 3.0f;
+            const float climb = static_cast<float>(owner.shotSpeed) / 1.2f;
+            shot.setLeft(DriftsLeft(i) ? shot.left() - sideways : shot.left() + sideways);
+            shot.setTop(shot.top() - climb);
+        }
+    }
+    return true;
+}
+
+// `from.saucer` above 0: the shot `from.shot` has flown already, and meets the saucers
+// from that one on (the win box opened at the one before).
+bool FieldWindow::MoveShots(TickPlace from) {
+    for (int i = from.shot; i < 6; ++i) {
         ui::Label& shot = lblLasers[i];
-        const bool anyLive = play.ship[0].shotLive != kFalse || play.ship[1].shotLive != kFalse;
-        if (!(shot.top() > 0 && shot.visible && anyLive)) {
-            endMainShot(i);
-            continue;
-        }
-        if (i < 2 && shot.caption != kBlast) shot.setTop(shot.top() - play.ship[i].shotSpeed);
-
-        const auto shake = [&] {
-            if (shot.caption == kBlast) ShakeBlast(i);
-        };
-        const auto blastLine = [&] {
-            if (shot.caption == kBomb && FieldHeight() / 3.5f > shot.top()) turnIntoBlast(i);
-        };
-        if (isHost()) {
-            shake();
-            blastLine();
-        } else {
-            blastLine();
-            shake();
-        }
-
-        if (i >= 2) {
-            const ShipState& owner = play.ship[SideShipOf(i)];
-            if (owner.weaponType == kSpread) {
-                const float sideways = static_cast<float>(owner.shotSpeed) / 3.0f;
-                const float climb = static_cast<float>(owner.shotSpeed) / 1.2f;
-                shot.setLeft(DriftsLeft(i) ? shot.left() - sideways : shot.left() + sideways);
-                shot.setTop(shot.top() - climb);
-            }
-        }
-
-        for (int16_t k = 0; k < 8; ++k) {
+        const bool flown = i == from.shot && from.saucer > 0;
+        if (!flown && !shotFlies(i)) continue;
+        for (int16_t k = static_cast<int16_t>(flown ? from.saucer : 0); k < 8; ++k) {
             if (Overlaps(lblSaucerz[k], shot)) {
                 KillSaucer(k);
                 if (shot.caption != kBlast && shot.caption != kBomb && shot.caption != kPiercing)
@@ -115,10 +123,11 @@ void FieldWindow::MoveShots() {
                 if (shot.caption == kBlast) ShakeBlast(i);
                 if (shot.caption == kBomb) turnIntoBlast(i);
             }
-            CheckWaveClear();
-            if (ended_) return;
+            const TickPlace next{TickPlace::Phase::Shots, k < 7 ? i : i + 1, k < 7 ? k + 1 : 0, from.whole};
+            if (!CheckWaveClear(&next)) return false;
         }
     }
+    return true;
 }
 
 void FieldWindow::turnIntoBlast(int slot) {

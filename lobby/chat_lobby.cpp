@@ -43,7 +43,8 @@ ChatLobby::ChatLobby(LobbyRole role_, ui::MessageBoxes& boxes, LobbyCommands& co
 
 void ChatLobby::SendClick() {
     if (txtName.text().empty()) {
-        boxes_.raise(*this, ui::Box::NoHandle, ui::BoxButtons::Ok);
+        // A box that waits its turn goes if The Barracks close meanwhile.
+        boxes_.raise(*this, ui::Box::NoHandle, ui::BoxButtons::Ok, {}, [this] { return shown(); });
         return;
     }
     commands_.Say(txtName.text(), txtInput.text());

@@ -236,8 +236,8 @@ NetworkSession::~NetworkSession() = default;
 
 bool NetworkSession::gameOn() const { return InGame(state_); }
 
-// The state moves on before the step's action runs: an action that opens a box lets
-// other events in, and they find the state the step leads to.
+// The state moves on before the step's action runs: what an action leaves for its box's
+// answer runs later, and events that come meanwhile find the state the step leads to.
 bool NetworkSession::Handle(Event event, const SessionEventData& data) {
     const std::optional<Step> step = Transition(role, state_, event);
     if (!step) return false;
@@ -252,36 +252,32 @@ ui::BoxValues NetworkSession::boxValues(const std::string& description) const {
             ChatLobby::kConnectBoundSeconds};
 }
 
-void NetworkSession::tell(ui::Box box, const std::string& description) {
-    tellOver(views_.lobby.window(), box, description);
+void NetworkSession::tell(ui::Box box, const std::string& description, std::function<void()> then) {
+    tellOver(views_.lobby.window(), box, description, std::move(then));
 }
 
-// One box of the session at a time: a box told while another of its boxes is open (an
-// arrival inside that box's nested loop) opens when that one has been answered, over the
-// window it was told over. Nothing opens once the program is ending.
-void NetworkSession::tellOver(const ui::Window& over, ui::Box box, const std::string& description) {
-    waitingBoxes_.push_back({&over, box, boxValues(description)});
-    showWaitingBoxes();
+// The session's boxes take their turn among the program's boxes, each over the window it
+// was told over; none opens once the program is ending. A box that tells of the game
+// going on alone has lost its reason once that game has ended.
+// `then`, if any, is what the step does once the box is answered: the window it opens
+// over stays until then.
+void NetworkSession::tellOver(const ui::Window& over, ui::Box box, const std::string& description,
+                              std::function<void()> then) {
+    ui::MessageBoxes::Wanted wanted = [this] { return !ending(); };
+    if (box == ui::Box::ClientLeftGame) wanted = [this] { return !ending() && gameOn(); };
+    ui::MessageBoxes::Answered answered;
+    if (then) answered = [then = std::move(then)](ui::BoxAnswer) { then(); };
+    boxes_.raise(over, box, ui::BoxButtons::Ok, ui::BoxIcon::Information, boxValues(description),
+                 std::move(answered), std::move(wanted));
 }
 
-// A box whose answer the step waits for before it goes on: what is told meanwhile opens
-// after it.
-void NetworkSession::askAndWait(const ui::Window& over, ui::Box box) {
-    ++boxesOpen_;
-    boxes_.raise(over, box, ui::BoxButtons::Ok);
-    --boxesOpen_;
-    showWaitingBoxes();
-}
-
-void NetworkSession::showWaitingBoxes() {
-    while (boxesOpen_ == 0 && !waitingBoxes_.empty() && !ending()) {
-        const WaitingBox next = waitingBoxes_.front();
-        waitingBoxes_.pop_front();
-        ++boxesOpen_;
-        boxes_.raise(*next.over, next.box, ui::BoxButtons::Ok, ui::BoxIcon::Information, next.values);
-        --boxesOpen_;
-    }
-    if (ending()) waitingBoxes_.clear();
+// A box whose answer the step waits for: `then` runs on it, while the program is not
+// ending and `wanted` still holds.
+void NetworkSession::askAndWait(const ui::Window& over, ui::Box box, std::function<void()> then,
+                                std::function<bool()> wanted) {
+    boxes_.raise(
+        over, box, ui::BoxButtons::Ok, [then = std::move(then)](ui::BoxAnswer) { then(); },
+        [this, wanted = std::move(wanted)] { return !ending() && (!wanted || wanted()); });
 }
 
 // ---- the player's verbs ----
@@ -394,10 +390,14 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
         break;
     case Action::NobodyToChallenge: note("Nobody is here to challenge yet."); break;
     // The box waits for its answer with the state still Asked: what arrives meanwhile
-    // (the other player's "b", or its game connection) finds the handshake as it is.
+    // (the other player's "b", or its game connection) finds the handshake as it is. Its
+    // answer is an event of the table; a box that waits for its turn meanwhile opens only
+    // while the answer still has a step to take.
     case Action::AskReady:
-        askAndWait(views_.lobby.window(), hosting() ? ui::Box::ServerReady : ui::Box::ClientReady);
-        Handle(Event::ReadyAnswered);
+        askAndWait(
+            views_.lobby.window(), hosting() ? ui::Box::ServerReady : ui::Box::ClientReady,
+            [this] { Handle(Event::ReadyAnswered); },
+            [this] { return Transition(role, state_, Event::ReadyAnswered).has_value(); });
         break;
     case Action::Ready:
     case Action::ReadyAgain:
@@ -435,8 +435,7 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
         break;
     case Action::HostClosedBarracks:
         views_.lobby.SayNobodyHere();
-        tell(ui::Box::HostClosedBarracks);
-        backToTheDialog();
+        tell(ui::Box::HostClosedBarracks, "", [this] { backToTheDialog(); });
         break;
     // A host that goes during a game closes the game connection too, with or without the
     // end message: what comes of that connection is the one box, and the dialog follows
@@ -488,30 +487,34 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
         break;
     case Action::HostLeft:
     case Action::HostLeftAlone:
-        tellOverTheField(ui::Box::HostLeftGame);
-        if (views_.field.ended()) return;
-        note("The host has left the game at wave " + waveNow() + ".");
-        endGame(action == Action::HostLeft);
-        if (action == Action::HostLeftAlone) backToTheDialog();
+        tellOverTheField(ui::Box::HostLeftGame, "", [this, action] {
+            note("The host has left the game at wave " + waveNow() + ".");
+            endGame(action == Action::HostLeft);
+            if (action == Action::HostLeftAlone) backToTheDialog();
+        });
         break;
     case Action::EndGame:
-    case Action::EndGameAlone:
-        if (!hosting()) {
-            // The joining side's cleared tenth wave waited for the host's: won here too.
-            if (hostWon()) askAndWait(views_.field.window(), ui::Box::Won);
-            if (!views_.field.ended()) askAndWait(views_.field.window(), ui::Box::ClientGotEnd);
-            if (views_.field.ended()) return;
-        }
-        // The game ends with the other player still there: The Barracks say how it went.
-        endGame(action == Action::EndGame, action == Action::EndGame ? overLine() : std::string());
-        if (action == Action::EndGameAlone) {
-            // Hosting, The Barracks go on listening with Challenge back, as after every
-            // game; the label still says that nobody is here.
-            if (hosting()) views_.lobby.OfferChallenge();
-            else backToTheDialog();
-        }
-        offerWaitingChallenge();
+    case Action::EndGameAlone: {
+        const auto end = [this, action] {
+            // The game ends with the other player still there: The Barracks say how it went.
+            endGame(action == Action::EndGame, action == Action::EndGame ? overLine() : std::string());
+            if (action == Action::EndGameAlone) {
+                // Hosting, The Barracks go on listening with Challenge back, as after every
+                // game; the label still says that nobody is here.
+                if (hosting()) views_.lobby.OfferChallenge();
+                else backToTheDialog();
+            }
+            offerWaitingChallenge();
+        };
+        const auto gotEnd = [this, end] { askAndWait(views_.field.window(), ui::Box::ClientGotEnd, end); };
+        if (hosting())
+            end();
+        else if (hostWon())  // the joining side's cleared tenth wave waited for the host's
+            askAndWait(views_.field.window(), ui::Box::Won, gotEnd);
+        else
+            gotEnd();
         break;
+    }
     // A lone game that a newcomer watched from The Barracks: no game for two is over.
     case Action::EndLoneGame:
         endGame(true);
@@ -568,8 +571,7 @@ void NetworkSession::announceHosting() {
 
 void NetworkSession::connectFailed(ui::Box box, const std::string& description) {
     views_.lobby.StopConnectBound();
-    tell(box, description);
-    backToTheDialog();
+    tell(box, description, [this] { backToTheDialog(); });
 }
 
 // The joining player goes back to where Connect! was clicked: the net game dialog, with
@@ -639,8 +641,8 @@ void NetworkSession::GameTrouble(Trouble trouble, net::SocketTrouble kind, const
     }
 }
 
-void NetworkSession::tellOverTheField(ui::Box box, const std::string& description) {
-    tellOver(views_.field.window(), box, description);
+void NetworkSession::tellOverTheField(ui::Box box, const std::string& description, std::function<void()> then) {
+    tellOver(views_.field.window(), box, description, std::move(then));
 }
 
 }  // namespace lobby

@@ -4,15 +4,15 @@
 // the game connection (through its side), the handshake and the game's state, starts and
 // ends every game for two (the only caller of the field's StartNetworkGame and
 // EndNetworkGame), and decides what the player is told of every trouble: one trouble,
-// one box. The windows are its views. Everything runs on the one event loop; a box opens
-// a nested loop, so each step leaves the state whole before it shows one.
+// one box. The windows are its views. Everything runs on the one event loop; a box
+// opens without a loop of its own, and what a step does after it runs on its answer.
 //
 // Its state, and what moves it on, is one table of (state, event) -> (next state,
 // action) in network_session.cpp, run through one entry point (Handle). A pair that is
 // not in the table is refused: nothing changes and the player sees nothing.
 #pragma once
 
-#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -193,10 +193,11 @@ private:
     bool hostWon() const;
     void offerWaitingChallenge();
     void backToTheDialog();
-    void tell(ui::Box box, const std::string& description = "");
-    void tellOver(const ui::Window& over, ui::Box box, const std::string& description = "");
-    void askAndWait(const ui::Window& over, ui::Box box);
-    void showWaitingBoxes();
+    void tell(ui::Box box, const std::string& description = "", std::function<void()> then = {});
+    void tellOver(const ui::Window& over, ui::Box box, const std::string& description = "",
+                  std::function<void()> then = {});
+    void askAndWait(const ui::Window& over, ui::Box box, std::function<void()> then,
+                    std::function<bool()> wanted = {});
     // The program has been told to end: nothing more is shown.
     bool ending() const { return views_.field.ended() || views_.Form1.ended(); }
     // A line of the program's own in this machine's transcript: what happens in the
@@ -205,7 +206,7 @@ private:
     // The wave that this machine's field stands at, as its level box counts.
     std::string waveNow() const;
     // A box of the game, over its field.
-    void tellOverTheField(ui::Box box, const std::string& description = "");
+    void tellOverTheField(ui::Box box, const std::string& description = "", std::function<void()> then = {});
     // What fills a box's placeholders here: the address dialed, this machine's ports.
     ui::BoxValues boxValues(const std::string& description) const;
     // While listening, the hosting side is published under the handle.
@@ -239,14 +240,6 @@ private:
     int ticksSinceStart_ = 0;
     // The other player challenged during a game: Ready is offered once it is over.
     bool challengeWaits_ = false;
-    // The session's boxes: how many are open (nested), and those told meanwhile, in order.
-    struct WaitingBox {
-        const ui::Window* over;
-        ui::Box box;
-        ui::BoxValues values;
-    };
-    int boxesOpen_ = 0;
-    std::deque<WaitingBox> waitingBoxes_;
     std::unique_ptr<net::HostSide> hostSide_;
     std::unique_ptr<net::ClientSide> clientSide_;
 };

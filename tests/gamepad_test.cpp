@@ -586,7 +586,7 @@ TEST(PadsOnABox, AAnswersTheLoseBoxAsEnterDoesAndTheDPadIsTheArrows) {
     QTimer::singleShot(5000, [] {  // ends a box that nothing answered
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->done(0);
     });
-    EXPECT_EQ(boxes.show(noWindow, "you lose!!!!!!  want to play again?", "cheesy performance!", ui::BoxButtons::YesNo,
+    EXPECT_EQ(AnswerOf(boxes, noWindow, "you lose!!!!!!  want to play again?", "cheesy performance!", ui::BoxButtons::YesNo,
                          ui::BoxIcon::None),
               ui::BoxAnswer::Yes);
     EXPECT_TRUE(openAfterSteering);

@@ -18,7 +18,10 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QPushButton>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
+#include <QEventLoop>
 #include <QWheelEvent>
 #include <QWindow>
 #include <functional>
@@ -620,7 +623,7 @@ TEST(MessageBoxes, TheRealBoxShowsItsTextAndReturnsTheAnswer) {
             box->button(c.press)->click();
         });
         const ui::BoxAnswer answer =
-            boxes.show(kNoWindow, "<b>crash</b> & burn", "crash!!", c.buttons, ui::BoxIcon::Information);
+            AnswerOf(boxes, kNoWindow, "<b>crash</b> & burn", "crash!!", c.buttons, ui::BoxIcon::Information);
         EXPECT_EQ(answer, c.expected);
         EXPECT_EQ(text, "<b>crash</b> & burn");
         EXPECT_EQ(title, "crash!!");
@@ -648,7 +651,7 @@ TEST(MessageBoxes, ABoxIsDrawnAtTheWindowsZoom) {
             d.information = !box->iconPixmap().isNull();
             box->button(QMessageBox::Ok)->click();
         });
-        boxes.show(kNoWindow, "The other player has left The Barracks.", "zorbex", ui::BoxButtons::Ok,
+        AnswerOf(boxes, kNoWindow, "The other player has left The Barracks.", "zorbex", ui::BoxButtons::Ok,
                    ui::BoxIcon::Information);
         return d;
     };
@@ -658,6 +661,45 @@ TEST(MessageBoxes, ABoxIsDrawnAtTheWindowsZoom) {
     EXPECT_GE(three.width, 2 * one.width);
     EXPECT_TRUE(one.information);
     EXPECT_TRUE(three.information);
+}
+
+TEST(MessageBoxes, NoBoxRunsALoopOfItsOwn) {
+    // A field ticking on Qt timers opens its lose box inside one event loop of the test's:
+    // every handler that runs while the box is open, the field's ticks among them, and
+    // the box's answer run in that one loop, never in one of the box's.
+    ScriptedRandom random;
+    RecordingProcessEnd end;
+    app::QtMessageBoxes boxes([] {}, [](const ui::Window&) { return nullptr; });
+    field::FieldWindow form(field::Role::Host, {boxes, random, end});
+    app::QtTimers timers;
+    timers.attach(form.Timer1);
+    timers.attach(form.serverTimer);
+    int deepest = 0, probesWhileOpen = 0, ticks = 0, ticksWhileOpen = 0;
+    const auto note = [&] { deepest = std::max(deepest, QThread::currentThread()->loopLevel()); };
+    form.Timer1.onTick = [&, tick = form.Timer1.onTick] {
+        note();
+        ++ticks;
+        if (boxes.openBox()) ++ticksWhileOpen;
+        tick();
+    };
+    QEventLoop loop;
+    QTimer probe;
+    probe.setInterval(5);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        note();
+        auto* box = qobject_cast<QMessageBox*>(boxes.openBox());
+        if (box && ++probesWhileOpen == 10) box->button(QMessageBox::Yes)->click();
+        if (!box && probesWhileOpen >= 10 && form.saucerDown() == -1) loop.quit();
+    });
+    form.lblSaucerz[0].setTop(3000);
+    probe.start();
+    QTimer::singleShot(kHangMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_GE(probesWhileOpen, 10);
+    EXPECT_GT(ticks, ticksWhileOpen);
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(form.saucerDown(), -1);  // answered Yes: a fresh wave
+    EXPECT_EQ(end.calls, 0);
 }
 
 TEST(MessageBoxes, AYesNoBoxTakesOnlyYesOrNo) {
@@ -677,16 +719,18 @@ TEST(MessageBoxes, AYesNoBoxTakesOnlyYesOrNo) {
         app::QtMessageBoxes boxes([] {}, [](const ui::Window&) { return nullptr; });
         bool openAfterEscape = false, openAfterClose = false;
         QTimer::singleShot(50, [&] {
-            QWidget* box = QApplication::activeModalWidget();
+            // A box answered goes at once, its deletion the loop's next step.
+            QPointer<QWidget> box = QApplication::activeModalWidget();
             ASSERT_NE(box, nullptr);
             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QApplication::sendEvent(box, &escape);
             QCoreApplication::processEvents();
-            openAfterEscape = box->isVisible();
+            openAfterEscape = box && box->isVisible();
             if (!openAfterEscape) return;
             box->close();
             QCoreApplication::processEvents();
-            openAfterClose = box->isVisible();
+            openAfterClose = box && box->isVisible();
+            if (!box) return;
             const QString letter = QKeySequence(c.answerKey).toString().toLower();
             QKeyEvent answer(QEvent::KeyPress, c.answerKey, Qt::NoModifier, letter);
             QApplication::sendEvent(box, &answer);
@@ -694,7 +738,7 @@ TEST(MessageBoxes, AYesNoBoxTakesOnlyYesOrNo) {
         QTimer::singleShot(3000, [] {  // ends a box that nothing answered
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->done(0);
         });
-        const ui::BoxAnswer answer = boxes.show(kNoWindow, "you lose!!!!!!  want to play again?", "cheesy performance!",
+        const ui::BoxAnswer answer = AnswerOf(boxes, kNoWindow, "you lose!!!!!!  want to play again?", "cheesy performance!",
                                                 c.buttons, ui::BoxIcon::None);
         EXPECT_EQ(answer, c.expected);
         EXPECT_EQ(openAfterEscape, !c.escapeCloses);
@@ -724,7 +768,7 @@ TEST(MessageBoxes, TabThenReturnOnAYesNoBoxIsStillYes) {
         QTimer::singleShot(3000, [] {  // ends a box that nothing answered
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->done(0);
         });
-        EXPECT_EQ(boxes.show(kNoWindow, "you lose!!!!!!  want to play again?", "cheesy performance!",
+        EXPECT_EQ(AnswerOf(boxes, kNoWindow, "you lose!!!!!!  want to play again?", "cheesy performance!",
                              ui::BoxButtons::YesNo, ui::BoxIcon::None),
                   ui::BoxAnswer::Yes);
     }
@@ -826,7 +870,7 @@ TEST(MessageBoxes, TheLoseBoxIsSafeWhileSteering) {
     QTimer::singleShot(3000, [] {  // ends a box that nothing answered
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->done(0);
     });
-    EXPECT_EQ(boxes.show(kNoWindow, "you lose!!!!!!  want to play again?", "cheesy performance!", ui::BoxButtons::YesNo,
+    EXPECT_EQ(AnswerOf(boxes, kNoWindow, "you lose!!!!!!  want to play again?", "cheesy performance!", ui::BoxButtons::YesNo,
                          ui::BoxIcon::None),
               ui::BoxAnswer::Yes);
     EXPECT_TRUE(openAfterSteering);
@@ -843,7 +887,7 @@ TEST_F(View, ABoxOpensOverItsWindowWhichHasTheKeysBackAfter) {
         parent = box->parentWidget();
         box->button(QMessageBox::Ok)->click();
     });
-    boxes.show(form(), "this is Zorbex", "Help?", ui::BoxButtons::Ok, ui::BoxIcon::None);
+    AnswerOf(boxes, form(), "this is Zorbex", "Help?", ui::BoxButtons::Ok, ui::BoxIcon::None);
     EXPECT_EQ(parent, field);
     ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == field; }));
     // The keys reach the field's rules again.

@@ -71,14 +71,16 @@ int QtMessageBoxes::WidthForTitle(const QString& title) {
     return metrics.horizontalAdvance(title) + 6 * metrics.height() + 40;
 }
 
-ui::BoxAnswer QtMessageBoxes::show(const ui::Window& over, const std::string& text, const std::string& title,
-                                   ui::BoxButtons buttons, ui::BoxIcon icon) {
+QtMessageBoxes::~QtMessageBoxes() { delete open_.data(); }
+
+void QtMessageBoxes::open(const ui::Window& over, const std::string& text, const std::string& title,
+                          ui::BoxButtons buttons, ui::BoxIcon icon, Answered answered) {
     if (beforeShow_) beforeShow_();
     // Over the window it belongs to, which has the keyboard again once it is answered.
     QPointer<QWidget> owner = owner_ ? owner_(over) : nullptr;
-    std::unique_ptr<QMessageBox> owned =
-        buttons == ui::BoxButtons::YesNo ? std::make_unique<YesNoBox>() : std::make_unique<QMessageBox>();
-    QMessageBox& box = *owned;
+    QMessageBox* made = buttons == ui::BoxButtons::YesNo ? new YesNoBox() : new QMessageBox();
+    QMessageBox& box = *made;
+    open_ = made;
     if (owner) box.setParent(owner, box.windowFlags() | Qt::Dialog);
     box.setTextFormat(Qt::PlainText);
     box.setText(Latin1(text));
@@ -109,14 +111,23 @@ ui::BoxAnswer QtMessageBoxes::show(const ui::Window& over, const std::string& te
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                       grid->columnCount());
-    const int answer = box.exec();
-    owned.reset();
-    if (owner && owner->isVisible()) {
-        owner->activateWindow();
-        owner->setFocus();
-    }
-    if (buttons == ui::BoxButtons::Ok) return ui::BoxAnswer::Ok;
-    return answer == QMessageBox::Yes ? ui::BoxAnswer::Yes : ui::BoxAnswer::No;
+    // Window-modal, and no loop of its own: the answer comes as the box finishes, in the
+    // program's one event loop.
+    QObject::connect(made, &QDialog::finished, made, [made, owner, buttons, answered = std::move(answered)] {
+        const bool yes = made->standardButton(made->clickedButton()) == QMessageBox::Yes;
+        made->hide();
+        made->deleteLater();
+        if (owner && owner->isVisible()) {
+            owner->activateWindow();
+            owner->setFocus();
+        }
+        if (!answered) return;
+        if (buttons == ui::BoxButtons::Ok)
+            answered(ui::BoxAnswer::Ok);
+        else
+            answered(yes ? ui::BoxAnswer::Yes : ui::BoxAnswer::No);
+    });
+    box.open();
 }
 
 void ImmediateProcessEnd::endNow() {

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <deque>
 #include <string>
 #include <vector>
@@ -38,25 +41,56 @@ struct ShownBox {
     const ui::Window* over;
 };
 
-// Records every box and answers from a script (Yes, or OK, once the script is empty).
+// Records every box as it opens, and answers it as the program's own box does: later,
+// through its handler. `answerAtOnce` (the default) answers each box as it opens, from
+// the script (Yes, or OK, once the script is empty), after `whileOpen` has run with the
+// box open; otherwise a box stays open until the test calls `answer`. Two boxes open at
+// once are a fault of the program's one-box rule: the test binary stops there.
 class RecordedBoxes : public ui::MessageBoxes {
 public:
     std::vector<ShownBox> shown;
     std::deque<ui::BoxAnswer> answers;
-    std::function<void()> whileOpen;  // runs inside the box, as a nested loop would
-    int open = 0, mostOpen = 0;       // boxes open now, and at most at once
-    ui::BoxAnswer show(const ui::Window& over, const std::string& text, const std::string& title,
-                       ui::BoxButtons buttons, ui::BoxIcon icon) override {
+    std::function<void()> whileOpen;  // the box is open: the test does things, then it is answered
+    bool answerAtOnce = true;
+    int openNow = 0, mostOpen = 0;    // boxes open now, and at most at once
+    // Answers the open box; false where none is open.
+    bool answer(ui::BoxAnswer a) {
+        if (!pending_) return false;
+        Answered answered = std::move(pending_);
+        pending_ = nullptr;
+        --openNow;
+        answered(a);
+        return true;
+    }
+    bool answer() { return answer(scripted()); }
+    const ShownBox* openBox() const { return openNow > 0 && !shown.empty() ? &shown.back() : nullptr; }
+
+protected:
+    void open(const ui::Window& over, const std::string& text, const std::string& title, ui::BoxButtons buttons,
+              ui::BoxIcon icon, Answered answered) override {
         shown.push_back({text, title, buttons, icon, &over});
-        mostOpen = std::max(mostOpen, ++open);
+        mostOpen = std::max(mostOpen, ++openNow);
+        if (openNow > 1) {
+            std::fprintf(stderr, "two boxes open at once: \"%s\" over another\n", text.c_str());
+            std::abort();
+        }
+        buttons_ = buttons;
+        pending_ = std::move(answered);
+        if (!answerAtOnce) return;
         if (whileOpen) whileOpen();
-        --open;
-        if (buttons == ui::BoxButtons::Ok) return ui::BoxAnswer::Ok;
+        if (pending_) answer(scripted());
+    }
+
+private:
+    ui::BoxAnswer scripted() {
+        if (buttons_ == ui::BoxButtons::Ok) return ui::BoxAnswer::Ok;
         if (answers.empty()) return ui::BoxAnswer::Yes;
         const ui::BoxAnswer a = answers.front();
         answers.pop_front();
         return a;
     }
+    Answered pending_;
+    ui::BoxButtons buttons_ = ui::BoxButtons::Ok;
 };
 
 class RecordingProcessEnd : public ui::ProcessEnd {

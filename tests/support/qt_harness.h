@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <sys/socket.h>
@@ -126,6 +127,16 @@ inline bool LoopUntil(const std::function<bool()>& condition, int timeoutMs = kH
 }
 
 // Keeps the event loop running for a while.
+// Opens a box through a box service and waits, in the test's own loop, for its answer;
+// an answer the box never gave is -1.
+inline ui::BoxAnswer AnswerOf(ui::MessageBoxes& boxes, const ui::Window& over, const std::string& text,
+                              const std::string& title, ui::BoxButtons buttons, ui::BoxIcon icon) {
+    std::optional<ui::BoxAnswer> answer;
+    boxes.show(over, text, title, buttons, icon, [&](ui::BoxAnswer a) { answer = a; });
+    WaitUntil([&] { return answer.has_value(); });
+    return answer.value_or(static_cast<ui::BoxAnswer>(-1));
+}
+
 inline void RunFor(int ms) {
     WaitUntil([] { return false; }, ms);
 }
