@@ -25,6 +25,7 @@
 #include "app/view/own_frame.h"
 #include "app/toolkit/qt_convert.h"
 #include "app/view/symbol_font.h"
+#include "app/view/zoom.h"
 
 namespace app {
 namespace {
@@ -79,9 +80,11 @@ QFont ZoomedWindowFont(int zoom) { return QFont(kSymbolStandIn, 7 * zoom); }
 
 class WindowView : public QWidget {
 public:
-    WindowView(ui::Window& model, uint64_t& shownCount, int zoom, RepeatTiming keyRepeat,
+    // `zoom`: the factor the window is drawn at, asked of the view, which tells the window
+    // when it changes.
+    WindowView(ui::Window& model, uint64_t& shownCount, std::function<int()> zoom, RepeatTiming keyRepeat,
                const std::function<void(int)>& zoomKey, std::function<void()> screenChange)
-        : model_(model), shownCount_(shownCount), zoom_(std::max(zoom, 1)), repeat_(keyRepeat),
+        : model_(model), shownCount_(shownCount), zoom_(std::move(zoom)), repeat_(keyRepeat),
           screenChange_(std::move(screenChange)) {
         if (model.frame == ui::FrameKind::FixedSingle && OwnFrame::Needed()) {
             setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -94,7 +97,7 @@ public:
             setWindowFlags(Qt::Window);
         }
         setFocusPolicy(model.takesKeys() ? Qt::StrongFocus : Qt::NoFocus);
-        setFont(ZoomedWindowFont(zoom_));
+        setFont(ZoomedWindowFont(zoom_()));
         canvas_ = new LabelCanvas(client_, zoom_);
         for (const ui::Control& c : model.controls()) build(c);
         applyZoom();
@@ -125,14 +128,9 @@ public:
 
     void setKeyRepeat(RepeatTiming timing) { repeat_.setTiming(timing); }
 
-    // Every size and place of the window at the zoom: the window, its labels, boxes and
-    // buttons, and the windows' default font.
-    void setZoom(int zoom) {
-        zoom = std::max(zoom, 1);
-        if (zoom == zoom_) return;
-        zoom_ = zoom;
-        applyZoom();
-    }
+    // The view's factor has changed: every size and place of the window anew, its labels,
+    // boxes and buttons, and the windows' default font.
+    void zoomChanged() { applyZoom(); }
 
     const ui::Window& model() const { return model_; }
     uint64_t shownAt() const { return shownAt_; }
@@ -279,10 +277,11 @@ private:
     };
 
     void applyZoom() {
-        setFont(ZoomedWindowFont(zoom_));
-        canvas_->setZoom(zoom_);
-        const QSize client(Pixels(static_cast<float>(model_.clientWidth), zoom_),
-                           Pixels(static_cast<float>(model_.clientHeight), zoom_));
+        const int zoom = zoom_();
+        setFont(ZoomedWindowFont(zoom));
+        canvas_->zoomChanged();
+        const QSize client(Pixels(static_cast<float>(model_.clientWidth), zoom),
+                           Pixels(static_cast<float>(model_.clientHeight), zoom));
         if (frame_) {
             frame_->setGeometry(0, 0, client.width() + 2 * OwnFrame::kBorder,
                                 OwnFrame::kTitleHeight + client.height() + OwnFrame::kBorder);
@@ -295,11 +294,11 @@ private:
             resize(client);
         }
         for (TextView& t : texts_) {
-            widgetFor(t.model)->setGeometry(PixelRect(*t.model, zoom_));
+            widgetFor(t.model)->setGeometry(PixelRect(*t.model, zoom));
             // The list that typing opens is a window of its own: it takes no font from the box.
             if (t.dropDown && t.dropDown->completer()) t.dropDown->completer()->popup()->setFont(font());
         }
-        for (ButtonView& b : buttons_) b.widget->setGeometry(PixelRect(*b.model, zoom_));
+        for (ButtonView& b : buttons_) b.widget->setGeometry(PixelRect(*b.model, zoom));
         settle();
     }
 
@@ -470,7 +469,7 @@ private:
     QDeadlineTimer settling_{0};  // until then, a window that was shown or grown is kept on screen
     uint64_t keyboardRequests_ = 0;  // the model's requests already followed
     std::string title_;  // as shown
-    int zoom_;
+    std::function<int()> zoom_;
     // The field keys held (Left, Up, Right, Down) and their repeat.
     Holders held_[4];
     KeyRepeat repeat_;
@@ -480,13 +479,57 @@ private:
     bool watchingScreen_ = false;
 };
 
-QtView::QtView(int zoom) : zoom_(std::max(zoom, 1)) {}
+QtView::QtView(int zoom)
+    : zoom_(std::max(zoom, 1)), wantedZoom_(zoom_),
+      // Moved to a smaller screen, the windows shrink to fit it; back on a larger one they
+      // grow again to what was asked for.
+      screenChange_([this] { drawAt(fitted(wantedZoom_)); }) {}
 
 void QtView::setZoom(int zoom) {
-    zoom_ = std::max(zoom, 1);
-    for (Added& added : windows_)
-        if (added.view) added.view->setZoom(zoom_);
+    wantedZoom_ = std::max(zoom, 1);
+    drawAt(wantedZoom_);
 }
+
+void QtView::askZoom(int wanted) {
+    wantedZoom_ = wanted > 0 ? wanted : suggestedZoom();
+    drawAt(fitted(wantedZoom_));
+}
+
+void QtView::drawAt(int zoom) {
+    zoom = std::max(zoom, 1);
+    if (zoom == zoom_) return;
+    zoom_ = zoom;
+    for (Added& added : windows_)
+        if (added.view) added.view->zoomChanged();
+}
+
+DesignedSizes QtView::designedSizes() const {
+    std::vector<const ui::Window*> models;
+    for (const Added& added : windows_) models.push_back(added.model);
+    return DesignedSizes::Of(models);
+}
+
+int QtView::largestZoom() const {
+    const DesignedSizes sizes = designedSizes();
+    int largest = 0;
+    for (QScreen* screen : screensInUse()) {
+        const int here = LargestZoom(ScreenArea::Of(*screen), sizes);
+        largest = largest ? std::min(largest, here) : here;
+    }
+    return std::max(1, largest);
+}
+
+int QtView::suggestedZoom() const {
+    const DesignedSizes sizes = designedSizes();
+    int suggested = 0;
+    for (QScreen* screen : screensInUse()) {
+        const int here = ZoomForScreen(ScreenArea::Of(*screen), sizes);
+        suggested = suggested ? std::min(suggested, here) : here;
+    }
+    return std::max(1, suggested);
+}
+
+int QtView::fitted(int factor) const { return std::max(1, std::min(factor, largestZoom())); }
 
 std::vector<QScreen*> QtView::screensInUse() const {
     std::vector<QScreen*> screens;
@@ -499,17 +542,16 @@ std::vector<QScreen*> QtView::screensInUse() const {
 }
 QtView::~QtView() = default;
 
-void QtView::add(ui::Window& window) { windows_.push_back({&window, {}, {}, nullptr}); }
+void QtView::add(ui::Window& window) { windows_.push_back({&window, nullptr}); }
 
 WindowView& QtView::viewOf(Added& added) const {
     if (!added.view) {
-        added.view = std::make_unique<WindowView>(*added.model, shownCount_, zoom_, keyRepeat_, [this](int step) {
-            if (zoomKey_) zoomKey_(step);
-        }, [this] {
-            if (screenChange_) screenChange_();
-        });
-        for (const ui::Label* label : added.drawnAtOnce) added.view->canvas().drawAtOnce(*label);
-        for (const auto& setUp : added.canvasSetUp) setUp(added.view->canvas());
+        added.view = std::make_unique<WindowView>(
+            *added.model, shownCount_, [this] { return zoom_; }, keyRepeat_,
+            [this](int step) {
+                if (zoomKey_) zoomKey_(step);
+            },
+            [this] { screenChange_(); });
     }
     return *added.view;
 }
@@ -547,34 +589,6 @@ void QtView::redrawNow() {
 void QtView::sync() {
     for (Added& added : windows_)
         if (added.view || added.model->shown()) viewOf(added).sync();
-}
-
-void QtView::drawAtOnce(const ui::Window& window, const ui::Label& label) {
-    for (Added& added : windows_) {
-        if (added.model != &window) continue;
-        added.drawnAtOnce.push_back(&label);
-        if (added.view) added.view->canvas().drawAtOnce(label);
-    }
-}
-
-void QtView::setUpCanvas(const ui::Window& window, std::function<void(LabelCanvas&)> setUp) {
-    for (Added& added : windows_) {
-        if (added.model != &window) continue;
-        added.canvasSetUp.push_back(setUp);
-        if (added.view) setUp(added.view->canvas());
-    }
-}
-
-void QtView::drawBeneath(const ui::Window& window, const ui::Label& label) {
-    setUpCanvas(window, [&label](LabelCanvas& c) { c.drawBeneath(label); });
-}
-
-void QtView::markWhenGone(const ui::Window& window, const ui::Label& label) {
-    setUpCanvas(window, [&label](LabelCanvas& c) { c.markWhenGone(label); });
-}
-
-void QtView::markWhile(const ui::Window& window, const ui::Label& label, std::function<bool()> marked) {
-    setUpCanvas(window, [&label, marked](LabelCanvas& c) { c.markWhile(label, marked); });
 }
 
 const LabelCanvas* QtView::canvasOf(const ui::Window& window) const {
