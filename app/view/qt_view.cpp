@@ -23,6 +23,7 @@
 #include "app/view/drop_down_box.h"
 #include "app/view/label_canvas.h"
 #include "app/view/own_frame.h"
+#include "app/view/placement.h"
 #include "app/toolkit/qt_convert.h"
 #include "app/view/symbol_font.h"
 #include "app/view/zoom.h"
@@ -82,10 +83,13 @@ class WindowView : public QWidget {
 public:
     // `zoom`: the factor the window is drawn at, asked of the view, which tells the window
     // when it changes.
+    // `placeForGame`: where the window goes as a game starts in it, unless the player has
+    // moved it.
     WindowView(ui::Window& model, uint64_t& shownCount, std::function<int()> zoom, RepeatTiming keyRepeat,
-               const std::function<void(int)>& zoomKey, std::function<void()> screenChange)
+               const std::function<void(int)>& zoomKey, std::function<void()> screenChange,
+               std::function<void(WindowView&)> placeForGame)
         : model_(model), shownCount_(shownCount), zoom_(std::move(zoom)), repeat_(keyRepeat),
-          screenChange_(std::move(screenChange)) {
+          screenChange_(std::move(screenChange)), placeForGame_(std::move(placeForGame)) {
         if (model.frame == ui::FrameKind::FixedSingle && OwnFrame::Needed()) {
             setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
             frame_ = new OwnFrame(this);
@@ -143,6 +147,25 @@ public:
             }
     }
     LabelCanvas& canvas() const { return *canvas_; }
+
+    // What a window placed beside this one leaves in sight: the buttons of the steps a
+    // player takes next from it, hidden for now or not, and its close button.
+    std::vector<QRect> inSight() const {
+        std::vector<QRect> keep = {CloseButtonArea(frameGeometry(), geometry())};
+        for (const ButtonView& b : buttons_)
+            if (b.model->keptInSight)
+                keep.emplace_back(b.widget->parentWidget()->mapToGlobal(b.widget->geometry().topLeft()),
+                                  b.widget->size());
+        return keep;
+    }
+    bool movedByPlayer() const { return movedByPlayer_; }
+    // Where the program puts the window: the desktop takes it from there, and keeps it
+    // within the screen.
+    void placeAt(QPoint frameTopLeft) {
+        if (frameTopLeft == frameGeometry().topLeft()) return;
+        move(frameTopLeft);
+        settle();
+    }
 
     void sync() {
         // A window that stays hidden is brought up to date when it is shown.
@@ -214,7 +237,10 @@ protected:
     // later: what it does then is kept within the screen too. A move of the player's own
     // comes later and is left as it is.
     void moveEvent(QMoveEvent*) override {
-        if (!settling_.hasExpired()) keepOnScreen();
+        if (!settling_.hasExpired())
+            keepOnScreen();
+        else if (isVisible())
+            movedByPlayer_ = true;
     }
     void closeEvent(QCloseEvent* e) override {
         // The model decides what closing means; the drawing follows it.
@@ -330,6 +356,10 @@ private:
         canvas_->sync();
         for (TextView& t : texts_) syncText(t);
         for (ButtonView& b : buttons_) syncButton(b);
+        // A game starts in the window: it goes where the next step stays in sight, before
+        // it shows where it was not shown.
+        const bool asksKeyboard = model_.keyboardRequests() != keyboardRequests_;
+        if (asksKeyboard && model_.shown() && model_.takesKeys() && !movedByPlayer_) placeForGame_(*this);
         if (model_.shown() != isVisible()) {
             setVisible(model_.shown());
             if (model_.shown()) {
@@ -339,6 +369,12 @@ private:
                 }
                 shownAt_ = ++shownCount_;
                 settle();     // shown again where it stood before, or where the desktop puts it
+                // A window manager may place a window that shows anew by its own rule: once
+                // it has, the game's window goes where the program put it.
+                if (asksKeyboard && model_.takesKeys())
+                    QTimer::singleShot(kSettlingMs / 2, this, [this] {
+                        if (isVisible() && !movedByPlayer_) placeForGame_(*this);
+                    });
                 redrawNow();  // what came in while it was hidden
                 focusFirst();
             }
@@ -476,7 +512,9 @@ private:
     QElapsedTimer repeatClock_;
     QTimer repeatTimer_;
     std::function<void()> screenChange_;
+    std::function<void(WindowView&)> placeForGame_;
     bool watchingScreen_ = false;
+    bool movedByPlayer_ = false;  // moved once the desktop had placed it: it stays where it was put
 };
 
 QtView::QtView(int zoom)
@@ -551,9 +589,63 @@ WindowView& QtView::viewOf(Added& added) const {
             [this](int step) {
                 if (zoomKey_) zoomKey_(step);
             },
-            [this] { screenChange_(); });
+            [this] { screenChange_(); }, [this](WindowView& w) { placeForGame(w); });
     }
     return *added.view;
+}
+
+void QtView::placeForGame(WindowView& window) const {
+    struct Other {
+        WindowView* view;
+        std::vector<QRect> inSight;
+    };
+    std::vector<Other> others;
+    for (const Added& added : windows_) {
+        WindowView* other = added.view.get();
+        if (other && other != &window && other->isVisible()) others.push_back({other, other->inSight()});
+    }
+    if (others.empty()) return;
+    // A window not shown yet has no frame: it will get one like the others'.
+    const QRect outerOther = others.front().view->frameGeometry(), inner = others.front().view->geometry();
+    const QMargins frame(inner.left() - outerOther.left(), inner.top() - outerOther.top(),
+                         outerOther.right() - inner.right(), outerOther.bottom() - inner.bottom());
+    const QRect area = others.front().view->screen()->availableGeometry();
+    const bool shown = window.isVisible();
+    const QSize outer = shown ? window.frameGeometry().size() : window.size().grownBy(frame);
+    const QPoint now = shown ? window.frameGeometry().topLeft() : window.pos();
+    // Where the others stand, one of them perhaps moved sideways by `shift`.
+    const auto around = [&](const WindowView* shifted, int shift) {
+        Surroundings s{area, {}, {}};
+        for (const Other& o : others) {
+            const QPoint by(o.view == shifted ? shift : 0, 0);
+            s.windows.push_back(o.view->frameGeometry().translated(by));
+            for (const QRect& keep : o.inSight) s.inSight.push_back(keep.translated(by));
+        }
+        return s;
+    };
+    const Surroundings asTheyAre = around(nullptr, 0);
+    QPoint spot = PlaceBeside(outer, now, asTheyAre);
+    if (CoveredArea(QRect(spot, outer), asTheyAre.inSight) > 0) {
+        // The screen has no room beside them as they stand: a window that the player has
+        // not moved goes to the screen's other side, where that leaves the field room.
+        for (const Other& o : others) {
+            if (o.view->movedByPlayer()) continue;
+            const QRect at = o.view->frameGeometry();
+            for (const int x : {area.right() + 1 - at.width(), area.left()}) {
+                const Surroundings moved = around(o.view, x - at.left());
+                const QPoint there = PlaceBeside(outer, now, moved);
+                if (x == at.left() || CoveredArea(QRect(there, outer), moved.inSight) > 0) continue;
+                o.view->placeAt(QPoint(x, at.top()));
+                window.placeAt(there);
+                // The game's window stays in front of the one that made room for it.
+                QTimer::singleShot(250, &window, [&window] {
+                    if (window.isVisible()) window.raise();
+                });
+                return;
+            }
+        }
+    }
+    window.placeAt(spot);
 }
 
 QWidget* QtView::boxOwner(const ui::Window& over) const {

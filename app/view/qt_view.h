@@ -72,6 +72,9 @@ private:
         std::unique_ptr<WindowView> view;  // null until first shown
     };
     WindowView& viewOf(Added& added) const;
+    // A game starts in the window: it goes beside the windows shown, leaving in sight what
+    // a player takes next from them.
+    void placeForGame(WindowView& window) const;
     void drawAt(int zoom);
     int suggestedZoom() const;
     // The factor, at most what every screen in use holds for every window.
