@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QScreen>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +10,6 @@
 #include "app/display_check.h"
 #include "app/view/game_icon.h"
 #include "app/program.h"
-#include "app/view/zoom.h"
 
 namespace {
 
@@ -108,15 +106,16 @@ int main(int argc, char** argv) {
     app::ProgramOptions options;
     options.gamepads = true;
     options.forwarding = forwarding.value_or(app::KeptForwarding());
-    if (zoom > 0) {
-        // Every window must still fit the screen.
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const int largest = screen ? app::LargestZoom(app::ScreenArea::Of(*screen)) : zoom;
-        if (zoom > largest)
-            std::fprintf(stderr, "zorbex: at zoom %d the windows would not fit the screen; drawn at %d\n", zoom, largest);
-        options.zoom = std::min(zoom, largest);
-    }
+    options.zoom = zoom;
     app::Program program(options);
+    if (zoom > 0 && program.view()) {
+        // Every window must still fit the screen.
+        const int largest = program.view()->largestZoom();
+        if (zoom > largest) {
+            std::fprintf(stderr, "zorbex: at zoom %d the windows would not fit the screen; drawn at %d\n", zoom, largest);
+            program.view()->setZoom(largest);
+        }
+    }
     program.start();
     return application.exec();
 }

@@ -2,13 +2,11 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QScreen>
 #include <algorithm>
 
 #include "app/toolkit/desktop_keys.h"
 #include "app/toolkit/qt_convert.h"
 #include "app/view/zoom.h"
-#include "field/field_window.h"
 
 namespace app {
 
@@ -40,43 +38,24 @@ Program::Program(ProgramOptions options)
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &afterEvents_,
                      [this] { sync(); });
     if (!view_) return;
-    if (options.zoom > 0) {
-        wantedZoom_ = options.zoom;
-        view_->setZoom(wantedZoom_);
-    } else {
-        const std::optional<int> remembered = RememberedZoom();
-        const std::vector<QScreen*> screens = view_->screensInUse();
-        wantedZoom_ = remembered      ? *remembered
-                      : screens.empty() ? 1
-                                        : fitted(ZoomForScreen(ScreenArea::Of(*screens.front())));
-        view_->setZoom(fitted(wantedZoom_));
-    }
+    // The zoom given, as given; else the one the player set last with the zoom keys, else
+    // the one that suits the screen, either kept within what the screens hold.
+    if (options.zoom > 0)
+        view_->setZoom(options.zoom);
+    else
+        view_->askZoom(RememberedZoom().value_or(0));
     view_->onZoomKey([this](int step) { zoomKey(step); });
-    // Moved to a smaller screen, the windows shrink to fit it; back on a larger one they
-    // grow again to what the player asked for.
-    view_->onScreenChange([this] { view_->setZoom(fitted(wantedZoom_)); });
-}
-
-int Program::fitted(int factor) const {
-    int largest = factor;
-    for (QScreen* screen : view_->screensInUse()) largest = std::min(largest, LargestZoom(ScreenArea::Of(*screen)));
-    return std::max(1, largest);
 }
 
 void Program::zoomKey(int step) {
     if (step == 0) {
-        int suggested = 0;
-        for (QScreen* screen : view_->screensInUse()) {
-            const int here = ZoomForScreen(ScreenArea::Of(*screen));
-            suggested = suggested ? std::min(suggested, here) : here;
-        }
-        wantedZoom_ = std::max(1, suggested);
+        view_->askZoom(0);
         RememberZoom(std::nullopt);
     } else {
-        wantedZoom_ = fitted(std::max(1, view_->zoom() + step));
-        RememberZoom(wantedZoom_);
+        const int wanted = std::clamp(view_->zoom() + step, 1, view_->largestZoom());
+        view_->askZoom(wanted);
+        RememberZoom(wanted);
     }
-    view_->setZoom(fitted(wantedZoom_));
     sync();
 }
 
@@ -88,23 +67,6 @@ void Program::adopt(ui::Window& window) {
     for (ui::Timer* t : window.timers()) timers_.attach(*t);
     if (!view_) return;
     view_->add(window);
-    // The ships move only by a player's key or a message: that first step is what a
-    // player waits for.
-    auto* field = dynamic_cast<field::FieldWindow*>(&window);
-    if (!field) return;
-    for (const ui::Label& ship : field->lblShip) view_->drawAtOnce(window, ship);
-    // The commands lie beneath the sprites, so that a saucer at the right edge or a ship
-    // behind "net" is seen; the sprites lie in the order they were made: saucers, badges,
-    // shots, ships on top.
-    for (const ui::Label* command : {&field->lblLevel, &field->lblExit, &field->lblNetgame, &field->lblHelp})
-        view_->drawBeneath(window, *command);
-    // A hit shows for a moment where the saucer was, a badge taken where it was caught;
-    // the saucer that came down is marked while the lose box asks.
-    for (int k = 0; k < 8; ++k) {
-        view_->markWhenGone(window, field->lblSaucerz[k]);
-        view_->markWhile(window, field->lblSaucerz[k], [field, k] { return field->saucerDown() == k; });
-    }
-    for (const ui::Label& badge : field->lblPowerup) view_->markWhenGone(window, badge);
 }
 
 lobby::Services Program::services(const ProgramOptions& options) {

@@ -65,13 +65,11 @@ private:
     // A window has come into being: its timers run on Qt's, and it is drawn.
     void adopt(ui::Window& window);
     lobby::Services services(const ProgramOptions& options);
-    // The zoom keys: one factor larger or smaller, or back to the screen's own (0).
+    // The zoom keys: one factor larger or smaller, or back to the screen's own (0), which
+    // is kept for the next start or forgotten.
     void zoomKey(int step);
-    // The factor, at most what every screen in use holds for every window.
-    int fitted(int factor) const;
 
     std::unique_ptr<QtView> view_;
-    int wantedZoom_ = 1;  // what the player asked for; the screens may allow less
     QtMessageBoxes qtBoxes_;
     ImmediateProcessEnd immediateEnd_;
     ClockRandom clockRandom_;

@@ -61,6 +61,10 @@ void dress(ui::Label& l, const SpriteDesign& d, const char* caption, float width
     l.foreColor = d.color;
 }
 
+// What lies over what: the commands beneath, so that a saucer at the right edge or a ship
+// behind "net" is seen, and the sprites over them: saucers, badges, shots, ships on top.
+enum Layer : int { kCommandLayer, kSaucerLayer, kBadgeLayer, kShotLayer, kShipLayer };
+
 }  // namespace
 
 FieldWindow::FieldWindow(Role role_, FieldServices services)
@@ -92,16 +96,29 @@ void FieldWindow::layOut() {
         dress(s, "a", kSaucerPlaces[i].left, kSaucerPlaces[i].top, 495, 375, true, Alignment::Center,
               BackStyle::Transparent);
         s.font = ui::Font{"Wingdings", 18};
+        s.layer = kSaucerLayer;
+        // A hit shows for a moment where the saucer was; the saucer that came down is
+        // marked while the lose box asks.
+        s.markedWhereGone = true;
+        s.markedWhile = [this, i] { return saucerDown_ == i; };
     }
     for (int p = 0; p < 5; ++p) {
         const At at = isHost() ? kBadges[p].host : kBadges[p].client;
         dress(add(lblPowerup[p]), kBadges[p].caption, at.left, at.top, kBadges[p].width, 255, false,
               Alignment::Center, BackStyle::Opaque);
+        lblPowerup[p].layer = kBadgeLayer;
+        lblPowerup[p].markedWhereGone = true;  // where a ship took it
     }
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         dress(add(lblLasers[i]), isHost() ? kHostShots[i] : kClientShots[i], "|", 135, BackStyle::Transparent);
+        lblLasers[i].layer = kShotLayer;
+    }
     for (int i = 0; i < 2; ++i) {
         dress(add(lblShip[i]), isHost() ? kHostShips[i] : kClientShips[i], "<l|^|l>", 495, BackStyle::Opaque);
+        lblShip[i].layer = kShipLayer;
+        // The ships move only by a player's key or a message: that first step is what a
+        // player waits for.
+        lblShip[i].drawnAtOnce = true;
     }
     dress(add(lblLevel), "1", 4200, 2520, 495, 255, true, Alignment::Left, BackStyle::Opaque);
     lblLevel.border = true;
@@ -123,6 +140,7 @@ void FieldWindow::layOut() {
     } else {
         lblNetgame.visible = lblHelp.visible = false;
     }
+    for (ui::Label* command : {&lblLevel, &lblExit, &lblNetgame, &lblHelp}) command->layer = kCommandLayer;
 }
 
 void FieldWindow::endProgram() {

@@ -101,8 +101,8 @@ public:
     void setHostNetwork(HostNetwork* network) override { hostNetwork_ = network ? network : &noNetwork_; }
 
     // The designed frame, never the window manager's: client area plus 90 x 375 twips.
-    float FieldWidth() const override { return static_cast<float>(clientWidth + 90); }
-    float FieldHeight() const { return static_cast<float>(clientHeight + 375); }
+    float FieldWidth() const override { return static_cast<float>(outerWidth()); }
+    float FieldHeight() const { return static_cast<float>(outerHeight()); }
 
     // Once the process has been told to end, nothing more of the rules runs.
     bool ended() const override { return ended_; }

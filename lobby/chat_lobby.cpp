@@ -29,6 +29,7 @@ ChatLobby::ChatLobby(LobbyRole role_, ui::MessageBoxes& boxes, LobbyCommands& co
     add(cmdChallenge).place(4680, 2400, 1215, 375);
     cmdChallenge.caption = "Challenge";
     cmdChallenge.onClick = [this] { ChallengeClick(); };
+    cmdChallenge.keptInSight = true;  // Challenge, Ready: the next step of a game for two
     setFocusOrder({&txtInput, &cmdSend, &cmdChallenge, &txtChats, &txtName});
     onCloseRequest = [this] { Leave(); };
     txtName.onEdited = [this] { commands_.HandleEdited(); };

@@ -1105,6 +1105,51 @@ TEST_F(View, AHitOrABadgeTakenIsMarkedForAMomentWhereItWas) {
     EXPECT_TRUE(WaitUntil([&] { return canvas->marksShown().empty(); }, 2000));
 }
 
+// Any window's labels are drawn as the window itself describes them: by layer, and within
+// one in the order made; marked where its labels say so. The view knows no window by name.
+TEST(LabelDrawing, AWindowsOwnDescriptionSaysWhatLiesOverWhatAndWhatIsMarked) {
+    struct Board : ui::Window {
+        ui::Label high, low, lowLater;
+        bool ringed = false;
+        Board() : ui::Window("board", ui::FrameKind::FixedSingle, 1500, 1500) {
+            add(high).place(150, 150, 600, 600);  // made first, yet on top
+            high.backColor = ui::Color::Rgb(255, 0, 0);
+            high.layer = 1;
+            high.markedWhile = [this] { return ringed; };
+            add(low).place(0, 0, 900, 900);
+            low.backColor = ui::Color::Rgb(0, 255, 0);
+            add(lowLater).place(600, 600, 600, 600);
+            lowLater.backColor = ui::Color::Rgb(0, 0, 255);
+            lowLater.markedWhereGone = true;
+        }
+    } board;
+    app::QtView view(1);
+    view.add(board);
+    board.show();
+    view.sync();
+    const auto pixel = [&](int x, int y) {
+        view.sync();
+        return view.widgetOf(board)->grab().toImage().pixelColor(x, y);
+    };
+    EXPECT_EQ(pixel(25, 25), QColor(255, 0, 0));  // the higher layer over the lower
+    EXPECT_EQ(pixel(50, 50), QColor(0, 0, 255));  // within a layer, the later made on top
+    EXPECT_EQ(pixel(5, 5), QColor(0, 255, 0));
+    const app::LabelCanvas& canvas = *view.canvasOf(board);
+    EXPECT_TRUE(canvas.marksShown().empty());
+    board.ringed = true;
+    view.sync();
+    ASSERT_EQ(canvas.marksShown().size(), 1u);
+    EXPECT_TRUE(canvas.marksShown()[0].contains(canvas.drawnOf(board.high)->rect));
+    board.ringed = false;
+    board.low.visible = false;  // not marked where gone: no mark
+    view.sync();
+    EXPECT_TRUE(canvas.marksShown().empty());
+    board.lowLater.visible = false;
+    view.sync();
+    ASSERT_EQ(canvas.marksShown().size(), 1u);
+    EXPECT_TRUE(canvas.marksShown()[0].contains(QRect(40, 40, 40, 40)));
+}
+
 TEST(ViewAndRules, TheHitMarksLeaveTheGameAsItIsWithoutAView) {
     // The same game, tick for tick, on a machine that draws it and on one that does not:
     // a shot that destroys a saucer, and a badge that the ship takes.

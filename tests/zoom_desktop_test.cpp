@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -209,4 +211,90 @@ TEST(DesktopZoom, AHeldLeftMovesTheShipByTheDesignedStepTimesTheFactor) {
     // 15 twips to a pixel at 1: the step on the screen is the factor times that.
     EXPECT_NEAR(inkBefore - inkAfter, moved * f / 15.0, 1.0) << "moved " << moved << " twips";
     EXPECT_EQ(form.FieldWidth(), 4770);
+}
+
+namespace {
+
+// What must stay in sight of a window, on the screen: its frame's top right corner, where
+// the close button is, and a button of the next step.
+QRect TitleBarEnd(QWidget* w) {
+    const QRect frame = w->frameGeometry();
+    const int title = std::max(w->geometry().top() - frame.top(), 24);
+    return QRect(frame.right() + 1 - 3 * title, frame.top(), 3 * title, title);
+}
+QRect OnScreen(QWidget* window, const ui::Button& b) {
+    for (QPushButton* p : window->findChildren<QPushButton*>())
+        if (p->text() == QString::fromLatin1(b.caption.c_str()))
+            return QRect(p->parentWidget()->mapToGlobal(p->geometry().topLeft()), p->size());
+    return {};
+}
+
+// Where a window stands once the desktop has done with it: the same twice in a row.
+QRect Settled(QWidget* w) {
+    QRect last;
+    WaitUntil([&] {
+        RunFor(150);
+        const QRect now = w->frameGeometry();
+        const bool still = now == last;
+        last = now;
+        return still;
+    }, 5000);
+    return last;
+}
+
+}  // namespace
+
+// A game for two starts: on either machine the field opens beside The Barracks, over
+// neither their Challenge / Ready button nor their close button, and within the screen;
+// a field the player has moved stays where it was put. The other machine has no view.
+TEST(DesktopPlacement, TheFieldThatStartsAGameLeavesTheNextStepInSight) {
+    if (!Desktop) GTEST_SKIP() << "no X desktop";
+    for (const bool viewHosts : {true, false}) {
+        for (const bool moved : {false, true}) {
+            if (moved && !viewHosts) continue;  // the joining field shows first as the game starts
+            SCOPED_TRACE(testing::Message() << (viewHosts ? "the hosting side" : "the joining side")
+                                            << (moved ? ", its field moved" : ""));
+            app::RememberZoom(std::nullopt);
+            const uint16_t chatPort = FreePort(), gamePort = OtherFreePort(chatPort);
+            TestMachine seen(chatPort, gamePort, true), other(chatPort, gamePort);
+            QRect put;
+            if (moved) {
+                QWidget* field = seen.view()->widgetOf(seen->Form1());
+                Settled(field);
+                RunFor(600);  // a player's move comes after the desktop has placed the window
+                field->move(field->frameGeometry().topLeft() + QPoint(37, 23));
+                put = Settled(field);
+            }
+            if (viewHosts) {
+                ASSERT_TRUE(MeetInTheBarracks(seen, other));
+                ASSERT_TRUE(ChallengeAndAnswerReady(seen, other));
+            } else {
+                ASSERT_TRUE(MeetInTheBarracks(other, seen));
+                ASSERT_TRUE(ChallengeAndAnswerReady(other, seen));
+            }
+            const ui::Window& fieldModel = viewHosts ? static_cast<const ui::Window&>(seen->Form1()) : seen->Form2();
+            const lobby::ChatLobby& lobbyModel = viewHosts ? seen->frmChatS() : seen->frmChatC();
+            QWidget* field = seen.view()->widgetOf(fieldModel);
+            QWidget* lobby = seen.view()->widgetOf(lobbyModel);
+            ASSERT_TRUE(WaitUntil([&] { return field->isVisible() && lobby->isVisible(); }));
+            const QRect at = Settled(field);
+            Settled(lobby);
+            const QRect challenge = OnScreen(lobby, lobbyModel.cmdChallenge), close = TitleBarEnd(lobby);
+            if (const QByteArray folder = qgetenv("ZORBEX_SHOTS"); !folder.isEmpty())
+                QGuiApplication::primaryScreen()->grabWindow(0).save(
+                    QString::fromLocal8Bit(folder) +
+                    QString("/placed-%1%2-%3-%4.png")
+                        .arg(viewHosts ? "host" : "client", moved ? "-moved" : "",
+                             Desktop->windowManager() ? "openbox" : "no-wm")
+                        .arg(QGuiApplication::primaryScreen()->size().width()));
+            if (moved) {
+                EXPECT_EQ(at, put);
+                continue;
+            }
+            EXPECT_EQ(seen.view()->zoom(), ForThisScreen().suggested);
+            EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(at));
+            EXPECT_FALSE(at.intersects(challenge)) << "over Challenge / Ready";
+            EXPECT_FALSE(at.intersects(close)) << "over The Barracks' close button";
+        }
+    }
 }

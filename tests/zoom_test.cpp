@@ -79,12 +79,19 @@ TEST(Zoom, TheFactorThatSuitsEachScreen) {
         {{5120, 1440}, 1, 4, 6},
         {{7680, 4320}, 1, 13, 15},
     };
+    // The sizes as the windows themselves give them, every window of a machine.
+    TestMachine m(OtherFreePort(1008), OtherFreePort(1009), false);
+    std::vector<const ui::Window*> windows = {&m->Form1(), &m->Form2(), &m->frmNetgame(), &m->frmChatS(),
+                                              &m->frmChatC()};
+    const app::DesignedSizes sizes = app::DesignedSizes::Of(windows);
+    EXPECT_EQ(sizes.largestOuter, QSize(493, 238));
+    EXPECT_EQ(sizes.tallestClient, 213);
     for (const ScreenCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.available.width() << "x" << c.available.height() << " at "
                                         << c.pixelRatio);
         const app::ScreenArea screen{c.available, c.pixelRatio};
-        EXPECT_EQ(app::ZoomForScreen(screen), c.suggested);
-        EXPECT_EQ(app::LargestZoom(screen), c.largest);
+        EXPECT_EQ(app::ZoomForScreen(screen, sizes), c.suggested);
+        EXPECT_EQ(app::LargestZoom(screen, sizes), c.largest);
     }
 }
 

@@ -70,6 +70,18 @@ class Label : public Placed, public LabelLook {
 public:
     const LabelLook& look() const { return *this; }
     std::function<void()> onClick;  // labels that act as commands
+
+    // How the window's labels are drawn together, which any view reads alike: a label of a
+    // higher layer lies over one of a lower layer, and within a layer the one made later
+    // lies on top. Read when the window is first drawn.
+    int layer = 0;
+    // Only a player's key or a message moves it (a ship): its first step is drawn as soon
+    // as it happens, where other labels wait for the next frame.
+    bool drawnAtOnce = false;
+    // Where it vanishes (shown, then hidden), its last place is marked for a moment (a hit).
+    bool markedWhereGone = false;
+    // While this holds, it is marked where it stands.
+    std::function<bool()> markedWhile;
 };
 
 // One entry of a single-line box's completion list: what the list shows, and what
@@ -116,6 +128,9 @@ class Button : public Placed {
 public:
     std::string caption;
     bool visible = true;
+    // The step a player takes next from this window (hidden for now or not): a window the
+    // program places later leaves it in sight.
+    bool keptInSight = false;
     std::function<void()> onClick;
     void click() {
         if (onClick) onClick();
@@ -168,6 +183,11 @@ public:
     const FrameKind frame;
     const int clientWidth;   // twips
     const int clientHeight;  // twips
+    // The designed frame around the client area, in twips: never the desktop's real one,
+    // which differs from one desktop to the next.
+    static constexpr int kFrameSide = 45, kFrameTop = 330, kFrameBottom = 45;
+    int outerWidth() const { return clientWidth + 2 * kFrameSide; }
+    int outerHeight() const { return clientHeight + kFrameTop + kFrameBottom; }
 
     bool shown() const { return shown_; }
     void show() { shown_ = true; }

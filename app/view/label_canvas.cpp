@@ -96,7 +96,7 @@ void DrawRing(QPainter& painter, const QRect& r) {
 
 }  // namespace
 
-LabelCanvas::LabelCanvas(QWidget* window, int zoom) : QWidget(window), zoom_(std::max(zoom, 1)) {
+LabelCanvas::LabelCanvas(QWidget* window, std::function<int()> zoom) : QWidget(window), zoom_(std::move(zoom)) {
     // The canvas paints the window's background itself, under the labels.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
@@ -125,7 +125,7 @@ void LabelCanvas::markDirty(Sprite& sprite) {
     anyDirty_ = true;
     // A ship that starts to move is painted at once: that first step is what a player
     // waits for. While it keeps moving, its steps go with the capped frames.
-    if (sprite.atOnce && !sprite.inLastFrame) urgent_ = true;
+    if (sprite.model->drawnAtOnce && !sprite.inLastFrame) urgent_ = true;
 }
 
 void LabelCanvas::scheduleFrame() {
@@ -178,20 +178,21 @@ void LabelCanvas::forgetImages(Sprite& s) {
 }
 
 void LabelCanvas::add(ui::Label& label) {
-    sprites_.push_back({&label, label, draw(label), QStaticText(), QImage(), QImage(), QRect(), false, false, false});
-    Sprite& s = sprites_.back();
+    // After every label of its layer and below, before those above it.
+    const auto at = std::find_if(sprites_.begin(), sprites_.end(),
+                                 [&](const Sprite& s) { return s.model->layer > label.layer; });
+    Sprite& s = *sprites_.insert(at, {&label, label, draw(label), QStaticText(), QImage(), QImage(), QRect(), false, false});
     s.text.setTextFormat(Qt::PlainText);
     s.text.setPerformanceHint(QStaticText::AggressiveCaching);
     s.text.setText(s.drawn.text);
     s.text.prepare(QTransform(), s.drawn.font);
+    // What lies under a transparent label may have changed.
+    for (Sprite& other : sprites_) forgetImages(other);
     markDirty(s);
     scheduleFrame();
 }
 
-void LabelCanvas::setZoom(int zoom) {
-    zoom = std::max(zoom, 1);
-    if (zoom == zoom_) return;
-    zoom_ = zoom;
+void LabelCanvas::zoomChanged() {
     zoomedFonts_.clear();
     for (Sprite& s : sprites_) {
         s.place = *s.model;
@@ -207,16 +208,17 @@ void LabelCanvas::setZoom(int zoom) {
 }
 
 QFont LabelCanvas::zoomedFont(const QFont& atOne, const QString& text) const {
-    if (zoom_ == 1) return atOne;
+    const int zoom = zoom_();
+    if (zoom == 1) return atOne;
     const QString key = atOne.key() + QLatin1Char('\n') + text;
     if (auto known = zoomedFonts_.constFind(key); known != zoomedFonts_.cend()) return *known;
     QFont zoomed = atOne;
-    const qreal size = atOne.pointSizeF() * zoom_;
+    const qreal size = atOne.pointSizeF() * zoom;
     zoomed.setPointSizeF(size);
     if (text.isEmpty()) return zoomed;
     // Not many: captions come from a short list, but outside text can bring new ones.
     if (zoomedFonts_.size() > 512) zoomedFonts_.clear();
-    const qreal limit = QFontMetricsF(atOne, this).horizontalAdvance(text) * zoom_;
+    const qreal limit = QFontMetricsF(atOne, this).horizontalAdvance(text) * zoom;
     qreal wide = QFontMetricsF(zoomed, this).horizontalAdvance(text);
     // Scaled by what it is too wide or too narrow (a little larger at most), then smaller
     // in small steps while hinting still widens it: the text takes the factor times its
@@ -235,13 +237,14 @@ QFont LabelCanvas::zoomedFont(const QFont& atOne, const QString& text) const {
 LabelCanvas::Drawn LabelCanvas::draw(const ui::Label& m) const {
     Drawn d;
     d.look = m.look();
-    d.rect = PixelRect(m, zoom_);
+    const int zoom = zoom_();
+    d.rect = PixelRect(m, zoom);
     const bool symbol = m.font.face == kSymbolFace;
     d.text = symbol ? SymbolText(m.caption) : Latin1(m.caption);
     // The window's font is drawn at the zoom already; a label's own is chosen from its
     // size at 1.
     QFont atOne = font();
-    if (zoom_ != 1) atOne.setPointSizeF(atOne.pointSizeF() / zoom_);
+    if (zoom != 1) atOne.setPointSizeF(atOne.pointSizeF() / zoom);
     if (symbol)
         atOne.setFamily(kSymbolStandIn);
     else if (!m.font.face.empty())
@@ -271,8 +274,8 @@ void LabelCanvas::followMarks() {
     // A fast clock of a test's own may run ahead of the timer, a slow one behind it.
     if (next >= 0) hitsEnd_.start(static_cast<int>(std::clamp<qint64>(next - now, 1, kHitMarkMs)));
     for (Sprite& s : sprites_) {
-        if (!s.markedWhile) continue;
-        const QRect ring = s.markedWhile() && s.drawn.visible() ? RingRect(s.drawn.rect) : QRect();
+        if (!s.model->markedWhile) continue;
+        const QRect ring = s.model->markedWhile() && s.drawn.visible() ? RingRect(s.drawn.rect) : QRect();
         if (ring == s.ring) continue;
         marksChanged(s.ring | ring);
         s.ring = ring;
@@ -286,7 +289,7 @@ void LabelCanvas::sync() {
             // The common case: nothing changed, or only the place (a moving sprite).
             if (SamePlace(s.place, m)) continue;
             s.place = m;
-            const QRect rect = PixelRect(m, zoom_);
+            const QRect rect = PixelRect(m, zoom_());
             if (rect == s.drawn.rect) continue;
             if (rect.size() != s.drawn.rect.size()) forgetImages(s);
             s.drawn.rect = rect;
@@ -294,7 +297,7 @@ void LabelCanvas::sync() {
             continue;
         }
         // Where a marked label vanishes, its place as last drawn is marked for a moment.
-        if (s.markGone && s.drawn.visible() && !m.visible && s.drawn.rect.intersects(rect())) {
+        if (m.markedWhereGone && s.drawn.visible() && !m.visible && s.drawn.rect.intersects(rect())) {
             hits_.push_back({s.drawn.rect, s.drawn.text, s.drawn.font, nowMs_() + kHitMarkMs});
             marksChanged(BurstRect(s.drawn.rect));
         }
@@ -308,31 +311,6 @@ void LabelCanvas::sync() {
     }
     followMarks();
     scheduleFrame();
-}
-
-void LabelCanvas::drawAtOnce(const ui::Label& label) {
-    for (Sprite& s : sprites_)
-        if (s.model == &label) s.atOnce = true;
-}
-
-void LabelCanvas::drawBeneath(const ui::Label& label) {
-    bool moved = false;
-    for (Sprite& s : sprites_)
-        if (s.model == &label && !s.beneath) s.beneath = moved = true;
-    if (!moved) return;
-    std::stable_partition(sprites_.begin(), sprites_.end(), [](const Sprite& s) { return s.beneath; });
-    for (Sprite& s : sprites_) forgetImages(s);  // what lies under a transparent label changed
-    update();
-}
-
-void LabelCanvas::markWhenGone(const ui::Label& label) {
-    for (Sprite& s : sprites_)
-        if (s.model == &label) s.markGone = true;
-}
-
-void LabelCanvas::markWhile(const ui::Label& label, std::function<bool()> marked) {
-    for (Sprite& s : sprites_)
-        if (s.model == &label) s.markedWhile = marked;
 }
 
 std::vector<QRect> LabelCanvas::marksShown() const {
@@ -368,7 +346,7 @@ QImage LabelCanvas::render(const Sprite& s, bool overWindow) const {
     painter.setFont(d.font);
     painter.setPen(ColorOr(look.foreColor, colors.color(QPalette::WindowText)));
     // The border and the text's inset grow with the zoom, as the label does.
-    const int z = zoom_;
+    const int z = zoom_();
     const qreal x = look.alignment == ui::Alignment::Center ? (d.rect.width() - s.text.size().width()) / 2
                                                          : (look.border ? 2 * z : 0);
     painter.drawStaticText(QPointF(x, look.border ? z : 0), s.text);

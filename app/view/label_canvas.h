@@ -1,10 +1,10 @@
 // Draws all labels of one window on one widget. A field window moves eight saucers and
 // up to six shots every 10 ms; one paint of the changed places per tick costs a fraction
 // of what a widget per sprite does, with the same look: place, caption, font, colours,
-// back style, alignment and border of every label, in creation order (later on top), but
-// for the labels set beneath the others (a field's commands, under its sprites). A label
-// may be marked where it vanished (a hit), or while the model says so (a saucer that came
-// down), the marks drawn over every label.
+// back style, alignment and border of every label, by layer and within one in creation
+// order (later on top), as the window describes them (a field's commands beneath its
+// sprites). A label may be marked where it vanished (a hit), or while the model says so
+// (a saucer that came down), the marks drawn over every label.
 // The model may change every 10 ms; the canvas paints at most every 20 ms, but for the
 // first step of a sprite that a player moves, which is painted right after the event
 // that made it, with whatever else has changed. Each label is drawn once into an image
@@ -29,22 +29,16 @@ class LabelCanvas : public QWidget {
     Q_OBJECT
 
 public:
-    explicit LabelCanvas(QWidget* window, int zoom = 1);
+    // `zoom`: the factor to draw at, asked whenever it is needed; zoomChanged() says that
+    // it has changed.
+    explicit LabelCanvas(QWidget* window, std::function<int()> zoom);
     // Every label drawn anew at a whole multiple of its designed size.
-    void setZoom(int zoom);
-    int zoom() const { return zoom_; }
+    void zoomChanged();
+    int zoom() const { return zoom_(); }
+    // Drawn in its layer, marked as its description says (a burst of kHitMarkMs where a
+    // label marked where gone vanishes, a ring while its condition holds); a command still
+    // takes its clicks where another label is drawn over it.
     void add(ui::Label& label);
-    // A label that only a player's key or a message moves (a ship): its first step is
-    // drawn as soon as it changes, while the other sprites wait for the next frame.
-    void drawAtOnce(const ui::Label& label);
-    // The label is drawn beneath every label not so set (in creation order among them);
-    // it still takes its clicks where another label is drawn over it.
-    void drawBeneath(const ui::Label& label);
-    // Where the label vanishes (shown, then hidden), a burst marks its last place for a
-    // moment (kHitMarkMs).
-    void markWhenGone(const ui::Label& label);
-    // While `marked` holds, a ring marks the label at its place.
-    void markWhile(const ui::Label& label, std::function<bool()> marked);
     static constexpr qint64 kHitMarkMs = 100;
     // The places marked now, as drawn: bursts where labels vanished, rings around the
     // labels marked while their condition holds.
@@ -88,10 +82,6 @@ private:
         QRect painted;  // where the last frame drew it; empty while hidden
         bool dirty;
         bool inLastFrame;  // it had changed when the last frame was painted
-        bool atOnce;
-        bool beneath = false;
-        bool markGone = false;
-        std::function<bool()> markedWhile = {};
         QRect ring = {};  // the ring drawn around it while markedWhile holds; else empty
     };
     // A burst where a label vanished, shown until `until` on the frame cap's clock.
@@ -123,7 +113,7 @@ private:
     void scheduleFrame();
     void paintFrame();
 
-    int zoom_;
+    std::function<int()> zoom_;
     // The fonts chosen at the zoom, by the font at 1 and the text: a sprite that shows and
     // hides again measures nothing.
     mutable QHash<QString, QFont> zoomedFonts_;

@@ -23,8 +23,10 @@
 #include "app/view/drop_down_box.h"
 #include "app/view/label_canvas.h"
 #include "app/view/own_frame.h"
+#include "app/view/placement.h"
 #include "app/toolkit/qt_convert.h"
 #include "app/view/symbol_font.h"
+#include "app/view/zoom.h"
 
 namespace app {
 namespace {
@@ -79,10 +81,15 @@ QFont ZoomedWindowFont(int zoom) { return QFont(kSymbolStandIn, 7 * zoom); }
 
 class WindowView : public QWidget {
 public:
-    WindowView(ui::Window& model, uint64_t& shownCount, int zoom, RepeatTiming keyRepeat,
-               const std::function<void(int)>& zoomKey, std::function<void()> screenChange)
-        : model_(model), shownCount_(shownCount), zoom_(std::max(zoom, 1)), repeat_(keyRepeat),
-          screenChange_(std::move(screenChange)) {
+    // `zoom`: the factor the window is drawn at, asked of the view, which tells the window
+    // when it changes.
+    // `placeForGame`: where the window goes as a game starts in it, unless the player has
+    // moved it.
+    WindowView(ui::Window& model, uint64_t& shownCount, std::function<int()> zoom, RepeatTiming keyRepeat,
+               const std::function<void(int)>& zoomKey, std::function<void()> screenChange,
+               std::function<void(WindowView&)> placeForGame)
+        : model_(model), shownCount_(shownCount), zoom_(std::move(zoom)), repeat_(keyRepeat),
+          screenChange_(std::move(screenChange)), placeForGame_(std::move(placeForGame)) {
         if (model.frame == ui::FrameKind::FixedSingle && OwnFrame::Needed()) {
             setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
             frame_ = new OwnFrame(this);
@@ -94,7 +101,7 @@ public:
             setWindowFlags(Qt::Window);
         }
         setFocusPolicy(model.takesKeys() ? Qt::StrongFocus : Qt::NoFocus);
-        setFont(ZoomedWindowFont(zoom_));
+        setFont(ZoomedWindowFont(zoom_()));
         canvas_ = new LabelCanvas(client_, zoom_);
         for (const ui::Control& c : model.controls()) build(c);
         applyZoom();
@@ -125,14 +132,9 @@ public:
 
     void setKeyRepeat(RepeatTiming timing) { repeat_.setTiming(timing); }
 
-    // Every size and place of the window at the zoom: the window, its labels, boxes and
-    // buttons, and the windows' default font.
-    void setZoom(int zoom) {
-        zoom = std::max(zoom, 1);
-        if (zoom == zoom_) return;
-        zoom_ = zoom;
-        applyZoom();
-    }
+    // The view's factor has changed: every size and place of the window anew, its labels,
+    // boxes and buttons, and the windows' default font.
+    void zoomChanged() { applyZoom(); }
 
     const ui::Window& model() const { return model_; }
     uint64_t shownAt() const { return shownAt_; }
@@ -145,6 +147,25 @@ public:
             }
     }
     LabelCanvas& canvas() const { return *canvas_; }
+
+    // What a window placed beside this one leaves in sight: the buttons of the steps a
+    // player takes next from it, hidden for now or not, and its close button.
+    std::vector<QRect> inSight() const {
+        std::vector<QRect> keep = {CloseButtonArea(frameGeometry(), geometry())};
+        for (const ButtonView& b : buttons_)
+            if (b.model->keptInSight)
+                keep.emplace_back(b.widget->parentWidget()->mapToGlobal(b.widget->geometry().topLeft()),
+                                  b.widget->size());
+        return keep;
+    }
+    bool movedByPlayer() const { return movedByPlayer_; }
+    // Where the program puts the window: the desktop takes it from there, and keeps it
+    // within the screen.
+    void placeAt(QPoint frameTopLeft) {
+        if (frameTopLeft == frameGeometry().topLeft()) return;
+        move(frameTopLeft);
+        settle();
+    }
 
     void sync() {
         // A window that stays hidden is brought up to date when it is shown.
@@ -216,7 +237,10 @@ protected:
     // later: what it does then is kept within the screen too. A move of the player's own
     // comes later and is left as it is.
     void moveEvent(QMoveEvent*) override {
-        if (!settling_.hasExpired()) keepOnScreen();
+        if (!settling_.hasExpired())
+            keepOnScreen();
+        else if (isVisible())
+            movedByPlayer_ = true;
     }
     void closeEvent(QCloseEvent* e) override {
         // The model decides what closing means; the drawing follows it.
@@ -279,10 +303,11 @@ private:
     };
 
     void applyZoom() {
-        setFont(ZoomedWindowFont(zoom_));
-        canvas_->setZoom(zoom_);
-        const QSize client(Pixels(static_cast<float>(model_.clientWidth), zoom_),
-                           Pixels(static_cast<float>(model_.clientHeight), zoom_));
+        const int zoom = zoom_();
+        setFont(ZoomedWindowFont(zoom));
+        canvas_->zoomChanged();
+        const QSize client(Pixels(static_cast<float>(model_.clientWidth), zoom),
+                           Pixels(static_cast<float>(model_.clientHeight), zoom));
         if (frame_) {
             frame_->setGeometry(0, 0, client.width() + 2 * OwnFrame::kBorder,
                                 OwnFrame::kTitleHeight + client.height() + OwnFrame::kBorder);
@@ -295,11 +320,11 @@ private:
             resize(client);
         }
         for (TextView& t : texts_) {
-            widgetFor(t.model)->setGeometry(PixelRect(*t.model, zoom_));
+            widgetFor(t.model)->setGeometry(PixelRect(*t.model, zoom));
             // The list that typing opens is a window of its own: it takes no font from the box.
             if (t.dropDown && t.dropDown->completer()) t.dropDown->completer()->popup()->setFont(font());
         }
-        for (ButtonView& b : buttons_) b.widget->setGeometry(PixelRect(*b.model, zoom_));
+        for (ButtonView& b : buttons_) b.widget->setGeometry(PixelRect(*b.model, zoom));
         settle();
     }
 
@@ -331,6 +356,10 @@ private:
         canvas_->sync();
         for (TextView& t : texts_) syncText(t);
         for (ButtonView& b : buttons_) syncButton(b);
+        // A game starts in the window: it goes where the next step stays in sight, before
+        // it shows where it was not shown.
+        const bool asksKeyboard = model_.keyboardRequests() != keyboardRequests_;
+        if (asksKeyboard && model_.shown() && model_.takesKeys() && !movedByPlayer_) placeForGame_(*this);
         if (model_.shown() != isVisible()) {
             setVisible(model_.shown());
             if (model_.shown()) {
@@ -340,6 +369,12 @@ private:
                 }
                 shownAt_ = ++shownCount_;
                 settle();     // shown again where it stood before, or where the desktop puts it
+                // A window manager may place a window that shows anew by its own rule: once
+                // it has, the game's window goes where the program put it.
+                if (asksKeyboard && model_.takesKeys())
+                    QTimer::singleShot(kSettlingMs / 2, this, [this] {
+                        if (isVisible() && !movedByPlayer_) placeForGame_(*this);
+                    });
                 redrawNow();  // what came in while it was hidden
                 focusFirst();
             }
@@ -470,23 +505,69 @@ private:
     QDeadlineTimer settling_{0};  // until then, a window that was shown or grown is kept on screen
     uint64_t keyboardRequests_ = 0;  // the model's requests already followed
     std::string title_;  // as shown
-    int zoom_;
+    std::function<int()> zoom_;
     // The field keys held (Left, Up, Right, Down) and their repeat.
     Holders held_[4];
     KeyRepeat repeat_;
     QElapsedTimer repeatClock_;
     QTimer repeatTimer_;
     std::function<void()> screenChange_;
+    std::function<void(WindowView&)> placeForGame_;
     bool watchingScreen_ = false;
+    bool movedByPlayer_ = false;  // moved once the desktop had placed it: it stays where it was put
 };
 
-QtView::QtView(int zoom) : zoom_(std::max(zoom, 1)) {}
+QtView::QtView(int zoom)
+    : zoom_(std::max(zoom, 1)), wantedZoom_(zoom_),
+      // Moved to a smaller screen, the windows shrink to fit it; back on a larger one they
+      // grow again to what was asked for.
+      screenChange_([this] { drawAt(fitted(wantedZoom_)); }) {}
 
 void QtView::setZoom(int zoom) {
-    zoom_ = std::max(zoom, 1);
-    for (Added& added : windows_)
-        if (added.view) added.view->setZoom(zoom_);
+    wantedZoom_ = std::max(zoom, 1);
+    drawAt(wantedZoom_);
 }
+
+void QtView::askZoom(int wanted) {
+    wantedZoom_ = wanted > 0 ? wanted : suggestedZoom();
+    drawAt(fitted(wantedZoom_));
+}
+
+void QtView::drawAt(int zoom) {
+    zoom = std::max(zoom, 1);
+    if (zoom == zoom_) return;
+    zoom_ = zoom;
+    for (Added& added : windows_)
+        if (added.view) added.view->zoomChanged();
+}
+
+DesignedSizes QtView::designedSizes() const {
+    std::vector<const ui::Window*> models;
+    for (const Added& added : windows_) models.push_back(added.model);
+    return DesignedSizes::Of(models);
+}
+
+int QtView::largestZoom() const {
+    const DesignedSizes sizes = designedSizes();
+    int largest = 0;
+    for (QScreen* screen : screensInUse()) {
+        const int here = LargestZoom(ScreenArea::Of(*screen), sizes);
+        largest = largest ? std::min(largest, here) : here;
+    }
+    return std::max(1, largest);
+}
+
+int QtView::suggestedZoom() const {
+    const DesignedSizes sizes = designedSizes();
+    int suggested = 0;
+    for (QScreen* screen : screensInUse()) {
+        const int here = ZoomForScreen(ScreenArea::Of(*screen), sizes);
+        suggested = suggested ? std::min(suggested, here) : here;
+    }
+    return std::max(1, suggested);
+}
+
+int QtView::fitted(int factor) const { return std::max(1, std::min(factor, largestZoom())); }
 
 std::vector<QScreen*> QtView::screensInUse() const {
     std::vector<QScreen*> screens;
@@ -499,19 +580,72 @@ std::vector<QScreen*> QtView::screensInUse() const {
 }
 QtView::~QtView() = default;
 
-void QtView::add(ui::Window& window) { windows_.push_back({&window, {}, {}, nullptr}); }
+void QtView::add(ui::Window& window) { windows_.push_back({&window, nullptr}); }
 
 WindowView& QtView::viewOf(Added& added) const {
     if (!added.view) {
-        added.view = std::make_unique<WindowView>(*added.model, shownCount_, zoom_, keyRepeat_, [this](int step) {
-            if (zoomKey_) zoomKey_(step);
-        }, [this] {
-            if (screenChange_) screenChange_();
-        });
-        for (const ui::Label* label : added.drawnAtOnce) added.view->canvas().drawAtOnce(*label);
-        for (const auto& setUp : added.canvasSetUp) setUp(added.view->canvas());
+        added.view = std::make_unique<WindowView>(
+            *added.model, shownCount_, [this] { return zoom_; }, keyRepeat_,
+            [this](int step) {
+                if (zoomKey_) zoomKey_(step);
+            },
+            [this] { screenChange_(); }, [this](WindowView& w) { placeForGame(w); });
     }
     return *added.view;
+}
+
+void QtView::placeForGame(WindowView& window) const {
+    struct Other {
+        WindowView* view;
+        std::vector<QRect> inSight;
+    };
+    std::vector<Other> others;
+    for (const Added& added : windows_) {
+        WindowView* other = added.view.get();
+        if (other && other != &window && other->isVisible()) others.push_back({other, other->inSight()});
+    }
+    if (others.empty()) return;
+    // A window not shown yet has no frame: it will get one like the others'.
+    const QRect outerOther = others.front().view->frameGeometry(), inner = others.front().view->geometry();
+    const QMargins frame(inner.left() - outerOther.left(), inner.top() - outerOther.top(),
+                         outerOther.right() - inner.right(), outerOther.bottom() - inner.bottom());
+    const QRect area = others.front().view->screen()->availableGeometry();
+    const bool shown = window.isVisible();
+    const QSize outer = shown ? window.frameGeometry().size() : window.size().grownBy(frame);
+    const QPoint now = shown ? window.frameGeometry().topLeft() : window.pos();
+    // Where the others stand, one of them perhaps moved sideways by `shift`.
+    const auto around = [&](const WindowView* shifted, int shift) {
+        Surroundings s{area, {}, {}};
+        for (const Other& o : others) {
+            const QPoint by(o.view == shifted ? shift : 0, 0);
+            s.windows.push_back(o.view->frameGeometry().translated(by));
+            for (const QRect& keep : o.inSight) s.inSight.push_back(keep.translated(by));
+        }
+        return s;
+    };
+    const Surroundings asTheyAre = around(nullptr, 0);
+    QPoint spot = PlaceBeside(outer, now, asTheyAre);
+    if (CoveredArea(QRect(spot, outer), asTheyAre.inSight) > 0) {
+        // The screen has no room beside them as they stand: a window that the player has
+        // not moved goes to the screen's other side, where that leaves the field room.
+        for (const Other& o : others) {
+            if (o.view->movedByPlayer()) continue;
+            const QRect at = o.view->frameGeometry();
+            for (const int x : {area.right() + 1 - at.width(), area.left()}) {
+                const Surroundings moved = around(o.view, x - at.left());
+                const QPoint there = PlaceBeside(outer, now, moved);
+                if (x == at.left() || CoveredArea(QRect(there, outer), moved.inSight) > 0) continue;
+                o.view->placeAt(QPoint(x, at.top()));
+                window.placeAt(there);
+                // The game's window stays in front of the one that made room for it.
+                QTimer::singleShot(250, &window, [&window] {
+                    if (window.isVisible()) window.raise();
+                });
+                return;
+            }
+        }
+    }
+    window.placeAt(spot);
 }
 
 QWidget* QtView::boxOwner(const ui::Window& over) const {
@@ -547,34 +681,6 @@ void QtView::redrawNow() {
 void QtView::sync() {
     for (Added& added : windows_)
         if (added.view || added.model->shown()) viewOf(added).sync();
-}
-
-void QtView::drawAtOnce(const ui::Window& window, const ui::Label& label) {
-    for (Added& added : windows_) {
-        if (added.model != &window) continue;
-        added.drawnAtOnce.push_back(&label);
-        if (added.view) added.view->canvas().drawAtOnce(label);
-    }
-}
-
-void QtView::setUpCanvas(const ui::Window& window, std::function<void(LabelCanvas&)> setUp) {
-    for (Added& added : windows_) {
-        if (added.model != &window) continue;
-        added.canvasSetUp.push_back(setUp);
-        if (added.view) setUp(added.view->canvas());
-    }
-}
-
-void QtView::drawBeneath(const ui::Window& window, const ui::Label& label) {
-    setUpCanvas(window, [&label](LabelCanvas& c) { c.drawBeneath(label); });
-}
-
-void QtView::markWhenGone(const ui::Window& window, const ui::Label& label) {
-    setUpCanvas(window, [&label](LabelCanvas& c) { c.markWhenGone(label); });
-}
-
-void QtView::markWhile(const ui::Window& window, const ui::Label& label, std::function<bool()> marked) {
-    setUpCanvas(window, [&label, marked](LabelCanvas& c) { c.markWhile(label, marked); });
 }
 
 const LabelCanvas* QtView::canvasOf(const ui::Window& window) const {

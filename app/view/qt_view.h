@@ -21,6 +21,7 @@ namespace app {
 
 class WindowView;
 class LabelCanvas;
+struct DesignedSizes;
 
 class QtView {
 public:
@@ -30,32 +31,29 @@ public:
     // `zoom`: every window drawn at that whole multiple of its designed size.
     explicit QtView(int zoom = 1);
     ~QtView();
+    // The factor every window is drawn at. The view alone holds it: its windows and their
+    // canvases ask it, and are told when it changes.
     int zoom() const { return zoom_; }
-    // Every window, shown or not yet, at the new factor.
+    // Every window, shown or not yet, at this factor, as given.
     void setZoom(int zoom);
+    // The factor asked for (0: the one the screens in use suggest), drawn at as far as every
+    // screen in use holds every window; and again so whenever a window goes over to another
+    // screen.
+    void askZoom(int wanted);
+    // The largest factor at which every window fits every screen in use; at least 1.
+    int largestZoom() const;
     // What the desktop's zoom keys ask for, in any window: 1 larger, -1 smaller, 0 the
     // factor the screen suggests. The program decides.
     void onZoomKey(std::function<void(int step)> zoomKey) { zoomKey_ = std::move(zoomKey); }
-    // A shown window has gone over to another screen.
-    void onScreenChange(std::function<void()> screenChange) { screenChange_ = std::move(screenChange); }
     // The repeat of the keys held on a window that takes keys (a field window): the view
     // makes it, for every held key alike, and leaves the desktop's own aside.
     void setKeyRepeat(RepeatTiming timing);
     // Whether the widget is a window that repeats its held keys itself.
     bool repeatsHeldKeys(const QWidget* widget) const;
-    // The screens the shown windows stand on (the primary one while none is shown).
-    std::vector<QScreen*> screensInUse() const;
     // A window is drawn from the first time it is shown (or asked for here): one that
-    // stays hidden costs no toolkit window.
+    // stays hidden costs no toolkit window. How its labels lie over each other and are
+    // marked is the window's own description of them.
     void add(ui::Window& window);
-    // The label, on a window added before, is drawn as soon as it changes.
-    void drawAtOnce(const ui::Window& window, const ui::Label& label);
-    // How the label is drawn among the others and marked, on a window added before (see
-    // LabelCanvas): beneath the labels not so set; marked for a moment where it vanishes;
-    // marked while `marked` holds.
-    void drawBeneath(const ui::Window& window, const ui::Label& label);
-    void markWhenGone(const ui::Window& window, const ui::Label& label);
-    void markWhile(const ui::Window& window, const ui::Label& label, std::function<bool()> marked);
     void sync();
     // Draws at once what waits for a transcript's redraw timer: a fuzz target cannot
     // wait for it between inputs.
@@ -71,14 +69,22 @@ public:
 private:
     struct Added {
         ui::Window* model;
-        std::vector<const ui::Label*> drawnAtOnce;
-        std::vector<std::function<void(LabelCanvas&)>> canvasSetUp;  // in the order asked
         std::unique_ptr<WindowView> view;  // null until first shown
     };
     WindowView& viewOf(Added& added) const;
-    void setUpCanvas(const ui::Window& window, std::function<void(LabelCanvas&)> setUp);
+    // A game starts in the window: it goes beside the windows shown, leaving in sight what
+    // a player takes next from them.
+    void placeForGame(WindowView& window) const;
+    void drawAt(int zoom);
+    int suggestedZoom() const;
+    // The factor, at most what every screen in use holds for every window.
+    int fitted(int factor) const;
+    DesignedSizes designedSizes() const;
+    // The screens the shown windows stand on (the primary one while none is shown).
+    std::vector<QScreen*> screensInUse() const;
 
     int zoom_;
+    int wantedZoom_;  // what was asked for; the screens may allow less
     RepeatTiming keyRepeat_;
     std::function<void(int)> zoomKey_;
     std::function<void()> screenChange_;

@@ -8,12 +8,7 @@
 namespace app {
 namespace {
 
-// In the designed pixels of zoom 1 (15 twips each). The field's client area, which the
-// player sees of the game; the largest window with the designed frame (45 twips at each
-// side and the bottom, 330 at the top): The Barracks are the widest, the fields the tallest.
-constexpr int kFieldClientHeight = 3195 / 15;
-constexpr int kWidestOuterWidth = (7305 + 90) / 15;
-constexpr int kTallestOuterHeight = (3195 + 375) / 15;
+constexpr int kTwipsPerPixel = 15;
 constexpr int kLargestFactor = 64;  // far beyond any screen; keeps the arithmetic small
 
 QSettings& Settings() {
@@ -38,15 +33,26 @@ ScreenArea ScreenArea::Of(const QScreen& screen) {
             ratio};
 }
 
-int LargestZoom(const ScreenArea& screen) {
+DesignedSizes DesignedSizes::Of(const std::vector<const ui::Window*>& windows) {
+    DesignedSizes sizes{QSize(1, 1), 1};
+    for (const ui::Window* w : windows) {
+        sizes.largestOuter = sizes.largestOuter.expandedTo(
+            QSize(w->outerWidth() / kTwipsPerPixel, w->outerHeight() / kTwipsPerPixel));
+        sizes.tallestClient = std::max(sizes.tallestClient, w->clientHeight / kTwipsPerPixel);
+    }
+    return sizes;
+}
+
+int LargestZoom(const ScreenArea& screen, const DesignedSizes& windows) {
     const QSize area = Logical(screen);
-    const int factor = std::min(area.width() / kWidestOuterWidth, area.height() / kTallestOuterHeight);
+    const QSize outer = windows.largestOuter.expandedTo(QSize(1, 1));
+    const int factor = std::min(area.width() / outer.width(), area.height() / outer.height());
     return std::clamp(factor, 1, kLargestFactor);
 }
 
-int ZoomForScreen(const ScreenArea& screen) {
-    const int comfortable = Logical(screen).height() * 2 / 3 / kFieldClientHeight;
-    return std::clamp(comfortable, 1, LargestZoom(screen));
+int ZoomForScreen(const ScreenArea& screen, const DesignedSizes& windows) {
+    const int comfortable = Logical(screen).height() * 2 / 3 / std::max(windows.tallestClient, 1);
+    return std::clamp(comfortable, 1, LargestZoom(screen, windows));
 }
 
 std::optional<int> RememberedZoom() {
