@@ -12,7 +12,6 @@ namespace {
 
 using State = NetworkSession::State;
 using Event = NetworkSession::Event;
-using Action = NetworkSession::Action;
 
 constexpr uint8_t H = 1, J = 2, B = H | J;  // hosting, joining, both
 
@@ -23,124 +22,7 @@ constexpr uint32_t Of(std::initializer_list<State> states) {
 }
 constexpr uint32_t kAny = (1u << NetworkSession::kStates) - 1;
 
-// One row: in these roles and states, this event leads to `next` (none: the state stays)
-// and runs `action`. Rows are read top down; a (role, state, event) in no row is refused.
-struct Row {
-    uint8_t roles;
-    uint32_t from;
-    Event event;
-    std::optional<State> next;
-    Action action;
-};
-
 constexpr std::optional<State> kStay = std::nullopt;
-
-// clang-format off
-constexpr std::array kTable{
-    // Host! opens The Barracks; once open, it only shows them.
-    Row{H, Of({State::Closed}),                   Event::HostClicked,      State::Waiting,    Action::OpenBarracks},
-    Row{H, kAny & ~Of({State::Closed}),           Event::HostClicked,      kStay,             Action::OpenBarracks},
-    Row{H, Of({State::Waiting}),                  Event::ListenFailed,     State::Closed,     Action::Nothing},
-    // Connect!, and how the chat connection turns out.
-    Row{J, Of({State::Closed}),                   Event::ConnectClicked,   State::Connecting, Action::Dial},
-    Row{J, Of({State::Connecting}),               Event::ChatOpened,       State::Chatting,   Action::Connected},
-    Row{J, Of({State::Connecting, State::Chatting, State::Challenging, State::Asked, State::HostGone}),
-                                                  Event::ChatFailed,       State::Closed,     Action::ConnectFailed},
-    Row{J, Of({State::Playing}),                  Event::ChatFailed,       State::Alone,      Action::ConnectFailed},
-    Row{J, Of({State::Connecting}),               Event::NoAnswer,         State::Closed,     Action::NoAnswer},
-    // A player comes in where nobody is.
-    Row{H, Of({State::Waiting}),                  Event::CameIn,           State::Chatting,   Action::TakePeer},
-    Row{H, Of({State::Deserted}),                 Event::CameIn,           State::Chatting,   Action::TakePeerAfresh},
-    // A newcomer during a lone game meets The Barracks while that game goes on; it is
-    // not their game.
-    Row{H, Of({State::Alone, State::AloneDropped}), Event::CameIn,         State::Lone,       Action::TakePeerAfresh},
-    // The chat and the handshake.
-    Row{B, Of({State::Chatting, State::Challenging, State::Asked, State::Playing, State::Dropped, State::Lone}),
-                                                  Event::ChatLine,         kStay,             Action::AddLine},
-    Row{J, Of({State::HostGone}),                 Event::ChatLine,         State::Chatting,   Action::AddLine},
-    Row{B, Of({State::Chatting, State::HostGone}), Event::ChallengeClicked, State::Challenging, Action::SendChallenge},
-    Row{B, Of({State::Challenging, State::Playing, State::Dropped}),
-                                                  Event::ChallengeClicked, kStay,             Action::SendChallenge},
-    Row{B, Of({State::Closed, State::Waiting, State::Deserted, State::Connecting, State::Alone, State::AloneDropped}),
-                                                  Event::ChallengeClicked, kStay,             Action::NobodyToChallenge},
-    Row{B, Of({State::Asked}),                    Event::ChallengeClicked, kStay,             Action::AskReady},
-    Row{B, Of({State::Asked}),                    Event::ReadyAnswered,    State::Playing,    Action::Ready},
-    Row{B, Of({State::Playing, State::Dropped}),  Event::ReadyAnswered,    State::Playing,    Action::ReadyAgain},
-    Row{B, Of({State::Chatting, State::Challenging, State::Asked, State::HostGone}),
-                                                  Event::ChallengeArrived, State::Asked,      Action::Challenged},
-    // A challenge during a game is told at once and waits for the game's end.
-    Row{B, Of({State::Playing, State::Dropped, State::Lone}),
-                                                  Event::ChallengeArrived, kStay,             Action::ChallengedInGame},
-    // A "b" answers this player's challenge; one that no challenge of this player's came
-    // before starts the game all the same, and is told as what it is.
-    Row{B, Of({State::Challenging}),              Event::BeginArrived,     State::Playing,    Action::Begin},
-    Row{B, Of({State::Chatting, State::Asked, State::HostGone, State::Lone}),
-                                                  Event::BeginArrived,     State::Playing,    Action::BeginUnasked},
-    Row{B, Of({State::Playing, State::Dropped}),  Event::BeginArrived,     State::Playing,    Action::Rebegin},
-    // The other player leaves The Barracks.
-    Row{H, Of({State::Chatting, State::Challenging, State::Asked}),
-                                                  Event::OtherLeft,        State::Deserted,   Action::PeerLeft},
-    Row{H, Of({State::Playing}),                  Event::OtherLeft,        State::Alone,      Action::PeerLeft},
-    Row{H, Of({State::Dropped}),                  Event::OtherLeft,        State::AloneDropped, Action::PeerLeft},
-    Row{H, Of({State::Lone}),                     Event::OtherLeft,        State::Alone,      Action::PeerLeft},
-    Row{J, Of({State::Chatting, State::Challenging, State::Asked}),
-                                                  Event::OtherLeft,        State::Closed,     Action::HostClosedBarracks},
-    Row{J, Of({State::HostGone}),                 Event::OtherLeft,        State::Closed,     Action::BarracksGone},
-    Row{J, Of({State::Playing}),                  Event::OtherLeft,        State::Alone,      Action::BarracksGone},
-    // This player leaves The Barracks, and a game for two with them.
-    Row{H, kAny,                                  Event::LeaveClicked,     State::Closed,     Action::LeaveHosting},
-    Row{J, kAny,                                  Event::LeaveClicked,     State::Closed,     Action::LeaveJoining},
-    // The game connection: taken only for a game that both players started, once this
-    // machine has sent or received its Ready; a connection that comes while the old one
-    // is still open (a rematch's re-dial overtaking the old one's close) takes its place.
-    // Outside a game the port is closed, and a call that reaches it is turned away.
-    Row{H, Of({State::Playing, State::Dropped}),  Event::GameAsked,        State::Playing,    Action::TakeGame},
-    Row{H, Of({State::Alone, State::AloneDropped}), Event::GameAsked,      State::Alone,      Action::TakeGame},
-    Row{H, Of({State::Playing}),                  Event::GameLinkClosed,   State::Dropped,    Action::StartDropCount},
-    Row{H, Of({State::Alone}),                    Event::GameLinkClosed,   State::AloneDropped, Action::StartDropCount},
-    Row{H, Of({State::Playing}),                  Event::ServerTick,       kStay,             Action::CountStart},
-    Row{H, Of({State::Dropped, State::AloneDropped}), Event::ServerTick,   kStay,             Action::CountDrop},
-    Row{H, Of({State::Dropped}),                  Event::DropStayed,       State::Playing,    Action::TellClientLeft},
-    // A player who has left The Barracks has been told gone once: their game connection
-    // going with them is a line, no second box.
-    Row{H, Of({State::AloneDropped}),             Event::DropStayed,       State::Alone,      Action::NoteClientLeft},
-    Row{H, Of({State::Lone}),                     Event::GameLinkClosed,   kStay,             Action::NoteClientLeft},
-    Row{J, Of({State::Playing}),                  Event::GameLinkClosed,   State::HostGone,   Action::HostLeft},
-    Row{J, Of({State::Alone}),                    Event::GameLinkClosed,   State::Closed,     Action::HostLeftAlone},
-    // The game's end: one path, whoever ends it.
-    Row{H, Of({State::Playing, State::Dropped}),  Event::GameEnded,        State::Chatting,   Action::EndGame},
-    Row{H, Of({State::Alone, State::AloneDropped}), Event::GameEnded,      State::Deserted,   Action::EndGameAlone},
-    Row{H, Of({State::Lone}),                     Event::GameEnded,        State::Chatting,   Action::EndLoneGame},
-    // (Connect! with the address left empty puts the host field into the game for two
-    // too, whatever this session's state; its end there is the field's alone.)
-    Row{H, Of({State::Waiting, State::Deserted, State::Chatting, State::Challenging, State::Asked}),
-                                                  Event::GameEnded,        kStay,             Action::EndFieldOnly},
-    Row{J, Of({State::Playing}),                  Event::GameEnded,        State::Chatting,   Action::EndGame},
-    Row{J, Of({State::Alone}),                    Event::GameEnded,        State::Closed,     Action::EndGameAlone},
-    // The tools' game without The Barracks.
-    Row{B, Of({State::Closed, State::Alone}),     Event::PlayDirect,       State::Alone,      Action::PlayDirect},
-    Row{H, Of({State::Deserted, State::AloneDropped}), Event::PlayDirect,  State::Alone,      Action::PlayDirect},
-};
-// clang-format on
-
-SessionEventData Text(std::string text) {
-    SessionEventData d;
-    d.text = std::move(text);
-    return d;
-}
-
-SessionEventData Failed(ui::Box box, std::string description = "") {
-    SessionEventData d = Text(std::move(description));
-    d.box = box;
-    return d;
-}
-
-SessionEventData Request(const std::string& peer, net::IncomingCall& call) {
-    SessionEventData d;
-    d.peer = peer;
-    d.call = &call;
-    return d;
-}
 
 bool InGame(State s) {
     return s == State::Playing || s == State::Dropped || s == State::Alone || s == State::AloneDropped ||
@@ -148,6 +30,123 @@ bool InGame(State s) {
 }
 
 }  // namespace
+
+// The session's table, which names its steps.
+struct SessionTable {
+    // One row: in these roles and states, this event leads to `next` (none: the state
+    // stays) and runs `step`. Rows are read top down; a (role, state, event) in no row is
+    // refused.
+    struct Row {
+        uint8_t roles;
+        uint32_t from;
+        Event event;
+        std::optional<State> next;
+        NetworkSession::Step step;
+    };
+
+// clang-format off
+    static constexpr std::array kTable{
+    // Host! opens The Barracks; once open, it only shows them.
+    Row{H, Of({State::Closed}),                   Event::HostClicked,      State::Waiting,    &NetworkSession::openBarracks},
+    Row{H, kAny & ~Of({State::Closed}),           Event::HostClicked,      kStay,             &NetworkSession::openBarracks},
+    Row{H, Of({State::Waiting}),                  Event::ListenFailed,     State::Closed,     &NetworkSession::listenFailed},
+    // Connect!, and how the chat connection turns out.
+    Row{J, Of({State::Closed}),                   Event::ConnectClicked,   State::Connecting, &NetworkSession::dial},
+    Row{J, Of({State::Connecting}),               Event::ChatOpened,       State::Chatting,   &NetworkSession::connected},
+    Row{J, Of({State::Connecting, State::Chatting, State::Challenging, State::Asked, State::HostGone}),
+                                                  Event::ChatFailed,       State::Closed,     &NetworkSession::connectFailed},
+    Row{J, Of({State::Playing}),                  Event::ChatFailed,       State::Alone,      &NetworkSession::connectFailed},
+    Row{J, Of({State::Connecting}),               Event::NoAnswer,         State::Closed,     &NetworkSession::noAnswer},
+    // A player comes in where nobody is.
+    Row{H, Of({State::Waiting}),                  Event::CameIn,           State::Chatting,   &NetworkSession::takePeer},
+    Row{H, Of({State::Deserted}),                 Event::CameIn,           State::Chatting,   &NetworkSession::takePeerAfresh},
+    // A newcomer during a lone game meets The Barracks while that game goes on; it is
+    // not their game.
+    Row{H, Of({State::Alone, State::AloneDropped}), Event::CameIn,         State::Lone,       &NetworkSession::takePeerAfresh},
+    // The chat and the handshake.
+    Row{B, Of({State::Chatting, State::Challenging, State::Asked, State::Playing, State::Dropped, State::Lone}),
+                                                  Event::ChatLine,         kStay,             &NetworkSession::addLine},
+    Row{J, Of({State::HostGone}),                 Event::ChatLine,         State::Chatting,   &NetworkSession::addLine},
+    Row{B, Of({State::Chatting, State::HostGone}), Event::ChallengeClicked, State::Challenging, &NetworkSession::sendChallenge},
+    Row{B, Of({State::Challenging, State::Playing, State::Dropped}),
+                                                  Event::ChallengeClicked, kStay,             &NetworkSession::sendChallenge},
+    Row{B, Of({State::Closed, State::Waiting, State::Deserted, State::Connecting, State::Alone, State::AloneDropped}),
+                                                  Event::ChallengeClicked, kStay,             &NetworkSession::nobodyToChallenge},
+    Row{B, Of({State::Asked}),                    Event::ChallengeClicked, kStay,             &NetworkSession::askReady},
+    Row{B, Of({State::Asked}),                    Event::ReadyAnswered,    State::Playing,    &NetworkSession::ready},
+    Row{B, Of({State::Playing, State::Dropped}),  Event::ReadyAnswered,    State::Playing,    &NetworkSession::readyAgain},
+    Row{B, Of({State::Chatting, State::Challenging, State::Asked, State::HostGone}),
+                                                  Event::ChallengeArrived, State::Asked,      &NetworkSession::challenged},
+    // A challenge during a game is told at once and waits for the game's end.
+    Row{B, Of({State::Playing, State::Dropped, State::Lone}),
+                                                  Event::ChallengeArrived, kStay,             &NetworkSession::challengedInGame},
+    // A "b" answers this player's challenge; one that no challenge of this player's came
+    // before starts the game all the same, and is told as what it is.
+    Row{B, Of({State::Challenging}),              Event::BeginArrived,     State::Playing,    &NetworkSession::begin},
+    Row{B, Of({State::Chatting, State::Asked, State::HostGone, State::Lone}),
+                                                  Event::BeginArrived,     State::Playing,    &NetworkSession::beginUnasked},
+    Row{B, Of({State::Playing, State::Dropped}),  Event::BeginArrived,     State::Playing,    &NetworkSession::rebegin},
+    // The other player leaves The Barracks.
+    Row{H, Of({State::Chatting, State::Challenging, State::Asked}),
+                                                  Event::OtherLeft,        State::Deserted,   &NetworkSession::peerLeft},
+    Row{H, Of({State::Playing}),                  Event::OtherLeft,        State::Alone,      &NetworkSession::peerLeft},
+    Row{H, Of({State::Dropped}),                  Event::OtherLeft,        State::AloneDropped, &NetworkSession::peerLeft},
+    Row{H, Of({State::Lone}),                     Event::OtherLeft,        State::Alone,      &NetworkSession::peerLeft},
+    Row{J, Of({State::Chatting, State::Challenging, State::Asked}),
+                                                  Event::OtherLeft,        State::Closed,     &NetworkSession::hostClosedBarracks},
+    Row{J, Of({State::HostGone}),                 Event::OtherLeft,        State::Closed,     &NetworkSession::barracksGone},
+    Row{J, Of({State::Playing}),                  Event::OtherLeft,        State::Alone,      &NetworkSession::barracksGone},
+    // This player leaves The Barracks, and a game for two with them.
+    Row{H, kAny,                                  Event::LeaveClicked,     State::Closed,     &NetworkSession::leaveHosting},
+    Row{J, kAny,                                  Event::LeaveClicked,     State::Closed,     &NetworkSession::leaveJoining},
+    // The game connection: taken only for a game that both players started, once this
+    // machine has sent or received its Ready; a connection that comes while the old one
+    // is still open (a rematch's re-dial overtaking the old one's close) takes its place.
+    // Outside a game the port is closed, and a call that reaches it is turned away.
+    Row{H, Of({State::Playing, State::Dropped}),  Event::GameAsked,        State::Playing,    &NetworkSession::takeGame},
+    Row{H, Of({State::Alone, State::AloneDropped}), Event::GameAsked,      State::Alone,      &NetworkSession::takeGame},
+    Row{H, Of({State::Playing}),                  Event::GameLinkClosed,   State::Dropped,    &NetworkSession::startDropCount},
+    Row{H, Of({State::Alone}),                    Event::GameLinkClosed,   State::AloneDropped, &NetworkSession::startDropCount},
+    Row{H, Of({State::Playing}),                  Event::ServerTick,       kStay,             &NetworkSession::countStart},
+    Row{H, Of({State::Dropped, State::AloneDropped}), Event::ServerTick,   kStay,             &NetworkSession::countDrop},
+    Row{H, Of({State::Dropped}),                  Event::DropStayed,       State::Playing,    &NetworkSession::tellClientLeft},
+    // A player who has left The Barracks has been told gone once: their game connection
+    // going with them is a line, no second box.
+    Row{H, Of({State::AloneDropped}),             Event::DropStayed,       State::Alone,      &NetworkSession::noteClientLeft},
+    Row{H, Of({State::Lone}),                     Event::GameLinkClosed,   kStay,             &NetworkSession::noteClientLeft},
+    Row{J, Of({State::Playing}),                  Event::GameLinkClosed,   State::HostGone,   &NetworkSession::hostLeft},
+    Row{J, Of({State::Alone}),                    Event::GameLinkClosed,   State::Closed,     &NetworkSession::hostLeftAlone},
+    // The game's end: one path, whoever ends it.
+    Row{H, Of({State::Playing, State::Dropped}),  Event::GameEnded,        State::Chatting,   &NetworkSession::endTheGame},
+    Row{H, Of({State::Alone, State::AloneDropped}), Event::GameEnded,      State::Deserted,   &NetworkSession::endGameAlone},
+    Row{H, Of({State::Lone}),                     Event::GameEnded,        State::Chatting,   &NetworkSession::endLoneGame},
+    // (Connect! with the address left empty puts the host field into the game for two
+    // too, whatever this session's state; its end there is the field's alone.)
+    Row{H, Of({State::Waiting, State::Deserted, State::Chatting, State::Challenging, State::Asked}),
+                                                  Event::GameEnded,        kStay,             &NetworkSession::endFieldOnly},
+    Row{J, Of({State::Playing}),                  Event::GameEnded,        State::Chatting,   &NetworkSession::endTheGame},
+    Row{J, Of({State::Alone}),                    Event::GameEnded,        State::Closed,     &NetworkSession::endGameAlone},
+    // What the player is told of the ports and the game connection, and the lobby's own
+    // verbs.
+    Row{H, kAny,                                  Event::ListenTrouble,    kStay,             &NetworkSession::tellListenTrouble},
+    Row{B, kAny,                                  Event::GameTrouble,      kStay,             &NetworkSession::tellGameTrouble},
+    Row{B, kAny,                                  Event::SayClicked,       kStay,             &NetworkSession::say},
+    Row{H, kAny,                                  Event::HandleEdited,     kStay,             &NetworkSession::announce},
+    Row{H, kAny,                                  Event::PublishTrouble,   kStay,             &NetworkSession::notePublishTrouble},
+    // (StrangerCalled has no row: the call is turned away.)
+    // The tools' game without The Barracks.
+    Row{B, Of({State::Closed, State::Alone}),     Event::PlayDirect,       State::Alone,      &NetworkSession::playDirect},
+    Row{H, Of({State::Deserted, State::AloneDropped}), Event::PlayDirect,  State::Alone,      &NetworkSession::playDirect},
+};
+// clang-format on
+
+    // What each event carries, as the index of its kind in SessionEventData.
+    static constexpr size_t kNothing = 0, kCaller = 1, kDialing = 2, kTold = 3, kLine = 4, kSaid = 5;
+    static constexpr std::array<size_t, NetworkSession::kEvents> kDataOf{
+        kNothing, kDialing, kNothing, kTold,    kNothing, kCaller,  kLine,  kNothing, kNothing,
+        kNothing, kNothing, kNothing, kCaller,  kNothing, kNothing, kNothing, kNothing, kDialing,
+        kNothing, kNothing, kTold,    kTold,    kSaid,    kNothing, kLine,  kCaller};
+};
 
 namespace {
 
@@ -163,8 +162,8 @@ constexpr FirstRows FindFirstRows() {
         for (int state = 0; state < NetworkSession::kStates; ++state)
             for (int event = 0; event < NetworkSession::kEvents; ++event) {
                 first.row[role][state][event] = -1;
-                for (size_t k = kTable.size(); k-- > 0;) {
-                    const Row& r = kTable[k];
+                for (size_t k = SessionTable::kTable.size(); k-- > 0;) {
+                    const SessionTable::Row& r = SessionTable::kTable[k];
                     if ((r.roles & (role == 0 ? H : J)) && (r.from & (1u << state)) && static_cast<int>(r.event) == event)
                         first.row[role][state][event] = static_cast<int8_t>(k);
                 }
@@ -176,10 +175,19 @@ constexpr FirstRows kFirstRows = FindFirstRows();
 
 }  // namespace
 
-std::optional<NetworkSession::Step> NetworkSession::Transition(LobbyRole role, State state, Event event) {
+namespace {
+
+const SessionTable::Row* RowOf(LobbyRole role, State state, Event event) {
     const int k = kFirstRows.row[role == LobbyRole::Server ? 0 : 1][static_cast<int>(state)][static_cast<int>(event)];
-    if (k < 0) return std::nullopt;
-    return Step{kTable[static_cast<size_t>(k)].next.value_or(state), kTable[static_cast<size_t>(k)].action};
+    return k < 0 ? nullptr : &SessionTable::kTable[static_cast<size_t>(k)];
+}
+
+}  // namespace
+
+std::optional<State> NetworkSession::Transition(LobbyRole role, State state, Event event) {
+    const SessionTable::Row* row = RowOf(role, state, event);
+    if (!row) return std::nullopt;
+    return row->next.value_or(state);
 }
 
 const char* NetworkSession::NameOf(State state) {
@@ -194,7 +202,8 @@ const char* NetworkSession::NameOf(Event event) {
     static constexpr const char* names[kEvents] = {
         "HostClicked", "ConnectClicked", "ChatOpened",     "ChatFailed",   "NoAnswer",   "CameIn",     "ChatLine",
         "ChallengeClicked", "ChallengeArrived", "BeginArrived", "OtherLeft", "LeaveClicked", "GameAsked",
-        "GameLinkClosed", "ServerTick", "DropStayed", "GameEnded", "PlayDirect", "ListenFailed", "ReadyAnswered"};
+        "GameLinkClosed", "ServerTick", "DropStayed", "GameEnded", "PlayDirect", "ListenFailed", "ReadyAnswered",
+        "ListenTrouble", "GameTrouble", "SayClicked", "HandleEdited", "PublishTrouble", "StrangerCalled"};
     return names[static_cast<int>(event)];
 }
 
@@ -213,18 +222,18 @@ NetworkSession::NetworkSession(LobbyRole role_, SessionViews views, net::SocketF
         listenPlayer_ = sockets.listener();
         listenPlayer_->onConnectionRequest = [this](net::IncomingCall& call, const std::string& peer) {
             // One chat peer at a time: a request the table refuses is turned away.
-            Handle(Event::CameIn, Request(peer, call));
+            Handle(Event::CameIn, Caller{peer, &call});
         };
         listenPlayer_->onError = [this](const std::string& description) {
-            tell(ListenTroubleBox(PortOf::Barracks, listenPlayer_->trouble()), description);
+            Handle(Event::ListenTrouble, Told{ListenTroubleBox(PortOf::Barracks, listenPlayer_->trouble()), description});
         };
         hostSide_ = std::make_unique<net::HostSide>(views_.field, *this, sockets, ports_.game);
     } else {
         player_->onError = [this](const std::string& description) {
-            Handle(Event::ChatFailed, Failed(ConnectTroubleBox(target_.host, player_->trouble()), description));
+            Handle(Event::ChatFailed, Told{ConnectTroubleBox(target_.host, player_->trouble()), description});
         };
         player_->onTurnedAway = [this] {
-            Handle(Event::ChatFailed, Failed(ui::Box::BarracksFull));
+            Handle(Event::ChatFailed, Told{ui::Box::BarracksFull, ""});
         };
         player_->onConnected = [this] { Handle(Event::ChatOpened); };
         clientSide_ = std::make_unique<net::ClientSide>(views_.field, *this, sockets, ports_.game);
@@ -236,16 +245,30 @@ NetworkSession::~NetworkSession() = default;
 
 bool NetworkSession::gameOn() const { return InGame(state_); }
 
-// The state moves on before the step's action runs: what an action leaves for its box's
-// answer runs later, and events that come meanwhile find the state the step leads to.
-bool NetworkSession::Handle(Event event, const SessionEventData& data) {
-    const std::optional<Step> step = Transition(role, state_, event);
-    if (!step) return false;
+// The state moves on before the step runs: what a step leaves for its box's answer runs
+// later, and events that come meanwhile find the state the step leads to. An event that
+// comes while a step runs waits for it to end.
+bool NetworkSession::Handle(Event event, SessionEventData data) {
+    if (stepping_) {
+        post(event, std::move(data));
+        return true;
+    }
+    const SessionTable::Row* row = RowOf(role, state_, event);
+    if (!row || data.index() != SessionTable::kDataOf[static_cast<size_t>(event)]) return false;
+    stepping_ = true;
     const State from = state_;
-    state_ = step->next;
-    run(step->action, from, data);
+    state_ = row->next.value_or(from);
+    (this->*row->step)(from, data);
+    stepping_ = false;
+    while (!followUps_.empty()) {
+        auto [next, nextData] = std::move(followUps_.front());
+        followUps_.pop_front();
+        Handle(next, std::move(nextData));
+    }
     return true;
 }
+
+void NetworkSession::post(Event event, SessionEventData data) { followUps_.emplace_back(event, std::move(data)); }
 
 ui::BoxValues NetworkSession::boxValues(const std::string& description) const {
     return {ShownAddress(address_), description, programFile_, ports_.chat, ports_.game,
@@ -285,18 +308,15 @@ void NetworkSession::askAndWait(const ui::Window& over, ui::Box box, std::functi
 void NetworkSession::Host() { Handle(Event::HostClicked); }
 
 void NetworkSession::Join(const std::string& address, bool thisMachine) {
-    SessionEventData d = Text(address);
-    d.thisMachine = thisMachine;
-    Handle(Event::ConnectClicked, d);
+    Handle(Event::ConnectClicked, Dialing{address, thisMachine});
 }
 
 void NetworkSession::PlayWithoutTheBarracks(const std::string& address) {
-    Handle(Event::PlayDirect, Text(address));
+    Handle(Event::PlayDirect, Dialing{address, false});
 }
 
 void NetworkSession::Say(const std::string& handle, const std::string& line) {
-    player_->send(ChatLineMessage(handle, line));
-    views_.lobby.AddToTranscript(TranscriptLine(handle, line));
+    Handle(Event::SayClicked, Said{handle, line});
 }
 
 void NetworkSession::ChallengeOrReady() { Handle(Event::ChallengeClicked); }
@@ -309,12 +329,8 @@ void NetworkSession::DataArrival(const std::string& text) {
 
 void NetworkSession::apply(const ChatStreamReader::Piece& message) {
     switch (message.message) {
-    case ChatMessage::ChatLine: {
-        SessionEventData d;
-        d.line = &message.text;  // not copied: a flood of short lines costs no more than before
-        Handle(Event::ChatLine, d);
-        break;
-    }
+    // The line is not copied: a flood of short lines costs no more than before.
+    case ChatMessage::ChatLine: Handle(Event::ChatLine, Line{&message.text}); break;
     case ChatMessage::Challenge: Handle(Event::ChallengeArrived); break;
     case ChatMessage::Begin: Handle(Event::BeginArrived); break;
     case ChatMessage::Other: break;
@@ -326,219 +342,303 @@ void NetworkSession::apply(const ChatStreamReader::Piece& message) {
 // refused (left unaccepted, so the socket layer turns it away). No chat peer yet (the
 // tools' game without The Barracks): any machine may.
 void NetworkSession::GameAsked(net::IncomingCall& call, const std::string& peer) {
-    if (!peer_.empty() && peer_ != peer) return;
-    if (hostSide_->linked() && ticksSinceStart_ >= kRetryTicks) return;
-    Handle(Event::GameAsked, Request(peer, call));
+    const bool ours = (peer_.empty() || peer_ == peer) && (!hostSide_->linked() || ticksSinceStart_ < kRetryTicks);
+    Handle(ours ? Event::GameAsked : Event::StrangerCalled, Caller{peer, &call});
 }
 
 // ---- the steps ----
 
-void NetworkSession::run(Action action, State from, const SessionEventData& data) {
-    switch (action) {
-    case Action::OpenBarracks:
-        views_.field.ShowOtherShip();
-        if (!listenPlayer_->listening()) {
-            listenPlayer_->listen(ports_.chat);
-            if (listenPlayer_->listening()) {
-                const std::vector<std::string> addresses = network_.ownAddresses();
-                if (!addresses.empty()) views_.lobby.AddToTranscript(AddressesLine(addresses));
-                announceHosting();
-                if (forwarding_) forwarding_->open(ports_.chat, ports_.game);
-            } else {
-                Handle(Event::ListenFailed);
-            }
+void NetworkSession::openBarracks(State, const SessionEventData&) {
+    views_.field.ShowOtherShip();
+    if (!listenPlayer_->listening()) {
+        listenPlayer_->listen(ports_.chat);
+        if (listenPlayer_->listening()) {
+            const std::vector<std::string> addresses = network_.ownAddresses();
+            if (!addresses.empty()) views_.lobby.AddToTranscript(AddressesLine(addresses));
+            announceHosting();
+            if (forwarding_) forwarding_->open(ports_.chat, ports_.game);
+        } else {
+            post(Event::ListenFailed);
         }
-        views_.lobby.window().show();
-        break;
-    case Action::Dial:
-        if (data.thisMachine) views_.Form1.StartNetworkGame();
-        address_ = data.text;
-        target_ = ParseJoinAddress(address_);
-        reader_.reset();
-        views_.lobby.FreshHandshake();
-        views_.lobby.AddToTranscript(OwnLine("Connecting to " + ShownAddress(address_) + " ..."));
-        views_.lobby.StartConnectBound();
-        player_->connect(target_.host, target_.chatPort ? target_.chatPort : ports_.chat);
-        views_.field.StartNetworkGame();
-        views_.Form1.window().setShown(!views_.Form1.window().shown());
-        views_.lobby.window().show();
-        break;
-    // Lines of the program's own say what goes on while the chat connection is being
-    // made; none of them goes on the wire.
-    case Action::Connected:
-        views_.lobby.StopConnectBound();
-        views_.lobby.AddToTranscript(OwnLine("Connected to " + ShownAddress(address_) + "."));
-        break;
-    case Action::ConnectFailed: connectFailed(data.box, data.text); break;
-    case Action::NoAnswer:
-        player_->close();
-        connectFailed(ui::Box::NoAnswer);
-        break;
-    case Action::TakePeer: takePeer(data); break;
-    case Action::TakePeerAfresh:
-        takePeer(data);
-        views_.lobby.FreshHandshake();
-        // A game goes on here: the newcomer's Challenge waits for its end, as in any game.
-        if (InGame(state_)) views_.lobby.HideChallenge();
-        break;
-    case Action::AddLine:
-        if (data.line) views_.lobby.AddToTranscript(*data.line);
-        break;
-    case Action::SendChallenge:
-        player_->send(std::string(kChallengeMessage));
-        note("You challenged the other player: the game starts when they answer Ready.");
-        break;
-    case Action::NobodyToChallenge: note("Nobody is here to challenge yet."); break;
-    // The box waits for its answer with the state still Asked: what arrives meanwhile
-    // (the other player's "b", or its game connection) finds the handshake as it is. Its
-    // answer is an event of the table; a box that waits for its turn meanwhile opens only
-    // while the answer still has a step to take.
-    case Action::AskReady:
-        askAndWait(
-            views_.lobby.window(), hosting() ? ui::Box::ServerReady : ui::Box::ClientReady,
-            [this] { Handle(Event::ReadyAnswered); },
-            [this] { return Transition(role, state_, Event::ReadyAnswered).has_value(); });
-        break;
-    case Action::Ready:
-    case Action::ReadyAgain:
-        player_->send(std::string(kBeginMessage));
-        note("You answered Ready.");
-        note("The game for two has started.");
-        startGame(action == Action::ReadyAgain);
-        break;
-    case Action::Challenged:
-        views_.lobby.OfferReady();
-        note("The other player challenges you: click Ready to start the game.");
-        break;
-    case Action::ChallengedInGame:
-        challengeWaits_ = true;
-        note("The other player challenges you: Ready is offered once this game is over.");
-        break;
-    case Action::Begin:
-    case Action::BeginUnasked:
-    case Action::Rebegin:
-        note(action == Action::BeginUnasked ? "The other player started the game." : "The other player answered Ready.");
-        note("The game for two has started.");
-        startGame(action == Action::Rebegin);
-        break;
-    // Nobody is there to hear a challenge, nor to have played. In a game the box opens
-    // over the field that the player is playing on.
-    case Action::PeerLeft:
-        if (from == State::Challenging) note("Your challenge has lapsed: the other player has left.");
-        challengeWaits_ = false;
-        views_.lobby.SayNobodyHere();
-        views_.lobby.AddToTranscript(LeftLine(peer_));
-        if (InGame(from))
-            tellOverTheField(ui::Box::PeerLeftBarracks);
-        else
-            tell(ui::Box::PeerLeftBarracks);
-        break;
-    case Action::HostClosedBarracks:
-        views_.lobby.SayNobodyHere();
-        tell(ui::Box::HostClosedBarracks, "", [this] { backToTheDialog(); });
-        break;
-    // A host that goes during a game closes the game connection too, with or without the
-    // end message: what comes of that connection is the one box, and the dialog follows
-    // the game's end. Where the game connection told it first, nothing is added.
-    case Action::BarracksGone:
-        views_.lobby.SayNobodyHere();
-        backToTheDialog();
-        break;
-    // Leaving The Barracks leaves the game for two with them: no game goes on, or waits,
-    // for a player who is no longer there.
-    case Action::LeaveHosting:
-        listenPlayer_->close();
-        network_.withdraw();
-        if (forwarding_) forwarding_->close();
-        // The other player learns of it from the game connection's close, whose one box
-        // says that the host has left: no "e" goes first, which would make it two.
-        hostSide_->HangUp();
-        if (InGame(from)) endGame(false);
-        // Single play again, shown.
-        views_.field.EndNetworkGame();
-        hostSide_->CloseGamePort();
-        views_.field.HideOtherShip();
-        views_.field.window().show();
-        views_.field.RunField();
-        player_->close();
-        views_.lobby.FreshHandshake();
-        views_.lobby.window().hide();
-        break;
-    case Action::LeaveJoining:
-        player_->close();
-        views_.lobby.StopConnectBound();
-        if (InGame(from)) endGame(false);
-        backToTheDialog();
-        break;
-    case Action::TakeGame:
-        views_.field.StartNetworkGame();
-        views_.field.RunField();
-        if (data.call) hostSide_->Take(*data.call);
-        break;
-    case Action::CountStart: ++ticksSinceStart_; break;
-    case Action::StartDropCount: ticksSinceDrop_ = 0; break;
-    case Action::CountDrop:
-        if (++ticksSinceDrop_ >= kRetryTicks) Handle(Event::DropStayed);
-        break;
-    case Action::TellClientLeft:
-    case Action::NoteClientLeft:
-        note("The other player has left the game at wave " + waveNow() + "; your game goes on alone.");
-        if (action == Action::TellClientLeft) tellOverTheField(ui::Box::ClientLeftGame);
-        break;
-    case Action::HostLeft:
-    case Action::HostLeftAlone:
-        tellOverTheField(ui::Box::HostLeftGame, "", [this, action] {
-            note("The host has left the game at wave " + waveNow() + ".");
-            endGame(action == Action::HostLeft);
-            if (action == Action::HostLeftAlone) backToTheDialog();
-        });
-        break;
-    case Action::EndGame:
-    case Action::EndGameAlone: {
-        const auto end = [this, action] {
-            // The game ends with the other player still there: The Barracks say how it went.
-            endGame(action == Action::EndGame, action == Action::EndGame ? overLine() : std::string());
-            if (action == Action::EndGameAlone) {
-                // Hosting, The Barracks go on listening with Challenge back, as after every
-                // game; the label still says that nobody is here.
-                if (hosting()) views_.lobby.OfferChallenge();
-                else backToTheDialog();
-            }
-            offerWaitingChallenge();
-        };
-        const auto gotEnd = [this, end] { askAndWait(views_.field.window(), ui::Box::ClientGotEnd, end); };
-        if (hosting())
-            end();
-        else if (hostWon())  // the joining side's cleared tenth wave waited for the host's
-            askAndWait(views_.field.window(), ui::Box::Won, gotEnd);
-        else
-            gotEnd();
-        break;
     }
-    // A lone game that a newcomer watched from The Barracks: no game for two is over.
-    case Action::EndLoneGame:
-        endGame(true);
-        offerWaitingChallenge();
-        break;
-    case Action::EndFieldOnly: endGame(false); break;
-    case Action::PlayDirect:
-        address_ = data.text;
-        target_ = ParseJoinAddress(address_);
-        startGame(InGame(from));
-        break;
-    case Action::Nothing: break;
-    }
+    views_.lobby.window().show();
 }
 
-void NetworkSession::takePeer(const SessionEventData& data) {
-    peer_ = data.peer;
+void NetworkSession::tellListenTrouble(State, const SessionEventData& data) {
+    const Told& told = std::get<Told>(data);
+    tell(told.box, told.description);
+}
+
+void NetworkSession::dial(State, const SessionEventData& data) {
+    const Dialing& dialing = std::get<Dialing>(data);
+    if (dialing.thisMachine) views_.Form1.StartNetworkGame();
+    address_ = dialing.address;
+    target_ = ParseJoinAddress(address_);
     reader_.reset();
-    if (data.call) player_->accept(*data.call);
-    views_.lobby.AddToTranscript(CameInLine(data.peer));
+    views_.lobby.FreshHandshake();
+    views_.lobby.AddToTranscript(OwnLine("Connecting to " + ShownAddress(address_) + " ..."));
+    views_.lobby.StartConnectBound();
+    player_->connect(target_.host, target_.chatPort ? target_.chatPort : ports_.chat);
+    views_.field.StartNetworkGame();
+    views_.Form1.window().setShown(!views_.Form1.window().shown());
+    views_.lobby.window().show();
+}
+
+// Lines of the program's own say what goes on while the chat connection is being made;
+// none of them goes on the wire.
+void NetworkSession::connected(State, const SessionEventData&) {
+    views_.lobby.StopConnectBound();
+    views_.lobby.AddToTranscript(OwnLine("Connected to " + ShownAddress(address_) + "."));
+}
+
+void NetworkSession::connectFailed(State, const SessionEventData& data) {
+    const Told& told = std::get<Told>(data);
+    tellConnectFailed(told.box, told.description);
+}
+
+void NetworkSession::noAnswer(State, const SessionEventData&) {
+    player_->close();
+    tellConnectFailed(ui::Box::NoAnswer);
+}
+
+void NetworkSession::takePeer(State, const SessionEventData& data) {
+    const Caller& caller = std::get<Caller>(data);
+    peer_ = caller.peer;
+    reader_.reset();
+    if (caller.call) player_->accept(*caller.call);
+    views_.lobby.AddToTranscript(CameInLine(caller.peer));
     // A game for two starts from the host's field as "net" froze it, even with a
     // saucer about to come down: the hosting player is told before a challenge.
     note("A game for two goes on from your field as it stands; press Down on the field "
          "to place a fresh first wave.");
+}
+
+void NetworkSession::takePeerAfresh(State from, const SessionEventData& data) {
+    takePeer(from, data);
+    views_.lobby.FreshHandshake();
+    // A game goes on here: the newcomer's Challenge waits for its end, as in any game.
+    if (InGame(state_)) views_.lobby.HideChallenge();
+}
+
+void NetworkSession::say(State, const SessionEventData& data) {
+    const Said& said = std::get<Said>(data);
+    player_->send(ChatLineMessage(said.handle, said.line));
+    views_.lobby.AddToTranscript(TranscriptLine(said.handle, said.line));
+}
+
+void NetworkSession::addLine(State, const SessionEventData& data) {
+    if (const std::string* line = std::get<Line>(data).text) views_.lobby.AddToTranscript(*line);
+}
+
+void NetworkSession::sendChallenge(State, const SessionEventData&) {
+    player_->send(std::string(kChallengeMessage));
+    note("You challenged the other player: the game starts when they answer Ready.");
+}
+
+void NetworkSession::nobodyToChallenge(State, const SessionEventData&) { note("Nobody is here to challenge yet."); }
+
+// The box waits for its answer with the state still Asked: what arrives meanwhile (the
+// other player's "b", or its game connection) finds the handshake as it is. Its answer is
+// an event of the table; a box that waits for its turn meanwhile opens only while the
+// answer still has a step to take.
+void NetworkSession::askReady(State, const SessionEventData&) {
+    askAndWait(
+        views_.lobby.window(), hosting() ? ui::Box::ServerReady : ui::Box::ClientReady,
+        [this] { Handle(Event::ReadyAnswered); },
+        [this] { return Transition(role, state_, Event::ReadyAnswered).has_value(); });
+}
+
+void NetworkSession::ready(State, const SessionEventData&) {
+    player_->send(std::string(kBeginMessage));
+    note("You answered Ready.");
+    note("The game for two has started.");
+    startGame(false);
+}
+
+void NetworkSession::readyAgain(State, const SessionEventData&) {
+    player_->send(std::string(kBeginMessage));
+    note("You answered Ready.");
+    note("The game for two has started.");
+    startGame(true);
+}
+
+void NetworkSession::challenged(State, const SessionEventData&) {
+    views_.lobby.OfferReady();
+    note("The other player challenges you: click Ready to start the game.");
+}
+
+void NetworkSession::challengedInGame(State, const SessionEventData&) {
+    challengeWaits_ = true;
+    note("The other player challenges you: Ready is offered once this game is over.");
+}
+
+void NetworkSession::begin(State, const SessionEventData&) {
+    note("The other player answered Ready.");
+    note("The game for two has started.");
+    startGame(false);
+}
+
+void NetworkSession::beginUnasked(State, const SessionEventData&) {
+    note("The other player started the game.");
+    note("The game for two has started.");
+    startGame(false);
+}
+
+void NetworkSession::rebegin(State, const SessionEventData&) {
+    note("The other player answered Ready.");
+    note("The game for two has started.");
+    startGame(true);
+}
+
+// Nobody is there to hear a challenge, nor to have played. In a game the box opens over
+// the field that the player is playing on.
+void NetworkSession::peerLeft(State from, const SessionEventData&) {
+    if (from == State::Challenging) note("Your challenge has lapsed: the other player has left.");
+    challengeWaits_ = false;
+    views_.lobby.SayNobodyHere();
+    views_.lobby.AddToTranscript(LeftLine(peer_));
+    if (InGame(from))
+        tellOverTheField(ui::Box::PeerLeftBarracks);
+    else
+        tell(ui::Box::PeerLeftBarracks);
+}
+
+void NetworkSession::hostClosedBarracks(State, const SessionEventData&) {
+    views_.lobby.SayNobodyHere();
+    tell(ui::Box::HostClosedBarracks, "", [this] { backToTheDialog(); });
+}
+
+// A host that goes during a game closes the game connection too, with or without the end
+// message: what comes of that connection is the one box, and the dialog follows the
+// game's end. Where the game connection told it first, nothing is added.
+void NetworkSession::barracksGone(State, const SessionEventData&) {
+    views_.lobby.SayNobodyHere();
+    backToTheDialog();
+}
+
+// Leaving The Barracks leaves the game for two with them: no game goes on, or waits, for
+// a player who is no longer there.
+void NetworkSession::leaveHosting(State from, const SessionEventData&) {
+    listenPlayer_->close();
+    network_.withdraw();
+    if (forwarding_) forwarding_->close();
+    // The other player learns of it from the game connection's close, whose one box says
+    // that the host has left: no "e" goes first, which would make it two.
+    hostSide_->HangUp();
+    if (InGame(from)) endGame(false);
+    // Single play again, shown.
+    views_.field.EndNetworkGame();
+    hostSide_->CloseGamePort();
+    views_.field.HideOtherShip();
+    views_.field.window().show();
+    views_.field.RunField();
+    player_->close();
+    views_.lobby.FreshHandshake();
+    views_.lobby.window().hide();
+}
+
+void NetworkSession::leaveJoining(State from, const SessionEventData&) {
+    player_->close();
+    views_.lobby.StopConnectBound();
+    if (InGame(from)) endGame(false);
+    backToTheDialog();
+}
+
+void NetworkSession::takeGame(State, const SessionEventData& data) {
+    views_.field.StartNetworkGame();
+    views_.field.RunField();
+    if (net::IncomingCall* call = std::get<Caller>(data).call) hostSide_->Take(*call);
+}
+
+void NetworkSession::countDrop(State, const SessionEventData&) {
+    if (++ticksSinceDrop_ >= kRetryTicks) post(Event::DropStayed);
+}
+
+void NetworkSession::tellClientLeft(State from, const SessionEventData& data) {
+    noteClientLeft(from, data);
+    tellOverTheField(ui::Box::ClientLeftGame);
+}
+
+void NetworkSession::noteClientLeft(State, const SessionEventData&) {
+    note("The other player has left the game at wave " + waveNow() + "; your game goes on alone.");
+}
+
+void NetworkSession::hostLeft(State, const SessionEventData&) {
+    tellOverTheField(ui::Box::HostLeftGame, "", [this] {
+        note("The host has left the game at wave " + waveNow() + ".");
+        endGame(true);
+    });
+}
+
+void NetworkSession::hostLeftAlone(State, const SessionEventData&) {
+    tellOverTheField(ui::Box::HostLeftGame, "", [this] {
+        note("The host has left the game at wave " + waveNow() + ".");
+        endGame(false);
+        backToTheDialog();
+    });
+}
+
+void NetworkSession::endTheGame(State, const SessionEventData&) {
+    if (hosting())
+        ended(false);
+    else
+        endOnTheJoiningSide(false);
+}
+
+void NetworkSession::endGameAlone(State, const SessionEventData&) {
+    if (hosting())
+        ended(true);
+    else
+        endOnTheJoiningSide(true);
+}
+
+// The joining side's end comes with its boxes: the host's cleared tenth wave, which its
+// own waited for, is won here too; then the end message's own box.
+void NetworkSession::endOnTheJoiningSide(bool alone) {
+    const auto gotEnd = [this, alone] {
+        askAndWait(views_.field.window(), ui::Box::ClientGotEnd, [this, alone] { ended(alone); });
+    };
+    if (hostWon())
+        askAndWait(views_.field.window(), ui::Box::Won, gotEnd);
+    else
+        gotEnd();
+}
+
+// The game ends with the other player still there: The Barracks say how it went. `alone`:
+// the other player had left them; hosting, they go on listening with Challenge back, as
+// after every game, the label still saying that nobody is here.
+void NetworkSession::ended(bool alone) {
+    endGame(!alone, alone ? std::string() : overLine());
+    if (alone) {
+        if (hosting())
+            views_.lobby.OfferChallenge();
+        else
+            backToTheDialog();
+    }
+    offerWaitingChallenge();
+}
+
+// A lone game that a newcomer watched from The Barracks: no game for two is over.
+void NetworkSession::endLoneGame(State, const SessionEventData&) {
+    endGame(true);
+    offerWaitingChallenge();
+}
+
+void NetworkSession::endFieldOnly(State, const SessionEventData&) { endGame(false); }
+
+void NetworkSession::playDirect(State from, const SessionEventData& data) {
+    address_ = std::get<Dialing>(data).address;
+    target_ = ParseJoinAddress(address_);
+    startGame(InGame(from));
+}
+
+void NetworkSession::tellGameTrouble(State, const SessionEventData& data) {
+    const Told& told = std::get<Told>(data);
+    tellOverTheField(told.box, told.description);
+}
+
+void NetworkSession::notePublishTrouble(State, const SessionEventData& data) {
+    if (const std::string* line = std::get<Line>(data).text) note(*line);
 }
 
 std::string NetworkSession::waveNow() const { return std::to_string(views_.field.record().level + 1); }
@@ -561,7 +661,7 @@ bool NetworkSession::hostWon() const { return !hosting() && clientSide_->lastWav
 void NetworkSession::offerWaitingChallenge() {
     if (!challengeWaits_) return;
     challengeWaits_ = false;
-    Handle(Event::ChallengeArrived);
+    post(Event::ChallengeArrived);
 }
 
 // Published under the handle once typed, renamed as it changes.
@@ -569,7 +669,7 @@ void NetworkSession::announceHosting() {
     if (listenPlayer_->listening()) network_.announce(views_.lobby.handle(), ports_.chat);
 }
 
-void NetworkSession::connectFailed(ui::Box box, const std::string& description) {
+void NetworkSession::tellConnectFailed(ui::Box box, const std::string& description) {
     views_.lobby.StopConnectBound();
     tell(box, description, [this] { backToTheDialog(); });
 }
@@ -632,11 +732,11 @@ void NetworkSession::endGame(bool offerChallenge, const std::string& overLine) {
 // "crash!!" on the host field, "fark!" on the client field.
 void NetworkSession::GameTrouble(Trouble trouble, net::SocketTrouble kind, const std::string& description) {
     switch (trouble) {
-    case Trouble::PortNotOpened: tellOverTheField(ListenTroubleBox(PortOf::Game, kind), description); break;
-    case Trouble::ClientLeft: tellOverTheField(ui::Box::ClientLeftGame); break;
-    case Trouble::TurnedAway: tellOverTheField(ui::Box::GameTurnedAway); break;
+    case Trouble::PortNotOpened: Handle(Event::GameTrouble, Told{ListenTroubleBox(PortOf::Game, kind), description}); break;
+    case Trouble::ClientLeft: Handle(Event::GameTrouble, Told{ui::Box::ClientLeftGame, ""}); break;
+    case Trouble::TurnedAway: Handle(Event::GameTrouble, Told{ui::Box::GameTurnedAway, ""}); break;
     case Trouble::ConnectionError:
-        tellOverTheField(hosting() ? ui::Box::HostGameTrouble : ui::Box::ClientGameTrouble, description);
+        Handle(Event::GameTrouble, Told{hosting() ? ui::Box::HostGameTrouble : ui::Box::ClientGameTrouble, description});
         break;
     }
 }

@@ -12,10 +12,13 @@
 // not in the table is refused: nothing changes and the player sees nothing.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 
 #include "field/field_view.h"
 #include "lobby/chat_lobby.h"
@@ -46,15 +49,26 @@ struct SessionPorts {
     uint16_t game = 1009;
 };
 
-// What an event of the session carries.
-struct SessionEventData {
-    std::string text;          // a trouble's own words, the address dialed
-    ui::Box box = ui::Box::ConnectTrouble;  // the box that tells a failed connection
-    const std::string* line = nullptr;  // a chat line as it arrived, while it is handled
-    std::string peer;                     // the caller's address
-    net::IncomingCall* call = nullptr;    // the caller's request, while it is raised
+// What the events of the session carry, each event its own kind (the table says which).
+struct Caller {  // CameIn, GameAsked: a caller's request, while it is raised
+    std::string peer;
+    net::IncomingCall* call = nullptr;
+};
+struct Dialing {  // ConnectClicked, PlayDirect
+    std::string address;
     bool thisMachine = false;  // Connect! with the address left empty
 };
+struct Told {  // ChatFailed, ListenTrouble, GameTrouble: what the player is told of it
+    ui::Box box = ui::Box::ConnectTrouble;
+    std::string description;
+};
+struct Line {  // ChatLine (as it arrived, while it is handled), PublishTrouble
+    const std::string* text = nullptr;
+};
+struct Said {  // SayClicked
+    std::string handle, line;
+};
+using SessionEventData = std::variant<std::monostate, Caller, Dialing, Told, Line, Said>;
 
 class NetworkSession : public LobbyCommands, public net::GameForTwo {
 public:
@@ -97,23 +111,17 @@ public:
         PlayDirect,        // the tools' start of a game without The Barracks
         ListenFailed,      // hosting: Host! could not open The Barracks' port
         ReadyAnswered,     // the box that a Ready click opens is answered
+        ListenTrouble,     // hosting: The Barracks' port stopped listening, or would not
+        GameTrouble,       // the game connection or its port is in trouble
+        SayClicked,        // the player sends a chat line
+        HandleEdited,      // the player edits the handle
+        PublishTrouble,    // hosting: the local network does not list The Barracks
+        StrangerCalled,    // hosting: a machine not in this game asks for its connection
     };
-    static constexpr int kEvents = 20;
-    // What a step does, besides moving the state on.
-    enum class Action {
-        OpenBarracks, Dial, Connected, ConnectFailed, NoAnswer, TakePeer, TakePeerAfresh,
-        AddLine, SendChallenge, NobodyToChallenge, AskReady, Ready, ReadyAgain, Challenged, ChallengedInGame, Begin,
-        BeginUnasked, Rebegin,
-        PeerLeft, HostClosedBarracks,
-        BarracksGone, LeaveHosting, LeaveJoining, TakeGame, CountStart, StartDropCount, CountDrop, TellClientLeft, NoteClientLeft,
-        HostLeft, HostLeftAlone, EndGame, EndGameAlone, EndLoneGame, EndFieldOnly, PlayDirect, Nothing,
-    };
-    struct Step {
-        State next;
-        Action action;
-    };
-    // The table: what (state, event) leads to in a role, or nothing where it is refused.
-    static std::optional<Step> Transition(LobbyRole role, State state, Event event);
+    static constexpr int kEvents = 26;
+    // The table: the state that (state, event) leads to in a role, or nothing where it
+    // is refused.
+    static std::optional<State> Transition(LobbyRole role, State state, Event event);
     static const char* NameOf(State state);
     static const char* NameOf(Event event);
 
@@ -145,8 +153,10 @@ public:
     void PlayWithoutTheBarracks(const std::string& address = "127.0.0.1");
     // The one entry point of the state: runs the table's step for `event`, if any.
     // False where the pair is refused.
+    // An event that comes while a step runs (an answer given at once, a step's own
+    // follow-up) is run after it, in order.
     bool Handle(Event event) { return Handle(event, SessionEventData()); }
-    bool Handle(Event event, const SessionEventData& data);
+    bool Handle(Event event, SessionEventData data);
     // Whether a game for two is on on this machine, as the state says.
     bool gameOn() const;
     // The address of the last chat peer taken, also after it has left: the game port
@@ -159,13 +169,11 @@ public:
     void Say(const std::string& handle, const std::string& line) override;
     void ChallengeOrReady() override;
     void Leave() override;
-    void HandleEdited() override {
-        if (hosting()) announceHosting();
-    }
+    void HandleEdited() override { Handle(Event::HandleEdited); }
     void ConnectBoundPassed() override { Handle(Event::NoAnswer); }
 
     // Hosting: the local network does not list The Barracks as asked; the line says so.
-    void PublishTrouble(const std::string& line) { note(line); }
+    void PublishTrouble(const std::string& line) { Handle(Event::PublishTrouble, Line{&line}); }
     // Hosting: the home router is asked to forward the ports while The Barracks listen.
     void forwardWith(PortForwarding* forwarding) { forwarding_ = forwarding; }
 
@@ -177,11 +185,62 @@ public:
     void GameTrouble(Trouble trouble, net::SocketTrouble kind, const std::string& description) override;
 
 private:
-    void run(Action action, State from, const SessionEventData& data);
+    friend struct SessionTable;
+    // What a step does, besides moving the state on: one named function for each, which
+    // never runs another step itself (it posts a follow-up event instead).
+    using Step = void (NetworkSession::*)(State from, const SessionEventData& data);
+    void openBarracks(State, const SessionEventData&);
+    void listenFailed(State, const SessionEventData&) {}
+    void tellListenTrouble(State, const SessionEventData& data);
+    void dial(State, const SessionEventData& data);
+    void connected(State, const SessionEventData&);
+    void connectFailed(State, const SessionEventData& data);
+    void noAnswer(State, const SessionEventData&);
+    void takePeer(State, const SessionEventData& data);
+    void takePeerAfresh(State, const SessionEventData& data);
+    void say(State, const SessionEventData& data);
+    void addLine(State, const SessionEventData& data);
+    void sendChallenge(State, const SessionEventData&);
+    void nobodyToChallenge(State, const SessionEventData&);
+    void askReady(State, const SessionEventData&);
+    void ready(State, const SessionEventData&);
+    void readyAgain(State, const SessionEventData&);
+    void challenged(State, const SessionEventData&);
+    void challengedInGame(State, const SessionEventData&);
+    void begin(State, const SessionEventData&);
+    void beginUnasked(State, const SessionEventData&);
+    void rebegin(State, const SessionEventData&);
+    void peerLeft(State from, const SessionEventData&);
+    void hostClosedBarracks(State, const SessionEventData&);
+    void barracksGone(State, const SessionEventData&);
+    void leaveHosting(State from, const SessionEventData&);
+    void leaveJoining(State from, const SessionEventData&);
+    void takeGame(State, const SessionEventData& data);
+    void countStart(State, const SessionEventData&) { ++ticksSinceStart_; }
+    void startDropCount(State, const SessionEventData&) { ticksSinceDrop_ = 0; }
+    void countDrop(State, const SessionEventData&);
+    void tellClientLeft(State, const SessionEventData&);
+    void noteClientLeft(State, const SessionEventData&);
+    void hostLeft(State, const SessionEventData&);
+    void hostLeftAlone(State, const SessionEventData&);
+    void endTheGame(State, const SessionEventData&);
+    void endGameAlone(State, const SessionEventData&);
+    void endLoneGame(State, const SessionEventData&);
+    void endFieldOnly(State, const SessionEventData&);
+    void playDirect(State from, const SessionEventData& data);
+    void tellGameTrouble(State, const SessionEventData& data);
+    void announce(State, const SessionEventData&) { announceHosting(); }
+    void notePublishTrouble(State, const SessionEventData& data);
+    // A follow-up of the step that runs: the next event of the table, once it is done.
+    void post(Event event, SessionEventData data = {});
+
     void apply(const ChatStreamReader::Piece& message);
-    void takePeer(const SessionEventData& data);
     void startGame(bool again);
-    void connectFailed(ui::Box box, const std::string& description = "");
+    void tellConnectFailed(ui::Box box, const std::string& description = "");
+    // The game's end on the joining side, once its boxes are answered; `alone`: the host
+    // had left The Barracks.
+    void endOnTheJoiningSide(bool alone);
+    void ended(bool alone);
     // This machine's game for two ends: the one path of every end. `overLine`, if any,
     // tells in The Barracks how it ended.
     void endGame(bool offerChallenge, const std::string& overLine = {});
@@ -240,6 +299,9 @@ private:
     int ticksSinceStart_ = 0;
     // The other player challenged during a game: Ready is offered once it is over.
     bool challengeWaits_ = false;
+    // Events that came while a step ran, run after it in order.
+    std::deque<std::pair<Event, SessionEventData>> followUps_;
+    bool stepping_ = false;
     std::unique_ptr<net::HostSide> hostSide_;
     std::unique_ptr<net::ClientSide> clientSide_;
 };

@@ -86,21 +86,21 @@ const std::map<LobbyRole, std::vector<State>> kReached = {
 
 // What each event carries in the walk.
 lobby::SessionEventData DataOf(Event event, FakeCall& call) {
-    lobby::SessionEventData d;
+    static const std::string line = "bo: hi\r\n";
     switch (event) {
     case Event::ConnectClicked:
-    case Event::PlayDirect: d.text = "10.0.0.1"; break;
-    case Event::ChatLine: {
-        static const std::string line = "bo: hi\r\n";
-        d.line = &line;
-        break;
+    case Event::PlayDirect: return lobby::Dialing{"10.0.0.1", false};
+    case Event::ChatLine:
+    case Event::PublishTrouble: return lobby::Line{&line};
+    case Event::ChatFailed:
+    case Event::ListenTrouble: return lobby::Told{ui::Box::ConnectTrouble, "TROUBLE"};
+    case Event::GameTrouble: return lobby::Told{ui::Box::ClientGameTrouble, "TROUBLE"};
+    case Event::SayClicked: return lobby::Said{"bo", "hi"};
+    case Event::CameIn: return lobby::Caller{"10.0.0.3", &call};
+    case Event::GameAsked:
+    case Event::StrangerCalled: return lobby::Caller{"10.0.0.2", &call};
+    default: return {};
     }
-    case Event::ChatFailed: d.box = ui::Box::ConnectTrouble, d.text = "TROUBLE"; break;
-    case Event::CameIn: d.peer = "10.0.0.3", d.call = &call; break;
-    case Event::GameAsked: d.peer = "10.0.0.2", d.call = &call; break;
-    default: break;
-    }
-    return d;
 }
 
 std::string Boxes(const RecordedBoxes& boxes) {
@@ -130,6 +130,7 @@ const std::string kNoAnswerBox = ui::BoxText(ui::Box::NoAnswer, kValues);
 const std::string kServerReadyBox = ui::BoxText(ui::Box::ServerReady);
 const std::string kClientReadyBox = ui::BoxText(ui::Box::ClientReady);
 const std::string kGotEndBox = ui::BoxText(ui::Box::ClientGotEnd);
+const std::string kTroubleBox = "TROUBLE";  // a trouble's own words, as its box tells them
 
 // clang-format off
 const std::vector<Taken> kTaken = {
@@ -137,18 +138,33 @@ const std::vector<Taken> kTaken = {
     {H, State::Closed, Event::ChallengeClicked, State::Closed, "", ""},
     {H, State::Closed, Event::LeaveClicked, State::Closed, "", "Form1"},
     {H, State::Closed, Event::PlayDirect, State::Alone, "", "Form1"},
+    {H, State::Closed, Event::ListenTrouble, State::Closed, "The Barracks cannot be reached at : TROUBLE", ""},
+    {H, State::Closed, Event::GameTrouble, State::Closed, kTroubleBox, ""},
+    {H, State::Closed, Event::SayClicked, State::Closed, "", ""},
+    {H, State::Closed, Event::HandleEdited, State::Closed, "", ""},
+    {H, State::Closed, Event::PublishTrouble, State::Closed, "", ""},
     {H, State::Waiting, Event::HostClicked, State::Waiting, "", "frmChatS"},
     {H, State::Waiting, Event::CameIn, State::Chatting, "", "frmChatS"},
     {H, State::Waiting, Event::ChallengeClicked, State::Waiting, "", "frmChatS"},
     {H, State::Waiting, Event::LeaveClicked, State::Closed, "", "Form1"},
     {H, State::Waiting, Event::GameEnded, State::Waiting, "", "frmChatS"},
     {H, State::Waiting, Event::ListenFailed, State::Closed, "", "frmChatS"},
+    {H, State::Waiting, Event::ListenTrouble, State::Waiting, "The Barracks cannot be reached at : TROUBLE", "frmChatS"},
+    {H, State::Waiting, Event::GameTrouble, State::Waiting, kTroubleBox, "frmChatS"},
+    {H, State::Waiting, Event::SayClicked, State::Waiting, "", "frmChatS"},
+    {H, State::Waiting, Event::HandleEdited, State::Waiting, "", "frmChatS"},
+    {H, State::Waiting, Event::PublishTrouble, State::Waiting, "", "frmChatS"},
     {H, State::Deserted, Event::HostClicked, State::Deserted, "", "frmChatS"},
     {H, State::Deserted, Event::CameIn, State::Chatting, "", "frmChatS"},
     {H, State::Deserted, Event::ChallengeClicked, State::Deserted, "", "frmChatS"},
     {H, State::Deserted, Event::LeaveClicked, State::Closed, "", "Form1"},
     {H, State::Deserted, Event::GameEnded, State::Deserted, "", "frmChatS"},
     {H, State::Deserted, Event::PlayDirect, State::Alone, "", "Form1 frmChatS"},
+    {H, State::Deserted, Event::ListenTrouble, State::Deserted, "The Barracks cannot be reached at : TROUBLE", "frmChatS"},
+    {H, State::Deserted, Event::GameTrouble, State::Deserted, kTroubleBox, "frmChatS"},
+    {H, State::Deserted, Event::SayClicked, State::Deserted, "", "frmChatS"},
+    {H, State::Deserted, Event::HandleEdited, State::Deserted, "", "frmChatS"},
+    {H, State::Deserted, Event::PublishTrouble, State::Deserted, "", "frmChatS"},
     {H, State::Chatting, Event::HostClicked, State::Chatting, "", "frmChatS"},
     {H, State::Chatting, Event::ChatLine, State::Chatting, "", "frmChatS"},
     {H, State::Chatting, Event::ChallengeClicked, State::Challenging, "", "frmChatS"},
@@ -157,6 +173,11 @@ const std::vector<Taken> kTaken = {
     {H, State::Chatting, Event::OtherLeft, State::Deserted, kPeerLeftBox, "frmChatS"},
     {H, State::Chatting, Event::LeaveClicked, State::Closed, "", "Form1"},
     {H, State::Chatting, Event::GameEnded, State::Chatting, "", "frmChatS"},
+    {H, State::Chatting, Event::ListenTrouble, State::Chatting, "The Barracks cannot be reached at : TROUBLE", "frmChatS"},
+    {H, State::Chatting, Event::GameTrouble, State::Chatting, kTroubleBox, "frmChatS"},
+    {H, State::Chatting, Event::SayClicked, State::Chatting, "", "frmChatS"},
+    {H, State::Chatting, Event::HandleEdited, State::Chatting, "", "frmChatS"},
+    {H, State::Chatting, Event::PublishTrouble, State::Chatting, "", "frmChatS"},
     {H, State::Challenging, Event::HostClicked, State::Challenging, "", "frmChatS"},
     {H, State::Challenging, Event::ChatLine, State::Challenging, "", "frmChatS"},
     {H, State::Challenging, Event::ChallengeClicked, State::Challenging, "", "frmChatS"},
@@ -165,6 +186,11 @@ const std::vector<Taken> kTaken = {
     {H, State::Challenging, Event::OtherLeft, State::Deserted, kPeerLeftBox, "frmChatS"},
     {H, State::Challenging, Event::LeaveClicked, State::Closed, "", "Form1"},
     {H, State::Challenging, Event::GameEnded, State::Challenging, "", "frmChatS"},
+    {H, State::Challenging, Event::ListenTrouble, State::Challenging, "The Barracks cannot be reached at : TROUBLE", "frmChatS"},
+    {H, State::Challenging, Event::GameTrouble, State::Challenging, kTroubleBox, "frmChatS"},
+    {H, State::Challenging, Event::SayClicked, State::Challenging, "", "frmChatS"},
+    {H, State::Challenging, Event::HandleEdited, State::Challenging, "", "frmChatS"},
+    {H, State::Challenging, Event::PublishTrouble, State::Challenging, "", "frmChatS"},
     {H, State::Asked, Event::HostClicked, State::Asked, "", "frmChatS"},
     {H, State::Asked, Event::ChatLine, State::Asked, "", "frmChatS"},
     {H, State::Asked, Event::ChallengeClicked, State::Playing, kServerReadyBox, "Form1 frmChatS"},
@@ -174,6 +200,11 @@ const std::vector<Taken> kTaken = {
     {H, State::Asked, Event::LeaveClicked, State::Closed, "", "Form1"},
     {H, State::Asked, Event::GameEnded, State::Asked, "", "frmChatS"},
     {H, State::Asked, Event::ReadyAnswered, State::Playing, "", "Form1 frmChatS"},
+    {H, State::Asked, Event::ListenTrouble, State::Asked, "The Barracks cannot be reached at : TROUBLE", "frmChatS"},
+    {H, State::Asked, Event::GameTrouble, State::Asked, kTroubleBox, "frmChatS"},
+    {H, State::Asked, Event::SayClicked, State::Asked, "", "frmChatS"},
+    {H, State::Asked, Event::HandleEdited, State::Asked, "", "frmChatS"},
+    {H, State::Asked, Event::PublishTrouble, State::Asked, "", "frmChatS"},
     {H, State::Playing, Event::HostClicked, State::Playing, "", "Form1 frmChatS"},
     {H, State::Playing, Event::ChatLine, State::Playing, "", "Form1 frmChatS"},
     {H, State::Playing, Event::ChallengeClicked, State::Playing, "", "Form1 frmChatS"},
@@ -186,6 +217,11 @@ const std::vector<Taken> kTaken = {
     {H, State::Playing, Event::ServerTick, State::Playing, "", "Form1 frmChatS"},
     {H, State::Playing, Event::GameEnded, State::Chatting, "", "frmChatS"},
     {H, State::Playing, Event::ReadyAnswered, State::Playing, "", "Form1 frmChatS"},
+    {H, State::Playing, Event::ListenTrouble, State::Playing, "The Barracks cannot be reached at : TROUBLE", "Form1 frmChatS"},
+    {H, State::Playing, Event::GameTrouble, State::Playing, kTroubleBox, "Form1 frmChatS"},
+    {H, State::Playing, Event::SayClicked, State::Playing, "", "Form1 frmChatS"},
+    {H, State::Playing, Event::HandleEdited, State::Playing, "", "Form1 frmChatS"},
+    {H, State::Playing, Event::PublishTrouble, State::Playing, "", "Form1 frmChatS"},
     {H, State::Dropped, Event::HostClicked, State::Dropped, "", "Form1 frmChatS"},
     {H, State::Dropped, Event::ChatLine, State::Dropped, "", "Form1 frmChatS"},
     {H, State::Dropped, Event::ChallengeClicked, State::Dropped, "", "Form1 frmChatS"},
@@ -198,6 +234,11 @@ const std::vector<Taken> kTaken = {
     {H, State::Dropped, Event::DropStayed, State::Playing, kClientLeftBox, "Form1 frmChatS"},
     {H, State::Dropped, Event::GameEnded, State::Chatting, "", "frmChatS"},
     {H, State::Dropped, Event::ReadyAnswered, State::Playing, "", "Form1 frmChatS"},
+    {H, State::Dropped, Event::ListenTrouble, State::Dropped, "The Barracks cannot be reached at : TROUBLE", "Form1 frmChatS"},
+    {H, State::Dropped, Event::GameTrouble, State::Dropped, kTroubleBox, "Form1 frmChatS"},
+    {H, State::Dropped, Event::SayClicked, State::Dropped, "", "Form1 frmChatS"},
+    {H, State::Dropped, Event::HandleEdited, State::Dropped, "", "Form1 frmChatS"},
+    {H, State::Dropped, Event::PublishTrouble, State::Dropped, "", "Form1 frmChatS"},
     {H, State::Alone, Event::HostClicked, State::Alone, "", "Form1 frmChatS"},
     {H, State::Alone, Event::CameIn, State::Lone, "", "Form1 frmChatS"},
     {H, State::Alone, Event::ChallengeClicked, State::Alone, "", "Form1 frmChatS"},
@@ -206,6 +247,11 @@ const std::vector<Taken> kTaken = {
     {H, State::Alone, Event::GameLinkClosed, State::AloneDropped, "", "Form1 frmChatS"},
     {H, State::Alone, Event::GameEnded, State::Deserted, "", "frmChatS"},
     {H, State::Alone, Event::PlayDirect, State::Alone, "", "Form1 frmChatS"},
+    {H, State::Alone, Event::ListenTrouble, State::Alone, "The Barracks cannot be reached at : TROUBLE", "Form1 frmChatS"},
+    {H, State::Alone, Event::GameTrouble, State::Alone, kTroubleBox, "Form1 frmChatS"},
+    {H, State::Alone, Event::SayClicked, State::Alone, "", "Form1 frmChatS"},
+    {H, State::Alone, Event::HandleEdited, State::Alone, "", "Form1 frmChatS"},
+    {H, State::Alone, Event::PublishTrouble, State::Alone, "", "Form1 frmChatS"},
     {H, State::AloneDropped, Event::HostClicked, State::AloneDropped, "", "Form1 frmChatS"},
     {H, State::AloneDropped, Event::CameIn, State::Lone, "", "Form1 frmChatS"},
     {H, State::AloneDropped, Event::ChallengeClicked, State::AloneDropped, "", "Form1 frmChatS"},
@@ -215,6 +261,11 @@ const std::vector<Taken> kTaken = {
     {H, State::AloneDropped, Event::DropStayed, State::Alone, "", "Form1 frmChatS"},
     {H, State::AloneDropped, Event::GameEnded, State::Deserted, "", "frmChatS"},
     {H, State::AloneDropped, Event::PlayDirect, State::Alone, "", "Form1 frmChatS"},
+    {H, State::AloneDropped, Event::ListenTrouble, State::AloneDropped, "The Barracks cannot be reached at : TROUBLE", "Form1 frmChatS"},
+    {H, State::AloneDropped, Event::GameTrouble, State::AloneDropped, kTroubleBox, "Form1 frmChatS"},
+    {H, State::AloneDropped, Event::SayClicked, State::AloneDropped, "", "Form1 frmChatS"},
+    {H, State::AloneDropped, Event::HandleEdited, State::AloneDropped, "", "Form1 frmChatS"},
+    {H, State::AloneDropped, Event::PublishTrouble, State::AloneDropped, "", "Form1 frmChatS"},
     {H, State::Lone, Event::HostClicked, State::Lone, "", "Form1 frmChatS"},
     {H, State::Lone, Event::ChatLine, State::Lone, "", "Form1 frmChatS"},
     {H, State::Lone, Event::ChallengeArrived, State::Lone, "", "Form1 frmChatS"},
@@ -223,15 +274,24 @@ const std::vector<Taken> kTaken = {
     {H, State::Lone, Event::LeaveClicked, State::Closed, "", "Form1"},
     {H, State::Lone, Event::GameLinkClosed, State::Lone, "", "Form1 frmChatS"},
     {H, State::Lone, Event::GameEnded, State::Chatting, "", "frmChatS"},
+    {H, State::Lone, Event::ListenTrouble, State::Lone, "The Barracks cannot be reached at : TROUBLE", "Form1 frmChatS"},
+    {H, State::Lone, Event::GameTrouble, State::Lone, kTroubleBox, "Form1 frmChatS"},
+    {H, State::Lone, Event::SayClicked, State::Lone, "", "Form1 frmChatS"},
+    {H, State::Lone, Event::HandleEdited, State::Lone, "", "Form1 frmChatS"},
+    {H, State::Lone, Event::PublishTrouble, State::Lone, "", "Form1 frmChatS"},
     {J, State::Closed, Event::ConnectClicked, State::Connecting, "", "Form1 frmChatC"},
     {J, State::Closed, Event::ChallengeClicked, State::Closed, "", ""},
     {J, State::Closed, Event::LeaveClicked, State::Closed, "", "Form1 frmNetgame"},
     {J, State::Closed, Event::PlayDirect, State::Alone, "", "Form2"},
+    {J, State::Closed, Event::GameTrouble, State::Closed, kTroubleBox, ""},
+    {J, State::Closed, Event::SayClicked, State::Closed, "", ""},
     {J, State::Connecting, Event::ChatOpened, State::Chatting, "", "Form1 frmChatC"},
     {J, State::Connecting, Event::ChatFailed, State::Closed, kFailedBox, "Form1 frmNetgame"},
     {J, State::Connecting, Event::NoAnswer, State::Closed, kNoAnswerBox, "Form1 frmNetgame"},
     {J, State::Connecting, Event::ChallengeClicked, State::Connecting, "", "Form1 frmChatC"},
     {J, State::Connecting, Event::LeaveClicked, State::Closed, "", "Form1 frmNetgame"},
+    {J, State::Connecting, Event::GameTrouble, State::Connecting, kTroubleBox, "Form1 frmChatC"},
+    {J, State::Connecting, Event::SayClicked, State::Connecting, "", "Form1 frmChatC"},
     {J, State::Chatting, Event::ChatFailed, State::Closed, kFailedBox, "Form1 frmNetgame"},
     {J, State::Chatting, Event::ChatLine, State::Chatting, "", "Form1 frmChatC"},
     {J, State::Chatting, Event::ChallengeClicked, State::Challenging, "", "Form1 frmChatC"},
@@ -239,6 +299,8 @@ const std::vector<Taken> kTaken = {
     {J, State::Chatting, Event::BeginArrived, State::Playing, "", "Form1 Form2 frmChatC"},
     {J, State::Chatting, Event::OtherLeft, State::Closed, kClosedBox, "Form1 frmNetgame"},
     {J, State::Chatting, Event::LeaveClicked, State::Closed, "", "Form1 frmNetgame"},
+    {J, State::Chatting, Event::GameTrouble, State::Chatting, kTroubleBox, "Form1 frmChatC"},
+    {J, State::Chatting, Event::SayClicked, State::Chatting, "", "Form1 frmChatC"},
     {J, State::Challenging, Event::ChatFailed, State::Closed, kFailedBox, "Form1 frmNetgame"},
     {J, State::Challenging, Event::ChatLine, State::Challenging, "", "Form1 frmChatC"},
     {J, State::Challenging, Event::ChallengeClicked, State::Challenging, "", "Form1 frmChatC"},
@@ -246,6 +308,8 @@ const std::vector<Taken> kTaken = {
     {J, State::Challenging, Event::BeginArrived, State::Playing, "", "Form1 Form2 frmChatC"},
     {J, State::Challenging, Event::OtherLeft, State::Closed, kClosedBox, "Form1 frmNetgame"},
     {J, State::Challenging, Event::LeaveClicked, State::Closed, "", "Form1 frmNetgame"},
+    {J, State::Challenging, Event::GameTrouble, State::Challenging, kTroubleBox, "Form1 frmChatC"},
+    {J, State::Challenging, Event::SayClicked, State::Challenging, "", "Form1 frmChatC"},
     {J, State::Asked, Event::ChatFailed, State::Closed, kFailedBox, "Form1 frmNetgame"},
     {J, State::Asked, Event::ChatLine, State::Asked, "", "Form1 frmChatC"},
     {J, State::Asked, Event::ChallengeClicked, State::Playing, kClientReadyBox, "Form1 Form2 frmChatC"},
@@ -254,6 +318,8 @@ const std::vector<Taken> kTaken = {
     {J, State::Asked, Event::OtherLeft, State::Closed, kClosedBox, "Form1 frmNetgame"},
     {J, State::Asked, Event::LeaveClicked, State::Closed, "", "Form1 frmNetgame"},
     {J, State::Asked, Event::ReadyAnswered, State::Playing, "", "Form1 Form2 frmChatC"},
+    {J, State::Asked, Event::GameTrouble, State::Asked, kTroubleBox, "Form1 frmChatC"},
+    {J, State::Asked, Event::SayClicked, State::Asked, "", "Form1 frmChatC"},
     {J, State::Playing, Event::ChatFailed, State::Alone, kFailedBox, "Form1 Form2"},
     {J, State::Playing, Event::ChatLine, State::Playing, "", "Form1 Form2 frmChatC"},
     {J, State::Playing, Event::ChallengeClicked, State::Playing, "", "Form1 Form2 frmChatC"},
@@ -264,6 +330,8 @@ const std::vector<Taken> kTaken = {
     {J, State::Playing, Event::GameLinkClosed, State::HostGone, kHostLeftBox, "Form1 frmChatC"},
     {J, State::Playing, Event::GameEnded, State::Chatting, kGotEndBox, "Form1 frmChatC"},
     {J, State::Playing, Event::ReadyAnswered, State::Playing, "", "Form1 Form2 frmChatC"},
+    {J, State::Playing, Event::GameTrouble, State::Playing, kTroubleBox, "Form1 Form2 frmChatC"},
+    {J, State::Playing, Event::SayClicked, State::Playing, "", "Form1 Form2 frmChatC"},
     {J, State::HostGone, Event::ChatFailed, State::Closed, kFailedBox, "Form1 frmNetgame"},
     {J, State::HostGone, Event::ChatLine, State::Chatting, "", "Form1 frmChatC"},
     {J, State::HostGone, Event::ChallengeClicked, State::Challenging, "", "Form1 frmChatC"},
@@ -271,11 +339,15 @@ const std::vector<Taken> kTaken = {
     {J, State::HostGone, Event::BeginArrived, State::Playing, "", "Form1 Form2 frmChatC"},
     {J, State::HostGone, Event::OtherLeft, State::Closed, "", "Form1 frmNetgame"},
     {J, State::HostGone, Event::LeaveClicked, State::Closed, "", "Form1 frmNetgame"},
+    {J, State::HostGone, Event::GameTrouble, State::HostGone, kTroubleBox, "Form1 frmChatC"},
+    {J, State::HostGone, Event::SayClicked, State::HostGone, "", "Form1 frmChatC"},
     {J, State::Alone, Event::ChallengeClicked, State::Alone, "", "Form1 Form2"},
     {J, State::Alone, Event::LeaveClicked, State::Closed, "", "Form1 frmNetgame"},
     {J, State::Alone, Event::GameLinkClosed, State::Closed, kHostLeftBox, "Form1 frmNetgame"},
     {J, State::Alone, Event::GameEnded, State::Closed, kGotEndBox, "Form1 frmNetgame"},
     {J, State::Alone, Event::PlayDirect, State::Alone, "", "Form1 Form2"},
+    {J, State::Alone, Event::GameTrouble, State::Alone, kTroubleBox, "Form1 Form2"},
+    {J, State::Alone, Event::SayClicked, State::Alone, "", "Form1 Form2"},
 };
 // clang-format on
 
