@@ -32,7 +32,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-ip netns add "$home" 2>/dev/null || skip "this machine cannot make network namespaces"
+# A namespace is made only where it can also be entered (a root that is no mount point,
+# as in a bare chroot, lets ip make one but not enter it).
+{ ip netns add "$home" && ip -n "$home" link set lo up; } 2>/dev/null || skip "this machine cannot make network namespaces"
 ip netns add "$router" && ip netns add "$outside" || exit 1
 set -e
 ip link add lan0 netns "$router" type veth peer name eth0 netns "$home"

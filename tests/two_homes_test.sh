@@ -34,7 +34,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-ip netns add "$host_home" 2>/dev/null || skip "this machine cannot make network namespaces"
+# A namespace is made only where it can also be entered (a root that is no mount point,
+# as in a bare chroot, lets ip make one but not enter it).
+{ ip netns add "$host_home" && ip -n "$host_home" link set lo up; } 2>/dev/null || skip "this machine cannot make network namespaces"
 for ns in "$host_router" "$internet" "$join_router" "$join_home"; do ip netns add "$ns" || exit 1; done
 set -e
 for ns in "$host_home" "$host_router" "$internet" "$join_router" "$join_home"; do ip -n "$ns" link set lo up; done
