@@ -279,8 +279,9 @@ ip -n "$home" route add default via 192.168.77.1
 start_router 100.64.7.1 "enable_upnp=yes" "enable_natpmp=yes" "allow 0-65535 192.168.77.0/24 0-65535"
 start_peer
 say host
-# (miniupnpd then tells no outside address at all.)
-check "a shared outside address is told" seen "The router tells no public outside address of its own (it is private or shared by your provider"
+# (Debian 12's miniupnpd then tells no outside address at all; Debian 13's tells it, and
+# the line names it. Either says why.)
+check "a shared outside address is told" seen "private or shared by your provider"
 check "nothing is forwarded" nothing_forwarded
 stop_peer
 stop_router
