@@ -23,6 +23,8 @@ public:
     virtual bool ended() const = 0;
     // The saucer that came down while the lose box asks; -1 at any other time.
     virtual int saucerDown() const = 0;
+    // The field's game stands behind its lose or win box until that box is answered.
+    virtual bool waitsForItsBox() const = 0;
     virtual const PlayField& record() const = 0;
     virtual const std::array<ui::Label, 8>& saucers() const = 0;
     virtual float FieldWidth() const = 0;

@@ -113,6 +113,7 @@ public:
     // the win box). In single play the field stands still behind it; a game for two ticks
     // on, but for the lose or the win box, whose tick waits for its answer.
     bool boxOpen() const { return boxesUp_ > 0; }
+    bool waitsForItsBox() const override { return tickWaits_; }
 
     // The 10 ms tick: its four phases in their order.
     void GameTick();

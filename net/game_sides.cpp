@@ -58,9 +58,12 @@ HostSide::HostSide(field::FieldView& Form1, GameForTwo& owner, SocketFactory& so
 
 HostSide::~HostSide() { form_.setHostNetwork(nullptr); }
 
+// The wave goes out as it stands, also while the field's game stands behind its lose or
+// win box; but no time passes for the game for two then: how it ends is that box's answer,
+// not the other player's connection that closed meanwhile.
 void HostSide::ServerTick() {
     SendSaucerPos();
-    owner_.ServerTicked();
+    if (!form_.waitsForItsBox()) owner_.ServerTicked();
 }
 
 // A port already open stays open: a caller waiting in it (the other player's fresh

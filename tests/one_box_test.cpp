@@ -129,3 +129,24 @@ TEST(OneBoxAtATime, ABoxWhoseReasonWentMeanwhileNeverOpens) {
     EXPECT_EQ(t.hosting.boxes.openNow, 0);
     EXPECT_NE(t.session().state(), NetworkSession::State::Playing);
 }
+
+// The host's lose box is open when the joining player leaves, The Barracks and the game
+// connection with them. The game stands behind its box: no time passes for the game for
+// two, nothing says it goes on alone, and the box's Yes ends it.
+TEST(OneBoxAtATime, NoGameGoesOnAloneBehindTheLoseBox) {
+    GameOn t;
+    testing_support::FakeSocket& game = static_cast<testing_support::FakeSocket&>(t.hosting.Form1Game().WinsockPlayA());
+    testing_support::Request(t.hosting.Form1Game().WinsockListen(), 2, "10.0.0.2");
+    t.saucerComesDown();
+    ASSERT_EQ(Texts(t.hosting.boxes), std::vector<std::string>{ui::BoxText(ui::Box::Lost)});
+    t.hosting.chatSocket(t.server()).farEndCloses();
+    game.farEndCloses();
+    for (int k = 0; k < 5; ++k) t.field().serverTimer.fire();
+    EXPECT_EQ(t.server().txtChats.text().find("your game goes on alone"), std::string::npos);
+    ASSERT_TRUE(t.hosting.boxes.answer(ui::BoxAnswer::Yes));
+    EXPECT_FALSE(t.session().gameOn());
+    EXPECT_FALSE(t.field().shown());
+    for (int k = 0; k < 5; ++k) t.field().serverTimer.fire();
+    EXPECT_EQ(t.server().txtChats.text().find("your game goes on alone"), std::string::npos);
+    EXPECT_EQ(t.hosting.boxes.mostOpen, 1);
+}
