@@ -28,7 +28,7 @@ for tool in debootstrap:debootstrap Xvfb:xvfb xwininfo:x11-utils xdotool:xdotool
   command -v "${tool%%:*}" >/dev/null || missing+=("${tool#*:}")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null 2>&1
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null 2>&1
 fi
 if ! command -v debootstrap >/dev/null || ! command -v xdotool >/dev/null; then
   echo "fresh-root check skipped: debootstrap or xdotool is not installed and could not be"
@@ -55,6 +55,9 @@ cleanup() {
   done
 }
 trap cleanup EXIT
+# Stopped, it also cleans up (the EXIT trap alone does not run on a signal).
+trap "exit 130" INT
+trap "exit 143" TERM
 fail() { echo "fresh-root check FAILED ($release): $*"; exit 1; }
 now() { date +%s; }
 took() { echo "   took $(( $(now) - $1 )) s"; }
