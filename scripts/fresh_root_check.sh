@@ -193,7 +193,7 @@ if [ -z "$deb" ]; then
   start=$(now)
   in_root bash -c 'cd /root/zorbex && timeout 3600 bash scripts/test.sh' >"$root/tmp/test.log" 2>&1
   tested=$?
-  grep -E "tests passed|no finding|lintian|== " "$root/tmp/test.log" | sed 's/^/   /'
+  grep -E "tests passed|no finding|lintian|== " "$root/tmp/test.log" | grep -vE "^(Selecting|Preparing|Unpacking|Setting up) " | sed "s/^/   /"
   for build in build build-asan; do test_summary "$build"; done
   took "$start"
   if [ "$tested" -ne 0 ]; then
