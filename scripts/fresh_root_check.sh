@@ -110,9 +110,9 @@ window_up() {
 }
 
 # Every test of a build in the root, from CTest's log: a line "passed", "failed" or
-# "skipped" and the name for each test, then a line "skip", the name and the reason for each case skipped
-# (GoogleTest's line after "Skipped", or the line that matched a desktop test's
-# SKIP_REGULAR_EXPRESSION). A case GoogleTest skipped inside a passing test is a skip too.
+# "skipped" and the name for each test, then a line "skip", the name and the reason for
+# each case skipped (GoogleTest's line after "Skipped", or the line that matched a desktop
+# test's SKIP_REGULAR_EXPRESSION). A case GoogleTest skipped inside a passing test counts.
 test_results() {
   awk -v OFS='\t' '
     /^[0-9]+\/[0-9]+ Testing: / { name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name); sub(/  # .*/, "", name)
@@ -201,7 +201,7 @@ if [ -z "$deb" ]; then
     tail -30 "$root/tmp/test.log"
     fail "the test command (its output: $root-test.log)"
   fi
-  [ "$could_have_run" -eq 0 ] || fail "$could_have_run tests skipped in the root that could have run there"
+  [ "$could_have_run" -eq 0 ] || fail "$could_have_run skips of tests that could have run in the root"
   echo "== $release: the README's run command, bash scripts/run.sh, until its window shows"
   start=$(now)
   in_root bash -c 'cd /root/zorbex && exec bash scripts/run.sh' >"$root/tmp/run.log" 2>&1 &
