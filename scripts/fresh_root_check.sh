@@ -56,8 +56,8 @@ cleanup() {
 }
 trap cleanup EXIT
 # Stopped, it also cleans up (the EXIT trap alone does not run on a signal).
-trap "exit 130" INT
-trap "exit 143" TERM
+trap 'echo "fresh-root check stopped ($release)"; exit 130' INT
+trap 'echo "fresh-root check stopped ($release)"; exit 143' TERM
 fail() { echo "fresh-root check FAILED ($release): $*"; exit 1; }
 now() { date +%s; }
 took() { echo "   took $(( $(now) - $1 )) s"; }
