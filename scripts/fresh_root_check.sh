@@ -8,6 +8,10 @@
 #       hosts The Barracks
 #   bash scripts/fresh_root_check.sh RELEASE PACKAGE.deb
 #       only the last step, for a package built here
+# Each root is given what a booted machine has and the tests use (a root that is a mount
+# point, /proc, /sys, /dev, a fresh /run), so that the tests that need namespaces and
+# capabilities run there. The check fails when a test skipped there for want of something
+# this machine has; a skip for something this machine lacks too is only reported.
 # It skips with one line where it cannot run (not root, no debootstrap). Each step is
 # bounded in time; the figures it prints go in the README.
 set -uo pipefail
@@ -20,11 +24,11 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 0
 fi
 missing=()
-for tool in debootstrap:debootstrap Xvfb:xvfb xwininfo:x11-utils xdotool:xdotool ss:iproute2; do
+for tool in debootstrap:debootstrap Xvfb:xvfb xwininfo:x11-utils xdotool:xdotool ss:iproute2 setcap:libcap2-bin; do
   command -v "${tool%%:*}" >/dev/null || missing+=("${tool#*:}")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null 2>&1
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null 2>&1
 fi
 if ! command -v debootstrap >/dev/null || ! command -v xdotool >/dev/null; then
   echo "fresh-root check skipped: debootstrap or xdotool is not installed and could not be"
@@ -38,13 +42,22 @@ cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   [ -z "$netns" ] || ip netns delete "$netns" 2>/dev/null
   for r in "${roots[@]}"; do
-    for m in tmp/.X11-unix dev/pts dev proc; do mountpoint -q "$r/$m" && umount -l "$r/$m"; done
-    # And whatever the tests mounted inside the root (ip netns mounts /run/netns there).
-    findmnt -rn -o TARGET | grep "^$r/" | sort -r | while read -r m; do umount -l "$m"; done
+    # What the check mounted and whatever the tests mounted inside (ip netns mounts
+    # /run/netns there), the innermost first, the root itself last.
+    findmnt -rn -o TARGET | grep -E "^$r(/|\$)" | sort -r | while read -r m; do umount -l "$m"; done
+    # A mount left would take the host's files with it (/tmp/.X11-unix is on the same file
+    # system): then the root stays, and says so.
+    if findmnt -rn -o TARGET | grep -qE "^$r(/|\$)"; then
+      echo "fresh-root check: $r is still mounted, left in place"
+      continue
+    fi
     rm -rf --one-file-system "$r" "$r.log"
   done
 }
 trap cleanup EXIT
+# Stopped, it also cleans up (the EXIT trap alone does not run on a signal).
+trap 'echo "fresh-root check stopped ($release)"; exit 130' INT
+trap 'echo "fresh-root check stopped ($release)"; exit 143' TERM
 fail() { echo "fresh-root check FAILED ($release): $*"; exit 1; }
 now() { date +%s; }
 took() { echo "   took $(( $(now) - $1 )) s"; }
@@ -56,11 +69,24 @@ make_root() {
   chmod 755 "$root"  # apt drops to its own user to fetch
   timeout 900 debootstrap --variant=minbase --include=git "$release" "$root" http://deb.debian.org/debian \
     >"$root.log" 2>&1 || { tail -5 "$root.log"; fail "debootstrap $release"; }
+  # What a booted machine has, and the tests need: the root a mount point of its own
+  # (unshare --propagation sets it private), the kernel's file systems, and a /run of its
+  # own (ip netns keeps its names in /run/netns). Private: nothing mounted in the root
+  # shows outside it.
+  mount --bind "$root" "$root" && mount --make-private "$root" || fail "mount the root onto itself"
   mount -t proc proc "$root/proc"
+  mount -t sysfs sysfs "$root/sys"
   mount --bind /dev "$root/dev"
   mount --bind /dev/pts "$root/dev/pts"
+  mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$root/dev/shm"
+  mount -t tmpfs -o mode=755,nosuid,nodev tmpfs "$root/run"
+  mkdir -m 1777 "$root/run/lock"
   mkdir -p "$root/tmp/.X11-unix"
   mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+  # No daemon that a package installs starts here (Avahi would publish on this machine's
+  # network); the tests start their own, in namespaces of their own.
+  printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+  chmod 755 "$root/usr/sbin/policy-rc.d"
   chroot "$root" useradd -m player
 }
 # Runs a command in the root: as root, or with `as player` as the ordinary user.
@@ -81,6 +107,67 @@ window_up() {
     sleep 0.1
   done
   return 1
+}
+
+# Every test of a build in the root, from CTest's log: a line "passed", "failed" or
+# "skipped" and the name for each test, then a line "skip", the name and the reason for
+# each case skipped (GoogleTest's line after "Skipped", or the line that matched a desktop
+# test's SKIP_REGULAR_EXPRESSION). A case GoogleTest skipped inside a passing test counts.
+test_results() {
+  awk -v OFS='\t' '
+    /^[0-9]+\/[0-9]+ Testing: / { name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name); sub(/  # .*/, "", name)
+                                  result = "failed"; why = ""; matched = ""; skips = 0; next }
+    /^Output:$/ { output = 1; next }
+    /^<end of output>$/ { output = 0; next }
+    output && /: Skipped$/ { getline why; next }
+    output && /^\[  SKIPPED \] .* \([0-9]+ ms\)$/ {
+      c = $0; sub(/^\[  SKIPPED \] /, "", c); sub(/ \([0-9]+ ms\)$/, "", c)
+      skipped[++skips] = c; reason[skips] = why == "" ? "(no reason given)" : why; why = ""; next }
+    output && /no (X desktop|window manager): / { matched = $0 }
+    output { next }
+    /^Test Passed\.$/ { result = "passed" }
+    /^Skip regular expression found in output/ { result = "skipped" }
+    /^".*" end time: / {
+      print result, name
+      for (i = 1; i <= skips; i++) print "skip", skipped[i], reason[i]
+      if (result == "skipped" && skips == 0) print "skip", name, matched == "" ? "(no reason given)" : matched
+    }' "$1"
+}
+# What this machine itself lacks of what a skip's reason names, or nothing where it has it.
+host_lacks() {
+  local probe
+  case $1 in
+    *namespace*|*unshare*)
+      unshare --net --mount --uts --pid --fork --mount-proc true 2>/dev/null || echo "unshare refused here too" ;;
+    *"file capabilit"*)
+      probe=$(mktemp "$root/tmp/capability.XXXXXX")
+      setcap cap_net_bind_service=+ep "$probe" 2>/dev/null || echo "this file system holds none either"
+      rm -f "$probe" ;;
+  esac
+}
+# Per build of the test command: how many tests ran and passed, which failed, and which
+# skipped and why. A skip for want of what this machine has (a test that could have run
+# there) is counted in $could_have_run.
+could_have_run=0
+test_summary() {
+  local build=$1 log="$root/root/zorbex/$1/Testing/Temporary/LastTest.log" results lacks
+  [ -f "$log" ] || { echo "   $build: no test ran"; return; }
+  results=$(test_results "$log")
+  local passed failed skipped
+  passed=$(grep -c '^passed' <<<"$results")
+  failed=$(grep -c '^failed' <<<"$results")
+  skipped=$(grep -c '^skipped' <<<"$results")
+  echo "   $build: $((passed + failed)) tests ran, $passed passed, $failed failed, $skipped skipped"
+  grep '^failed' <<<"$results" | cut -f2 | sed 's/^/      failed: /'
+  while IFS=$'\t' read -r _ name why; do
+    lacks=$(host_lacks "$why")
+    if [ -n "$lacks" ]; then
+      echo "      skipped: $name: $why (this machine cannot either: $lacks)"
+    else
+      echo "      skipped: $name: $why (this machine could run it)"
+      could_have_run=$((could_have_run + 1))
+    fi
+  done < <(grep $'^skip\t' <<<"$results")
 }
 
 # A display that the server chose free itself: another check or a desktop may hold one.
@@ -104,10 +191,17 @@ if [ -z "$deb" ]; then
   readme=$root
   echo "== $release: the README's test command, bash scripts/test.sh"
   start=$(now)
-  in_root bash -c 'cd /root/zorbex && timeout 3600 bash scripts/test.sh' >"$root/tmp/test.log" 2>&1 \
-    || { cp "$root/tmp/test.log" "$root-test.log"; tail -30 "$root/tmp/test.log"; fail "the test command (its output: $root-test.log)"; }
-  grep -E "tests passed|no finding|lintian|== " "$root/tmp/test.log" | sed 's/^/   /'
+  in_root bash -c 'cd /root/zorbex && timeout 3600 bash scripts/test.sh' >"$root/tmp/test.log" 2>&1
+  tested=$?
+  grep -E "tests passed|no finding|lintian|== " "$root/tmp/test.log" | grep -vE "^(Selecting|Preparing|Unpacking|Setting up) " | sed "s/^/   /"
+  for build in build build-asan; do test_summary "$build"; done
   took "$start"
+  if [ "$tested" -ne 0 ]; then
+    cp "$root/tmp/test.log" "$root-test.log"
+    tail -30 "$root/tmp/test.log"
+    fail "the test command (its output: $root-test.log)"
+  fi
+  [ "$could_have_run" -eq 0 ] || fail "$could_have_run skips of tests that could have run in the root"
   echo "== $release: the README's run command, bash scripts/run.sh, until its window shows"
   start=$(now)
   in_root bash -c 'cd /root/zorbex && exec bash scripts/run.sh' >"$root/tmp/run.log" 2>&1 &
