@@ -107,8 +107,11 @@ void ClientSide::apply(const message::Wave& m, bool) {
         const SaucerPlace& place = m.wave.saucers[k];
         if (form_.MirrorSaucer(k, place.left, place.top, place.glyph)) ++dead;
     }
-    form_.MirrorWave(m.wave.level, dead);
+    // The host's cleared tenth wave comes just before its end: it is the host's to clear,
+    // so the joining side's rules are not given it to clear again (in single play, once the
+    // game for two is over).
     lastWaveCleared_ = dead > 7 && m.wave.level >= 9;
+    form_.MirrorWave(m.wave.level, lastWaveCleared_ ? 0 : dead);
 }
 
 // A badge whose column lies off the field is not placed. An amended drop is the drop just

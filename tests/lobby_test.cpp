@@ -508,6 +508,11 @@ TEST(GameForTwoEnds, TheJoiningSideTellsTheEndingTheHostsGameDecided) {
         t.joining.boxes.shown.clear();
         game.arrive(net::SaucerPosMessage(net::WaveOf(host)) + "e");
         EXPECT_EQ(Texts(t.joining.boxes), c.boxes);
+        // The joining side's field goes on as the rules have it, hidden: a shot that flies
+        // there finds no wave of its own to clear, and no box of single play comes.
+        client.FireWeapon(1);
+        for (int k = 0; k < 100; ++k) client.GameTick();
+        EXPECT_EQ(Texts(t.joining.boxes), c.boxes);
         const std::string transcript = t.client().txtChats.text();
         EXPECT_EQ(transcript.substr(transcript.size() - std::string(c.line).size()), c.line);
     }
