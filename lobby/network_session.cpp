@@ -348,7 +348,11 @@ void NetworkSession::GameAsked(net::IncomingCall& call, const std::string& peer)
 
 // ---- the steps ----
 
-void NetworkSession::openBarracks(State, const SessionEventData&) {
+void NetworkSession::openBarracks(State from, const SessionEventData&) {
+    // Into The Barracks from single play the host field stands frozen, as after "net":
+    // from a dialog left open while single play ran again, its game would run on into the
+    // game for two.
+    if (from == State::Closed) views_.field.FreezeField();
     views_.field.ShowOtherShip();
     if (!listenPlayer_->listening()) {
         listenPlayer_->listen(ports_.chat);
@@ -381,6 +385,9 @@ void NetworkSession::dial(State, const SessionEventData& data) {
     player_->connect(target_.host, target_.chatPort ? target_.chatPort : ports_.chat);
     views_.field.StartNetworkGame();
     views_.Form1.window().setShown(!views_.Form1.window().shown());
+    // Connect! comes after "net", which froze the host field; from a dialog left open
+    // while the player went back to single play, the field it hides would tick unseen.
+    if (!views_.Form1.window().shown()) views_.Form1.FreezeField();
     views_.lobby.window().show();
 }
 
