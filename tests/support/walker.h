@@ -8,6 +8,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -80,7 +82,8 @@ public:
     // `inside` runs while a box is open and returns the player's answer.
     void whileOpen(std::function<ui::BoxAnswer(const ShownBox&)> inside) {
         boxes_.whileOpen = [this, inside] {
-            const ui::BoxAnswer a = inside(boxes_.shown.back());
+            const ShownBox open = boxes_.shown.back();  // boxes opened inside may move the list
+            const ui::BoxAnswer a = inside(open);
             boxes_.answers.clear();
             boxes_.answers.push_back(a);
         };
@@ -169,6 +172,25 @@ private:
         execute(s);
         carry();
         check();
+        if (trace_) std::fprintf(stderr, "%*s%s | %s\n", 2 * depth_, "", Describe(s).c_str(), situation().c_str());
+    }
+    const bool trace_ = std::getenv("ZORBEX_WALK_TRACE") != nullptr;
+    std::string situation() {
+        std::string r;
+        for (int m = 0; m < 2; ++m) {
+            Machine& x = machine(m);
+            r += m == 0 ? "H[" : " J[";
+            r += NetworkSession::NameOf(x.hosting().state());
+            r += "/";
+            r += NetworkSession::NameOf(x.joining().state());
+            static constexpr const char* names[] = {"F1", "F2", "dlg", "S", "C"};
+            for (int w = 0; w < 5; ++w)
+                if (windowOf(x, w).shown()) r += std::string(" ") + names[w];
+            for (int f = 0; f < 2; ++f)
+                if (fieldOf(x, f).Timer1.enabled()) r += f == 0 ? " t1" : " t2";
+            r += " boxes " + std::to_string(x.boxes.open) + "]";
+        }
+        return r;
     }
 
     // The first steps lead, often enough, into The Barracks or a game for two; the
@@ -482,12 +504,14 @@ private:
         links_[c].way[1].push_back({true, {}});
     }
 
+    // A reset reaches one end now (an open connection's reset is told as its close), the
+    // other in its time.
     void reset(int c, int e) {
         if (!links_[c].up) return;
         links_[c] = Link{};
         links_[c].way[e == 0 ? 0 : 1].push_back({true, {}});
         FakeSocket& s = end(c, e);
-        if (s.connected()) s.fail(net::SocketTrouble::Other, "The remote host closed the connection");
+        if (s.connected()) s.farEndCloses();
     }
 
     // ---- time ----
@@ -584,7 +608,10 @@ private:
 
     void agree() {
         const State hs = H.hosting().state(), js = J.joining().state();
-        if (ForTwo(hs) != ForTwo(js))
+        // The client's game connection closed and stayed closed: the host's game goes on
+        // alone (still Playing), the joining side was told the host's game is gone.
+        const bool playsOnAlone = hs == State::Playing && js == State::HostGone;
+        if (ForTwo(hs) != ForTwo(js) && !playsOnAlone)
             return fail(std::string("after a quiet while, the hosting machine is ") + NetworkSession::NameOf(hs) +
                         " and the joining one " + NetworkSession::NameOf(js));
         for (int m = 0; m < 2; ++m) {
@@ -592,7 +619,7 @@ private:
             lobby::ChatLobby& l = m == 0 ? x.frmChatS() : x.frmChatC();
             NetworkSession& s = m == 0 ? x.hosting() : x.joining();
             const bool says = l.lblChallengeState.caption == "you are playing";
-            if (l.shown() && says != s.gameOn())
+            if (l.shown() && (says ? !s.gameOn() : ForTwo(s.state())))
                 return fail(std::string(m == 0 ? "hosting" : "joining") + " Barracks say \"" +
                             l.lblChallengeState.caption + "\" in " + NetworkSession::NameOf(s.state()));
         }
@@ -687,9 +714,11 @@ inline std::optional<std::string> Replay(const std::vector<Step>& steps, Plant p
     return w.finding();
 }
 
-// The steps with as many of them dropped as can be while a replay still fails:
+// The steps with as many of them dropped as can be while a replay still fails the same way:
 // chunks first, then single steps, within `tries` replays.
 inline std::vector<Step> Shrink(std::vector<Step> steps, Plant plant = Plant::None, int tries = 400) {
+    const std::optional<std::string> finding = Replay(steps, plant);
+    if (!finding) return steps;
     for (size_t chunk = std::max<size_t>(steps.size() / 2, 1); chunk >= 1 && tries > 0; chunk /= 2) {
         for (bool dropped = true; dropped && tries > 0;) {
             dropped = false;
@@ -698,7 +727,7 @@ inline std::vector<Step> Shrink(std::vector<Step> steps, Plant plant = Plant::No
                 fewer.insert(fewer.end(), steps.begin() + static_cast<long>(std::min(at + chunk, steps.size())),
                              steps.end());
                 --tries;
-                if (Replay(fewer, plant)) {
+                if (Replay(fewer, plant) == finding) {
                     steps = std::move(fewer);
                     dropped = true;
                 } else {
