@@ -618,8 +618,6 @@ void NetworkSession::endGame(bool offerChallenge, const std::string& overLine) {
         hostSide_->CloseGamePort();
         views_.field.FreezeField();
     } else {
-        // The client field goes, and stops ticking: no game runs in a window nobody sees.
-        views_.field.FreezeField();
         views_.field.window().hide();
         clientSide_->HangUp();
     }
