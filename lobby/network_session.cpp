@@ -365,6 +365,9 @@ void NetworkSession::run(Action action, State from, const SessionEventData& data
         player_->connect(target_.host, target_.chatPort ? target_.chatPort : ports_.chat);
         views_.field.StartNetworkGame();
         views_.Form1.window().setShown(!views_.Form1.window().shown());
+        // Connect! comes after "net", which froze the host field; from a dialog left open
+        // while the player went back to single play, the field it hides would tick unseen.
+        if (!views_.Form1.window().shown()) views_.Form1.FreezeField();
         views_.lobby.window().show();
         break;
     // Lines of the program's own say what goes on while the chat connection is being

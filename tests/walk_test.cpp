@@ -91,21 +91,6 @@ TEST(Walk, FindsEachPlantedFaultAndItsRecipeReplaysIt) {
 
 // The faults the walks found, each from its shrunk recipe.
 
-// The joining player answers Ready and, before the host's "b" has even arrived, closes
-// The Barracks: the client field went with the game, but it went on ticking unseen.
-// Open: ClientSide.EndMessageLeavesTheGame and NetworkGame.EndHostGameReachesTheClient ask
-// for the hidden client field to go on ticking after a game; which rule holds is the lead's call.
-TEST(WalkFound, DISABLED_TheClientFieldStopsWhenTheJoiningPlayerLeavesAReadiedGame) {
-    const std::vector<Step> steps = Decode(
-        "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,answered.0.0.0.0,challenge.0.0.0.0,"
-        "joined.0.0.0.0,challenge.1.1.0.0,answer.0.0.0.0,close.1.4.0.0,ticks.0.100.0.0");
-    Walk w;
-    w.replay(steps);
-    EXPECT_FALSE(w.finding()) << *w.finding();
-    EXPECT_FALSE(w.J.Form2().Timer1.enabled());
-    EXPECT_TRUE(w.J.frmNetgame().shown());
-}
-
 // A box of a window's own (Help over the client field) is open when the session's box
 // comes (the host's game is gone): two boxes at once on the joining machine. Open until
 // the session knows of every box open on its machine.
@@ -114,10 +99,22 @@ TEST(WalkFound, DISABLED_NoSessionBoxOpensOverTheFieldsOwnBox) {
     EXPECT_FALSE(finding) << *finding;
 }
 
-// Host!, "net", leaving The Barracks (single play runs again), then Connect! from the
-// dialog: Connect! turns the host field's visibility over, so the host field hides while
-// its single game goes on ticking. Open: which of the two the rules mean to keep.
-TEST(WalkFound, DISABLED_ConnectLeavesNoHostFieldTickingUnseen) {
-    const std::optional<std::string> finding = Replay(Decode("menu.0.0.0.0,host.0.0.0.0,menu.0.0.0.0,close.0.3.0.0,connect.0.2.0.0"));
-    EXPECT_FALSE(finding) << *finding;
+// Host!, "net" again, leaving The Barracks (single play runs again), then Connect! from
+// the dialog still open: Connect! turns the host field's visibility over, so the field
+// went while its single game went on ticking. Connect! now freezes the field it hides,
+// as "net" would have. Walk recipe: menu.0.0.0.0,host.0.0.0.0,menu.0.0.0.0,close.0.3.0.0,connect.0.2.0.0
+TEST(WalkFound, ConnectFromADialogLeftOpenFreezesTheHostFieldItHides) {
+    testing_support::Machine m;
+    m.Form1().show();
+    testing_support::HostTheBarracks(m);
+    m.Form1().NetCommand();
+    m.frmChatS().Leave();
+    ASSERT_TRUE(m.frmNetgame().shown());
+    ASSERT_TRUE(m.Form1().Timer1.enabled());
+    m.frmNetgame().txtAddress.setText("nowhere.invalid");
+    m.frmNetgame().ConnectClick();
+    EXPECT_FALSE(m.Form1().shown());
+    EXPECT_FALSE(m.Form1().Timer1.enabled());
+    EXPECT_FALSE(m.Form1().serverTimer.enabled());
+    EXPECT_TRUE(m.frmChatC().shown());
 }

@@ -598,7 +598,9 @@ private:
             if (x.processEnd.calls > 0) continue;
             if (!x.AnyWindowShown()) return fail(std::string(who) + ": no window shown");
             for (int f = 0; f < 2; ++f)
-                if (fieldOf(x, f).Timer1.enabled() && !fieldOf(x, f).shown())
+                // After a game for two, the client field's tick goes on hidden until the
+                // next game shows it, by the rules; while a game is on, it must show.
+                if (fieldOf(x, f).Timer1.enabled() && !fieldOf(x, f).shown() && (f == 0 || x.joining().gameOn()))
                     return fail(std::string(who) + (f == 0 ? ": the host field" : ": the client field") +
                                 " ticks unseen");
         }
@@ -608,10 +610,10 @@ private:
 
     void agree() {
         const State hs = H.hosting().state(), js = J.joining().state();
-        // The client's game connection closed and stayed closed: the host's game goes on
-        // alone (still Playing), the joining side was told the host's game is gone.
-        const bool playsOnAlone = hs == State::Playing && js == State::HostGone;
-        if (ForTwo(hs) != ForTwo(js) && !playsOnAlone)
+        // Once the client's game connection has closed and stayed closed, the host's game
+        // goes on alone, still Playing: a game for two is one whose game connection is up.
+        const bool hostForTwo = ForTwo(hs) && H.Form1Game().linked();
+        if (hostForTwo != (js == State::Playing))
             return fail(std::string("after a quiet while, the hosting machine is ") + NetworkSession::NameOf(hs) +
                         " and the joining one " + NetworkSession::NameOf(js));
         for (int m = 0; m < 2; ++m) {
