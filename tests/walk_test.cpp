@@ -12,8 +12,8 @@ using namespace testing_support::walk;
 
 namespace {
 
-constexpr unsigned kSeeds = 60;
-constexpr int kStepsPerWalk = 160;
+constexpr unsigned kSeeds = 300;
+constexpr int kStepsPerWalk = 250;
 
 Plant PlantNamed(const char* name) {
     const std::string n = name ? name : "";
@@ -44,16 +44,34 @@ std::optional<Found> FirstFailure(Plant plant, const std::string& expected) {
 
 }  // namespace
 
-// Disabled while the faults below are open: each seed's failure prints its shrunk recipe.
-TEST(Walk, DISABLED_NoFixedSeedsWalkBreaksWhatMustHold) {
+// Findings of faults that are known and open, each with its plain test below; a walk
+// that meets one is told, not failed. Empty this as they are mended.
+const std::vector<std::string> kOpenFaults = {
+    "two boxes open at once",         // WalkFound.DISABLED_NoSessionBoxOpensOverAWindowsOwnBox
+    "the host's game stands still",  // WalkFound.DISABLED_AGameThatNeverBeganEndsWithTheOtherPlayersLeaving,
+                                      // WalkFound.DISABLED_NetDuringAGameForTwoLeavesNoSessionPlayingAFrozenField
+};
+
+bool Open(const std::string& finding) {
+    for (const std::string& f : kOpenFaults)
+        if (finding.find(f) != std::string::npos) return true;
+    return false;
+}
+
+TEST(Walk, NoFixedSeedsWalkBreaksWhatMustHold) {
+    int open = 0;
     for (unsigned seed = 1; seed <= kSeeds; ++seed) {
         Walk w;
         w.generate(seed, kStepsPerWalk);
         if (!w.finding()) continue;
+        if (Open(*w.finding())) {
+            ++open;
+            continue;
+        }
         const std::vector<Step> shrunk = Shrink(w.steps());
-        const std::optional<std::string> again = Replay(shrunk);
-        ADD_FAILURE() << Recipe(seed, again.value_or(*w.finding()), shrunk);
+        ADD_FAILURE() << Recipe(seed, *w.finding(), shrunk);
     }
+    if (open) std::printf("%d walks met a fault that is known and open\n", open);
 }
 
 // A walk given by the environment: ZORBEX_WALK_STEPS (a printed recipe) or
@@ -91,12 +109,72 @@ TEST(Walk, FindsEachPlantedFaultAndItsRecipeReplaysIt) {
 
 // The faults the walks found, each from its shrunk recipe.
 
-// A box of a window's own (Help over the client field) is open when the session's box
-// comes (the host's game is gone): two boxes at once on the joining machine. Open until
-// the session knows of every box open on its machine.
-TEST(WalkFound, DISABLED_NoSessionBoxOpensOverTheFieldsOwnBox) {
-    const std::optional<std::string> finding = Replay(Decode("menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,answered.0.0.0.0,challenge.0.0.0.0,joined.0.0.0.0,challenge.1.1.0.0,answer.1.0.0.0,quiet.0.0.0.0,lost.0.1.0.0,menu.1.1.2.0,quiet.0.0.0.0"));
-    EXPECT_FALSE(finding) << *finding;
+// A box of a window's own is open when a box of the session's comes: two boxes at once.
+// The session counts only its own boxes. Open until it knows of every box open on its
+// machine (the boxes are being made asynchronous).
+TEST(WalkFound, DISABLED_NoSessionBoxOpensOverAWindowsOwnBox) {
+    const struct {
+        const char* what;
+        const char* steps;
+    } cases[] = {
+        {"\"you need a handle\" over frmChatC; the host's game connection closes",
+         "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,answered.0.0.0.0,challenge.0.0.0.0,joined.0.0.0.0,"
+         "challenge.1.1.0.0,answer.1.0.0.0,joined.0.0.1.0,answered.0.1.0.0,lost.0.1.0.0,send.1.1.0.0,deliver.0.1.0.0"},
+        {"the quit box over the host field; the joining player's chat connection resets",
+         "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,answered.0.0.0.0,close.0.0.0.0,reset.0.0.0.0"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::string> finding = Replay(Decode(c.steps));
+        EXPECT_FALSE(finding) << c.what << ": " << *finding;
+    }
+}
+
+// The game for two starts on the hosting machine ("b" sent or come) while the other
+// player leaves The Barracks or loses the chat connection before any game connection:
+// the host is Alone "in a game" whose field stands frozen, waiting for a game connection
+// that nobody will make, until the host leaves. The table's OtherLeft in Playing does
+// not tell a game that never linked from one that runs.
+TEST(WalkFound, DISABLED_AGameThatNeverBeganEndsWithTheOtherPlayersLeaving) {
+    const struct {
+        const char* what;
+        const char* steps;
+    } cases[] = {
+        {"the joining player answers Ready and leaves before the host's game connection",
+         "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,quiet.0.0.0.0,challenge.0.0.0.0,quiet.0.0.0.0,"
+         "challenge.1.1.0.0,answer.1.0.0.0,close.1.4.0.0,quiet.0.0.0.0"},
+        {"the host answers Ready; the joining player leaves before the \"b\" reaches it",
+         "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,answered.0.0.0.0,challenge.1.1.0.0,quiet.0.0.0.0,"
+         "challenge.0.0.0.0,answer.1.0.0.0,close.1.4.0.0,quiet.0.0.0.0"},
+        {"the chat connection is lost, then the host answers Ready",
+         "menu.1.0.0.0,menu.0.0.0.0,host.0.0.0.0,connect.1.0.0.0,quiet.0.0.0.0,challenge.1.1.0.0,quiet.0.0.0.0,"
+         "lost.0.0.0.0,challenge.0.0.0.0,answer.0.1.0.0,quiet.0.0.0.0"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::string> finding = Replay(Decode(c.steps));
+        EXPECT_FALSE(finding) << c.what << ": " << *finding;
+    }
+}
+
+// "net" on the host field during a game for two freezes the host's game (the field's own
+// rule) while the session plays on: a client whose game connection closes is never
+// counted out (the server tick stands), and when the other player leaves the host stays
+// Alone with a field that never moves again.
+TEST(WalkFound, DISABLED_NetDuringAGameForTwoLeavesNoSessionPlayingAFrozenField) {
+    const struct {
+        const char* what;
+        const char* steps;
+    } cases[] = {
+        {"net in the game, then the joining player leaves",
+         "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,quiet.0.0.0.0,challenge.0.0.0.0,quiet.0.0.0.0,"
+         "challenge.1.1.0.0,answer.1.0.0.0,quiet.0.0.0.0,close.1.4.0.0,menu.0.0.0.0,quiet.0.0.0.0"},
+        {"net in the game, then the game connection is lost",
+         "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,answered.0.0.0.0,challenge.0.0.0.0,joined.0.0.0.0,"
+         "challenge.1.1.0.0,answer.1.0.0.0,quiet.0.0.0.0,menu.0.0.0.0,lost.0.1.0.0,quiet.0.0.0.0"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::string> finding = Replay(Decode(c.steps));
+        EXPECT_FALSE(finding) << c.what << ": " << *finding;
+    }
 }
 
 // Host!, "net" again, leaving The Barracks (single play runs again), then Connect! from

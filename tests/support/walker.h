@@ -320,7 +320,8 @@ private:
         }
         case Kind::FieldMenu: {
             field::FieldWindow& f = fieldOf(x, s.a);
-            if (!f.shown()) break;
+            // The client field has only "Exit"; "?" and "net" are the host field's.
+            if (!f.shown() || (!f.isHost() && s.b != 1)) break;
             if (s.b == 0) f.NetCommand();
             else if (s.b == 1) f.ExitCommand();
             else f.HelpCommand();
@@ -600,19 +601,33 @@ private:
             for (int f = 0; f < 2; ++f)
                 // After a game for two, the client field's tick goes on hidden until the
                 // next game shows it, by the rules; while a game is on, it must show.
-                if (fieldOf(x, f).Timer1.enabled() && !fieldOf(x, f).shown() && (f == 0 || x.joining().gameOn()))
+                if (fieldOf(x, f).Timer1.enabled() && !fieldOf(x, f).shown() &&
+                    (f == 0 ? !playsItself(x) : x.joining().gameOn()))
                     return fail(std::string(who) + (f == 0 ? ": the host field" : ": the client field") +
                                 " ticks unseen");
         }
+    }
+
+    // Connect! with the address left empty: this machine plays against itself, its host
+    // field hidden behind the client field, and running, by the rules.
+    static bool playsItself(Machine& x) {
+        return x.joining().state() != State::Closed && Fake(x.joining().wskPlayer()).connectedTo == "127.0.0.1";
     }
 
     static bool ForTwo(State s) { return s == State::Playing || s == State::Dropped; }
 
     void agree() {
         const State hs = H.hosting().state(), js = J.joining().state();
+        if (H.hosting().gameOn() && !H.Form1().Timer1.enabled() && !playsItself(H))
+            return fail(std::string("after a quiet while, the host's game stands still in ") +
+                        NetworkSession::NameOf(hs));
         // Once the client's game connection has closed and stayed closed, the host's game
-        // goes on alone, still Playing: a game for two is one whose game connection is up.
-        const bool hostForTwo = ForTwo(hs) && H.Form1Game().linked();
+        // goes on alone, still Playing, as its Barracks tell the host player.
+        const std::string& told = H.frmChatS().txtChats.text();
+        const size_t started = told.rfind("The game for two has started.");
+        const size_t alone = told.rfind("your game goes on alone.");
+        const bool goesOnAlone = alone != std::string::npos && (started == std::string::npos || alone > started);
+        const bool hostForTwo = ForTwo(hs) && !(goesOnAlone && !H.Form1Game().linked());
         if (hostForTwo != (js == State::Playing))
             return fail(std::string("after a quiet while, the hosting machine is ") + NetworkSession::NameOf(hs) +
                         " and the joining one " + NetworkSession::NameOf(js));
