@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <random>
 #include <set>
+#include <sys/resource.h>
 #include <string>
 
 #include "walker.h"
@@ -34,4 +35,7 @@ int main(int argc, char** argv) {
     std::printf("soak: %.0f s, %ld walks, %ld steps, %ld findings (%zu distinct)\n", elapsed(), walks, steps, findings,
                 distinct.size());
     std::printf("per hour: %.0f walks, %.0f steps, %.0f findings\n", walks / hours, steps / hours, findings / hours);
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    std::printf("peak resident memory: %ld MB\n", use.ru_maxrss / 1024);
 }
