@@ -177,6 +177,42 @@ TEST(WalkFound, DISABLED_NetDuringAGameForTwoLeavesNoSessionPlayingAFrozenField)
     }
 }
 
+// A step's work goes on after its box against a state that moved on meanwhile: the
+// joining side's "The host has left the game" box is open (HostGone) when the host's "b"
+// comes (a game starts again: field shown, dial); once the box is answered, the rest of
+// the old step hides the field and hangs up. A game is on with its field hidden, or, with
+// the chat connection gone as well, no window is left at all.
+TEST(WalkFound, DISABLED_AStepsWorkAfterItsBoxUndoesNothingThatCameMeanwhile) {
+    const struct {
+        const char* what;
+        const char* steps;
+    } cases[] = {
+        {"a game on, its field hidden",
+         "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,answered.0.0.0.0,challenge.1.1.0.0,challenge.0.0.0.0,"
+         "quiet.0.0.0.0,challenge.1.1.0.0,challenge.0.0.0.0,answer.0.0.0.0,answer.1.0.0.0,answered.0.1.0.0,"
+         "reset.0.1.0.0,cut.0.1.0.259,joined.0.0.0.0"},
+        {"no window shown",
+         "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,answered.0.0.0.0,challenge.0.0.0.0,challenge.1.1.0.0,"
+         "quiet.0.0.0.0,challenge.0.0.0.0,challenge.1.1.0.0,answer.1.0.0.0,quiet.0.0.0.0,answer.0.0.0.0,reset.0.1.1.0,"
+         "joined.0.0.0.0,reset.0.0.1.0"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::string> finding = Replay(Decode(c.steps));
+        EXPECT_FALSE(finding) << c.what << ": " << *finding;
+    }
+}
+
+// Both players challenge at once and both answer Ready: the joining side's second dial
+// is turned away ("a game is already on there"), the host counts the client out and plays
+// on alone, while the joining side stays Playing with no game connection.
+TEST(WalkFound, DISABLED_BothAnsweringReadyAtOnceEndsInOneGameForTwo) {
+    const std::optional<std::string> finding = Replay(Decode(
+        "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,answered.0.0.0.0,challenge.0.0.0.0,challenge.1.1.0.0,"
+        "quiet.0.0.0.0,challenge.0.0.0.0,answer.0.0.0.0,challenge.1.1.0.0,quiet.0.0.0.0,answer.1.0.0.0,"
+        "answered.0.1.0.0,answer.1.0.0.0,quiet.0.0.0.0"));
+    EXPECT_FALSE(finding) << *finding;
+}
+
 // Host!, "net" again, leaving The Barracks (single play runs again), then Connect! from
 // the dialog still open: Connect! turns the host field's visibility over, so the field
 // went while its single game went on ticking. Connect! now freezes the field it hides,

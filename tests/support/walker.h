@@ -251,6 +251,7 @@ private:
     ui::BoxAnswer insideBox(int m, const ShownBox& b) {
         if (plant_ == Plant::BoxTwice && m == 0 && b.text == "server sent the B" && H.boxes.open == 1)
             hostDesk_.openAgain(b);
+        if (trace_) std::fprintf(stderr, "%*s[%s: a box opens: %s]\n", 2 * depth_, "", m == 0 ? "hosting" : "joining", b.text.c_str());
         if (depth_ >= kDepth || quiet_) return carefulAnswer(b);
         ++depth_;
         std::optional<ui::BoxAnswer> answer;
@@ -629,7 +630,8 @@ private:
         const bool goesOnAlone = alone != std::string::npos && (started == std::string::npos || alone > started);
         const bool hostForTwo = ForTwo(hs) && !(goesOnAlone && !H.Form1Game().linked());
         if (hostForTwo != (js == State::Playing))
-            return fail(std::string("after a quiet while, the hosting machine is ") + NetworkSession::NameOf(hs) +
+            return fail(std::string("after a quiet while, the hosting machine is ") +
+                        (ForTwo(hs) && !hostForTwo ? "Playing alone" : NetworkSession::NameOf(hs)) +
                         " and the joining one " + NetworkSession::NameOf(js));
         for (int m = 0; m < 2; ++m) {
             Machine& x = machine(m);
