@@ -340,6 +340,10 @@ void NetworkSession::GameAsked(net::IncomingCall& call, const std::string& peer)
 void NetworkSession::run(Action action, State from, const SessionEventData& data) {
     switch (action) {
     case Action::OpenBarracks:
+        // Into The Barracks from single play the host field stands frozen, as after "net":
+        // from a dialog left open while single play ran again, its game would run on into
+        // the game for two.
+        if (from == State::Closed) views_.field.FreezeField();
         views_.field.ShowOtherShip();
         if (!listenPlayer_->listening()) {
             listenPlayer_->listen(ports_.chat);

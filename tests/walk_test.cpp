@@ -232,3 +232,26 @@ TEST(WalkFound, ConnectFromADialogLeftOpenFreezesTheHostFieldItHides) {
     EXPECT_FALSE(m.Form1().serverTimer.enabled());
     EXPECT_TRUE(m.frmChatC().shown());
 }
+
+// The same from Host!: single play ran again (The Barracks left, the dialog still open),
+// then Host!; the host field's single game ran on into the game for two, and its lost
+// wave ended that game on the host alone. Host! now leaves the field frozen, as "net" does.
+TEST(WalkFound, HostFromADialogLeftOpenFreezesTheHostField) {
+    testing_support::Machine m;
+    m.Form1().show();
+    testing_support::HostTheBarracks(m);
+    m.Form1().NetCommand();
+    m.frmChatS().Leave();
+    ASSERT_TRUE(m.frmNetgame().shown());
+    ASSERT_TRUE(m.Form1().Timer1.enabled());
+    m.frmNetgame().HostClick();
+    EXPECT_TRUE(m.Form1().shown());
+    EXPECT_FALSE(m.Form1().Timer1.enabled());
+    EXPECT_FALSE(m.Form1().serverTimer.enabled());
+    EXPECT_TRUE(m.frmChatS().shown());
+    EXPECT_FALSE(Replay(Decode(
+        "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,menu.0.0.0.0,close.0.3.0.0,quiet.0.0.0.0,ticks.0.215.0.0,"
+        "quiet.0.0.0.0,connect.1.0.0.0,host.0.0.0.0,quiet.0.0.0.0,challenge.1.1.0.0,challenge.0.0.0.0,quiet.0.0.0.0,"
+        "challenge.1.1.0.0,answer.1.0.0.0,challenge.0.0.0.0,quiet.0.0.0.0,answer.0.0.0.0,ticks.0.187.0.0,"
+        "answer.0.0.0.0,quiet.0.0.0.0")));
+}
