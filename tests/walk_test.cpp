@@ -74,6 +74,23 @@ TEST(Walk, NoFixedSeedsWalkBreaksWhatMustHold) {
     if (open) std::printf("%d walks met a fault that is known and open\n", open);
 }
 
+// A walk and the replay of its steps end alike: the same finding, the same states.
+TEST(Walk, AWalkReplaysFromItsStepsAsItWent) {
+    for (unsigned seed = 1; seed <= 100; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Walk walked;
+        walked.generate(seed, kStepsPerWalk);
+        Walk replayed;
+        replayed.replay(walked.steps());
+        EXPECT_EQ(replayed.finding(), walked.finding());
+        EXPECT_EQ(replayed.steps().size(), walked.steps().size());
+        EXPECT_EQ(replayed.H.hosting().state(), walked.H.hosting().state());
+        EXPECT_EQ(replayed.J.joining().state(), walked.J.joining().state());
+        EXPECT_EQ(replayed.H.boxes.shown.size(), walked.H.boxes.shown.size());
+        EXPECT_EQ(replayed.J.boxes.shown.size(), walked.J.boxes.shown.size());
+    }
+}
+
 // A walk given by the environment: ZORBEX_WALK_STEPS (a printed recipe) or
 // ZORBEX_WALK_SEED (a whole walk from its seed), with ZORBEX_WALK_PLANT for a planted fault.
 TEST(Walk, Replay) {

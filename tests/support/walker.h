@@ -258,7 +258,14 @@ private:
         while (!answer && !over()) {
             Step s;
             if (generating_) {
-                if (budget_ <= 0) break;
+                if (budget_ <= 0) {
+                    // The walk ends here: the answer is a step, so that a replay answers
+                    // this box too instead of taking the walk's last steps into it.
+                    const ui::BoxAnswer a = carefulAnswer(b);
+                    taken_.push_back({Kind::Answer, m, a == ui::BoxAnswer::No ? 1 : 0});
+                    answer = a;
+                    break;
+                }
                 --budget_;
                 s = pick(3) == 0 ? Step{Kind::Answer, m, pick(5) == 0 ? 1 : 0} : choose();
                 // The answer that ends the program comes seldom: the walk would stop there.
