@@ -74,12 +74,13 @@ TEST(Walk, NoFixedSeedsWalkBreaksWhatMustHold) {
     if (open) std::printf("%d walks met a fault that is known and open\n", open);
 }
 
-// A walk and the replay of its steps end alike: the same finding, the same states.
+// A walk and the replay of its steps end alike: the same finding, the same states. Short
+// walks, long ones: a walk's end often comes inside a box.
 TEST(Walk, AWalkReplaysFromItsStepsAsItWent) {
-    for (unsigned seed = 1; seed <= 100; ++seed) {
+    for (unsigned seed = 1; seed <= 200; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Walk walked;
-        walked.generate(seed, kStepsPerWalk);
+        walked.generate(seed, seed % 2 ? 12 + static_cast<int>(seed % 20) : kStepsPerWalk);
         Walk replayed;
         replayed.replay(walked.steps());
         EXPECT_EQ(replayed.finding(), walked.finding());
