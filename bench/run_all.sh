@@ -23,6 +23,7 @@ echo "Zorbex performance figures, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cor
 "$b/bench_first_frame" 2>/dev/null
 "$b/bench_chat_text_ticks" 5 2>/dev/null
 "$b/bench_flood_ticks" 5 2>/dev/null
+"$b/bench_walk_soak" 30 2>/dev/null | tail -3
 
 # CPU and memory of the real game in single play: 10 s after a 2 s start.
 ./build/zorbex --zoom 1 2>/dev/null &

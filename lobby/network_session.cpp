@@ -250,6 +250,13 @@ bool NetworkSession::gameOn() const { return InGame(state_); }
 // comes while a step runs waits for it to end.
 bool NetworkSession::Handle(Event event, SessionEventData data) {
     if (stepping_) {
+        // A caller's request can be taken only while it is raised: one that comes while a
+        // step runs is turned away, and its caller tries again. A line waits as a copy.
+        if (std::holds_alternative<Caller>(data)) return false;
+        if (Line* line = std::get_if<Line>(&data); line && line->text) {
+            line->kept = *line->text;
+            line->text = nullptr;
+        }
         post(event, std::move(data));
         return true;
     }
@@ -330,7 +337,7 @@ void NetworkSession::DataArrival(const std::string& text) {
 void NetworkSession::apply(const ChatStreamReader::Piece& message) {
     switch (message.message) {
     // The line is not copied: a flood of short lines costs no more than before.
-    case ChatMessage::ChatLine: Handle(Event::ChatLine, Line{&message.text}); break;
+    case ChatMessage::ChatLine: Handle(Event::ChatLine, Line{&message.text, {}}); break;
     case ChatMessage::Challenge: Handle(Event::ChallengeArrived); break;
     case ChatMessage::Begin: Handle(Event::BeginArrived); break;
     case ChatMessage::Other: break;
@@ -434,7 +441,7 @@ void NetworkSession::say(State, const SessionEventData& data) {
 }
 
 void NetworkSession::addLine(State, const SessionEventData& data) {
-    if (const std::string* line = std::get<Line>(data).text) views_.lobby.AddToTranscript(*line);
+    views_.lobby.AddToTranscript(std::get<Line>(data).said());
 }
 
 void NetworkSession::sendChallenge(State, const SessionEventData&) {
@@ -644,9 +651,7 @@ void NetworkSession::tellGameTrouble(State, const SessionEventData& data) {
     tellOverTheField(told.box, told.description);
 }
 
-void NetworkSession::notePublishTrouble(State, const SessionEventData& data) {
-    if (const std::string* line = std::get<Line>(data).text) note(*line);
-}
+void NetworkSession::notePublishTrouble(State, const SessionEventData& data) { note(std::get<Line>(data).said()); }
 
 std::string NetworkSession::waveNow() const { return std::to_string(views_.field.record().level + 1); }
 

@@ -64,6 +64,8 @@ struct Told {  // ChatFailed, ListenTrouble, GameTrouble: what the player is tol
 };
 struct Line {  // ChatLine (as it arrived, while it is handled), PublishTrouble
     const std::string* text = nullptr;
+    std::string kept;  // the text itself, where the event waits for a step to end
+    const std::string& said() const { return text ? *text : kept; }
 };
 struct Said {  // SayClicked
     std::string handle, line;
@@ -173,7 +175,7 @@ public:
     void ConnectBoundPassed() override { Handle(Event::NoAnswer); }
 
     // Hosting: the local network does not list The Barracks as asked; the line says so.
-    void PublishTrouble(const std::string& line) { Handle(Event::PublishTrouble, Line{&line}); }
+    void PublishTrouble(const std::string& line) { Handle(Event::PublishTrouble, Line{&line, {}}); }
     // Hosting: the home router is asked to forward the ports while The Barracks listen.
     void forwardWith(PortForwarding* forwarding) { forwarding_ = forwarding; }
 

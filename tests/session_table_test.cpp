@@ -91,7 +91,7 @@ lobby::SessionEventData DataOf(Event event, FakeCall& call) {
     case Event::ConnectClicked:
     case Event::PlayDirect: return lobby::Dialing{"10.0.0.1", false};
     case Event::ChatLine:
-    case Event::PublishTrouble: return lobby::Line{&line};
+    case Event::PublishTrouble: return lobby::Line{&line, {}};
     case Event::ChatFailed:
     case Event::ListenTrouble: return lobby::Told{ui::Box::ConnectTrouble, "TROUBLE"};
     case Event::GameTrouble: return lobby::Told{ui::Box::ClientGameTrouble, "TROUBLE"};

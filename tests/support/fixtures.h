@@ -52,6 +52,9 @@ public:
     std::deque<ui::BoxAnswer> answers;
     std::function<void()> whileOpen;  // the box is open: the test does things, then it is answered
     bool answerAtOnce = true;
+    // Two boxes open at once stop the test binary, unless the test counts them itself
+    // (the walks report them with their recipe).
+    bool stopAtTwoOpen = true;
     int openNow = 0, mostOpen = 0;    // boxes open now, and at most at once
     // Answers the open box; false where none is open.
     bool answer(ui::BoxAnswer a) {
@@ -64,13 +67,19 @@ public:
     }
     bool answer() { return answer(scripted()); }
     const ShownBox* openBox() const { return openNow > 0 && !shown.empty() ? &shown.back() : nullptr; }
+    // A box opened past the program's one-box queue, answered by nobody: a fault that a
+    // test plants to show that its checks find it.
+    void openPastTheQueue(const ShownBox& b) {
+        shown.push_back(b);
+        mostOpen = std::max(mostOpen, openNow + 1);
+    }
 
 protected:
     void open(const ui::Window& over, const std::string& text, const std::string& title, ui::BoxButtons buttons,
               ui::BoxIcon icon, Answered answered) override {
         shown.push_back({text, title, buttons, icon, &over});
         mostOpen = std::max(mostOpen, ++openNow);
-        if (openNow > 1) {
+        if (openNow > 1 && stopAtTwoOpen) {
             std::fprintf(stderr, "two boxes open at once: \"%s\" over another\n", text.c_str());
             std::abort();
         }
