@@ -10,6 +10,7 @@
 set -u
 peer_program=$1
 skip() { echo "SKIP: $*"; exit 77; }
+. "$(dirname "$0")/home_router.sh"
 [ "$(id -u)" -eq 0 ] || skip "needs root to make network namespaces"
 for tool in ip nft miniupnpd; do
   command -v "$tool" >/dev/null 2>&1 || [ -x "/usr/sbin/$tool" ] || skip "$tool is missing (scripts/setup.sh installs it)"
@@ -50,19 +51,7 @@ ip -n "$outside" addr add 33.33.33.2/24 dev eth0
 ip -n "$outside" link set eth0 up
 ip netns exec "$router" sysctl -qw net.ipv4.ip_forward=1
 # The home's address translation, and the chains miniupnpd fills.
-ip netns exec "$router" nft -f - <<'EOF'
-table inet zorbex_home {
-  chain postrouting { type nat hook postrouting priority 110; oifname "wan0" masquerade; }
-}
-table inet miniupnpd {
-  chain forward { type filter hook forward priority 0; policy accept; jump miniupnpd; }
-  chain miniupnpd { }
-  chain prerouting { type nat hook prerouting priority -100; policy accept; jump prerouting_miniupnpd; }
-  chain postrouting { type nat hook postrouting priority 100; policy accept; jump postrouting_miniupnpd; }
-  chain prerouting_miniupnpd { }
-  chain postrouting_miniupnpd { }
-}
-EOF
+home_router_tables "$router"
 set +e
 
 check() {  # check NAME CONDITION...

@@ -13,6 +13,7 @@
 set -u
 peer_program=$1 relay_program=$2
 skip() { echo "SKIP: $*"; exit 77; }
+. "$(dirname "$0")/home_router.sh"
 [ "$(id -u)" -eq 0 ] || skip "needs root to make network namespaces"
 export PATH="$PATH:/usr/sbin:/sbin"
 for tool in ip nft miniupnpd; do
@@ -59,19 +60,7 @@ home() {  # home HOME ROUTER LAN-NET(first three parts) WAN-ADDRESS PORT-NAME
 }
 home "$host_home" "$host_router" 192.168.77 33.33.33.1 p1
 home "$join_home" "$join_router" 192.168.88 33.33.33.3 p3
-ip netns exec "$host_router" nft -f - <<'EOF'
-table inet zorbex_home {
-  chain postrouting { type nat hook postrouting priority 110; oifname "wan0" masquerade; }
-}
-table inet miniupnpd {
-  chain forward { type filter hook forward priority 0; policy accept; jump miniupnpd; }
-  chain miniupnpd { }
-  chain prerouting { type nat hook prerouting priority -100; policy accept; jump prerouting_miniupnpd; }
-  chain postrouting { type nat hook postrouting priority 100; policy accept; jump postrouting_miniupnpd; }
-  chain prerouting_miniupnpd { }
-  chain postrouting_miniupnpd { }
-}
-EOF
+home_router_tables "$host_router"
 # The joining home's router: its address translation, and the long link's relay in the way
 # of every connection from the home to the internet's game ports.
 ip netns exec "$join_router" nft -f - <<'EOF'

@@ -3,6 +3,8 @@
 // replays them. The walker's own test plants faults and finds them.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include <cstdlib>
 #include <string>
 
@@ -124,26 +126,31 @@ TEST(Walk, FindsEachPlantedFaultAndItsRecipeReplaysIt) {
     }
 }
 
+// The recipes of one fault, each replayed: none may break what must hold.
+struct Recorded {
+    const char* what;
+    const char* steps;
+};
+void ExpectNoFinding(std::initializer_list<Recorded> recipes) {
+    for (const Recorded& r : recipes) {
+        const std::optional<std::string> finding = Replay(Decode(r.steps));
+        EXPECT_FALSE(finding) << r.what << ": " << *finding;
+    }
+}
+
 // The faults the walks found, each from its shrunk recipe.
 
 // A box of a window's own is open when a box of the session's comes: two boxes at once.
 // The session counts only its own boxes. Open until it knows of every box open on its
 // machine (the boxes are being made asynchronous).
 TEST(WalkFound, NoSessionBoxOpensOverAWindowsOwnBox) {
-    const struct {
-        const char* what;
-        const char* steps;
-    } cases[] = {
+    ExpectNoFinding({
         {"\"you need a handle\" over frmChatC; the host's game connection closes",
          "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,answered.0.0.0.0,challenge.0.0.0.0,joined.0.0.0.0,"
          "challenge.1.1.0.0,answer.1.0.0.0,joined.0.0.1.0,answered.0.1.0.0,lost.0.1.0.0,send.1.1.0.0,deliver.0.1.0.0"},
         {"the quit box over the host field; the joining player's chat connection resets",
          "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,answered.0.0.0.0,close.0.0.0.0,reset.0.0.0.0"},
-    };
-    for (const auto& c : cases) {
-        const std::optional<std::string> finding = Replay(Decode(c.steps));
-        EXPECT_FALSE(finding) << c.what << ": " << *finding;
-    }
+    });
 }
 
 // The game for two starts on the hosting machine ("b" sent or come) while the other
@@ -152,10 +159,7 @@ TEST(WalkFound, NoSessionBoxOpensOverAWindowsOwnBox) {
 // that nobody will make, until the host leaves. The table's OtherLeft in Playing does
 // not tell a game that never linked from one that runs.
 TEST(WalkFound, DISABLED_AGameThatNeverBeganEndsWithTheOtherPlayersLeaving) {
-    const struct {
-        const char* what;
-        const char* steps;
-    } cases[] = {
+    ExpectNoFinding({
         {"the joining player answers Ready and leaves before the host's game connection",
          "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,quiet.0.0.0.0,challenge.0.0.0.0,quiet.0.0.0.0,"
          "challenge.1.1.0.0,answer.1.0.0.0,close.1.4.0.0,quiet.0.0.0.0"},
@@ -165,11 +169,7 @@ TEST(WalkFound, DISABLED_AGameThatNeverBeganEndsWithTheOtherPlayersLeaving) {
         {"the chat connection is lost, then the host answers Ready",
          "menu.1.0.0.0,menu.0.0.0.0,host.0.0.0.0,connect.1.0.0.0,quiet.0.0.0.0,challenge.1.1.0.0,quiet.0.0.0.0,"
          "lost.0.0.0.0,challenge.0.0.0.0,answer.0.1.0.0,quiet.0.0.0.0"},
-    };
-    for (const auto& c : cases) {
-        const std::optional<std::string> finding = Replay(Decode(c.steps));
-        EXPECT_FALSE(finding) << c.what << ": " << *finding;
-    }
+    });
 }
 
 // "net" on the host field during a game for two freezes the host's game (the field's own
@@ -177,21 +177,14 @@ TEST(WalkFound, DISABLED_AGameThatNeverBeganEndsWithTheOtherPlayersLeaving) {
 // counted out (the server tick stands), and when the other player leaves the host stays
 // Alone with a field that never moves again.
 TEST(WalkFound, DISABLED_NetDuringAGameForTwoLeavesNoSessionPlayingAFrozenField) {
-    const struct {
-        const char* what;
-        const char* steps;
-    } cases[] = {
+    ExpectNoFinding({
         {"net in the game, then the joining player leaves",
          "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,quiet.0.0.0.0,challenge.0.0.0.0,quiet.0.0.0.0,"
          "challenge.1.1.0.0,answer.1.0.0.0,quiet.0.0.0.0,close.1.4.0.0,menu.0.0.0.0,quiet.0.0.0.0"},
         {"net in the game, then the game connection is lost",
          "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,answered.0.0.0.0,challenge.0.0.0.0,joined.0.0.0.0,"
          "challenge.1.1.0.0,answer.1.0.0.0,quiet.0.0.0.0,menu.0.0.0.0,lost.0.1.0.0,quiet.0.0.0.0"},
-    };
-    for (const auto& c : cases) {
-        const std::optional<std::string> finding = Replay(Decode(c.steps));
-        EXPECT_FALSE(finding) << c.what << ": " << *finding;
-    }
+    });
 }
 
 // A step's work goes on after its box against a state that moved on meanwhile: the
@@ -200,10 +193,7 @@ TEST(WalkFound, DISABLED_NetDuringAGameForTwoLeavesNoSessionPlayingAFrozenField)
 // the old step hides the field and hangs up. A game is on with its field hidden, or, with
 // the chat connection gone as well, no window is left at all.
 TEST(WalkFound, AStepsWorkAfterItsBoxUndoesNothingThatCameMeanwhile) {
-    const struct {
-        const char* what;
-        const char* steps;
-    } cases[] = {
+    ExpectNoFinding({
         {"a game on, its field hidden",
          "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,answered.0.0.0.0,challenge.1.1.0.0,challenge.0.0.0.0,"
          "quiet.0.0.0.0,challenge.1.1.0.0,challenge.0.0.0.0,answer.0.0.0.0,answer.1.0.0.0,answered.0.1.0.0,"
@@ -212,11 +202,7 @@ TEST(WalkFound, AStepsWorkAfterItsBoxUndoesNothingThatCameMeanwhile) {
          "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,answered.0.0.0.0,challenge.0.0.0.0,challenge.1.1.0.0,"
          "quiet.0.0.0.0,challenge.0.0.0.0,challenge.1.1.0.0,answer.1.0.0.0,quiet.0.0.0.0,answer.0.0.0.0,reset.0.1.1.0,"
          "joined.0.0.0.0,reset.0.0.1.0"},
-    };
-    for (const auto& c : cases) {
-        const std::optional<std::string> finding = Replay(Decode(c.steps));
-        EXPECT_FALSE(finding) << c.what << ": " << *finding;
-    }
+    });
 }
 
 // Both players challenge at once and both answer Ready: the joining side's second dial
