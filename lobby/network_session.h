@@ -7,9 +7,10 @@
 // one box. The windows are its views. Everything runs on the one event loop; a box
 // opens without a loop of its own, and what a step does after it runs on its answer.
 //
-// Its state, and what moves it on, is one table of (state, event) -> (next state,
-// action) in network_session.cpp, run through one entry point (Handle). A pair that is
-// not in the table is refused: nothing changes and the player sees nothing.
+// Its state, and what moves it on, is one table of (state, event) -> (next state, step)
+// in network_session.cpp, run through one entry point (Handle), which every event of the
+// game for two enters by. A pair that is not in the table is refused: nothing changes
+// and the player sees nothing.
 #pragma once
 
 #include <deque>
