@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "app/program.h"
+#include "virtual_pad.h"
 #include "x_desktop.h"
 
 namespace {
@@ -25,6 +27,17 @@ void RunFor(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Runs the event loop until `done` holds, looking after every event, or `boundMs` passed.
+bool RunUntil(const std::function<bool()>& done, int boundMs = 10000) {
+    QElapsedTimer since;
+    since.start();
+    while (!done()) {
+        if (since.elapsed() > boundMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
 }
 
 // Counts the launches of ship 0's main shot, seen tick by tick: a shot lives for many
@@ -81,8 +94,7 @@ int main(int argc, char** argv) {
     program.start();
     field::FieldWindow& host = program.windows().Form1();
     std::printf("%s at zoom %d, %d s a phase\n", screen.c_str(), zoom, seconds);
-    for (int i = 0; i < 500 && QApplication::activeWindow() != program.view()->widgetOf(host); ++i) RunFor(10);
-    if (QApplication::activeWindow() != program.view()->widgetOf(host)) {
+    if (!RunUntil([&] { return QApplication::activeWindow() == program.view()->widgetOf(host); })) {
         std::fprintf(stderr, "held_fire: the field never had the keyboard\n");
         return 1;
     }
@@ -94,8 +106,12 @@ int main(int argc, char** argv) {
         double shots[2] = {}, ticks = 0;
         for (bool endAtOnce : {false, true}) {
             lift();
-            hold();
-            RunFor(1000);  // past the repeat's delay
+            {
+                // Counted once the held key repeats: its first press and one repeat fired.
+                ShotCounter started(host, true);
+                hold();
+                if (!RunUntil([&] { return started.shots >= 2; })) std::fprintf(stderr, "held_fire: no repeat\n");
+            }
             ShotCounter count(host, endAtOnce);
             for (int s = 0; s < seconds * 10; ++s) {
                 lift();
@@ -104,16 +120,21 @@ int main(int argc, char** argv) {
             shots[endAtOnce] = static_cast<double>(count.shots) / seconds;
             ticks = static_cast<double>(count.ticks) / seconds;
             letGo();
-            RunFor(300);
+            RunUntil([&] { return host.play.ship[0].shotLive == field::kFalse; });
         }
         std::printf("%-30s %6.2f shots/s as played, %6.2f key-downs of Up/s  (%.0f ticks/s)\n", what, shots[0],
                     shots[1], ticks);
     };
     constexpr uint32_t kUp = 0xff52, kLeft = 0xff51, kRight = 0xff53;
     phase("keyboard: Up held", [&] { desk.key(kUp, true); }, [&] { desk.key(kUp, false); });
+    // The second key comes once Up repeats: what the desktop then repeats is that key alone.
+    const auto upRepeats = [&] {
+        ShotCounter up(host, true);
+        RunUntil([&] { return up.shots >= 2; });
+    };
     phase("keyboard: Up and Left held", [&] {
         desk.key(kUp, true);
-        RunFor(700);
+        upRepeats();
         desk.key(kLeft, true);
     }, [&] {
         desk.key(kLeft, false);
@@ -121,9 +142,9 @@ int main(int argc, char** argv) {
     });
     phase("keyboard: Up, Left then Right", [&] {
         desk.key(kUp, true);
-        RunFor(700);
+        upRepeats();
         desk.key(kLeft, true);
-        RunFor(300);
+        RunUntil([&] { return host.play.ship[0].moveLeft != field::kFalse; });
         desk.key(kLeft, false);
         desk.key(kRight, true);
     }, [&] {
@@ -131,34 +152,25 @@ int main(int argc, char** argv) {
         desk.key(kUp, false);
     });
 
-    SDL_VirtualJoystickDesc desc;
-    SDL_zero(desc);
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = "Bench Pad";
-    const int index = SDL_JoystickAttachVirtualEx(&desc);
-    SDL_Joystick* pad = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
-    if (!pad || !program.gamepads() || !program.gamepads()->started()) {
+    testing_support::VirtualPad pad("Bench Pad");
+    if (!pad.ok() || !program.gamepads() || !program.gamepads()->started()) {
         std::fprintf(stderr, "held_fire: no virtual pad (%s)\n", SDL_GetError());
         return 0;
     }
-    for (int i = 0; i < 300 && program.gamepads()->padCount() == 0; ++i) {
+    RunUntil([&] {
         program.gamepads()->poll();
-        RunFor(10);
-    }
-    const auto button = [&](SDL_GameControllerButton b, bool down) { SDL_JoystickSetVirtualButton(pad, b, down); };
+        return program.gamepads()->padCount() > 0;
+    });
+    const auto button = [&](SDL_GameControllerButton b, bool down) { pad.button(b, down); };
     phase("pad: A held", [&] { button(SDL_CONTROLLER_BUTTON_A, true); },
           [&] { button(SDL_CONTROLLER_BUTTON_A, false); });
     phase("pad: A and D-pad left held", [&] {
         button(SDL_CONTROLLER_BUTTON_A, true);
-        RunFor(700);
+        upRepeats();
         button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
     }, [&] {
         button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
         button(SDL_CONTROLLER_BUTTON_A, false);
     });
-    SDL_JoystickClose(pad);
     return 0;
 }

@@ -97,8 +97,11 @@ struct Lobby : ::testing::Test {
         if (heldB) chat.onDataArrival = [&](const std::string& text) { held.push_back(text); };
         answerer.ChallengeClick();
         if (heldB) {
-            const bool tried = WaitUntil([&] { return !held.empty() && joining->Form2Game().WinsockPlayB().connecting(); });
-            RunFor(300);  // a few of the client's tries
+            // The client's game connection has been tried and turned away at least once.
+            const bool tried = WaitUntil([&] {
+                const net::Connection& dial = joining->Form2Game().WinsockPlayB();
+                return !held.empty() && dial.connecting() && dial.trouble() == net::SocketTrouble::Refused;
+            });
             chat.onDataArrival = deliver;
             ASSERT_TRUE(tried);
             EXPECT_FALSE(hosting->Form1Game().WinsockPlayA().connected());
