@@ -1,5 +1,7 @@
-# Shared by the router tests: a home router's address translation, and the chains that
-# miniupnpd fills, in the network namespace named by the first argument.
+# Shared by the router tests.
+
+# A home router's address translation, and the chains that miniupnpd fills, in the
+# network namespace named by the first argument.
 home_router_tables() {
   ip netns exec "$1" nft -f - <<'EOF'
 table inet zorbex_home {
@@ -14,4 +16,18 @@ table inet miniupnpd {
   chain postrouting_miniupnpd { }
 }
 EOF
+}
+
+# check NAME CONDITION...: counts the check passed or failed; a failure says its name and
+# what the test's own what_was_seen shows.
+check() {
+  local name=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $name"
+    what_was_seen
+  fi
 }

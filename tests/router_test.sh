@@ -54,19 +54,12 @@ ip netns exec "$router" sysctl -qw net.ipv4.ip_forward=1
 home_router_tables "$router"
 set +e
 
-check() {  # check NAME CONDITION...
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $name"
-    echo "  the router's table:"
-    table | sed 's/^/    /'
-    echo "  what the player saw:"
-    sed 's/^/    /' "$work/seen" 2>/dev/null
-  fi
+# What a failed check shows, besides its name.
+what_was_seen() {
+  echo "  the router's table:"
+  table | sed 's/^/    /'
+  echo "  what the player saw:"
+  sed 's/^/    /' "$work/seen" 2>/dev/null
 }
 
 # The router's forwarding rules, one line each: "EXTERNAL -> ADDRESS:PORT".

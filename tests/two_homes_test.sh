@@ -111,16 +111,9 @@ seen() {  # seen WHO TEXT [COUNT] [SECONDS]
   done
   return 1
 }
-check() {  # check NAME CONDITION...
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $name"
-    for who in host joiner; do echo "  what the $who saw:"; sed 's/^/    /' "$work/$who.seen"; done
-  fi
+# What a failed check shows, besides its name.
+what_was_seen() {
+  for who in host joiner; do echo "  what the $who saw:"; sed 's/^/    /' "$work/$who.seen"; done
 }
 
 host host
