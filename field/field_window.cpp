@@ -265,8 +265,8 @@ void FieldWindow::HelpCommand() {
 
 void FieldWindow::NetCommand() {
     if (ended_) return;
-    Timer1.stop();
-    serverTimer.stop();
+    // A game for two goes on for the other player too: only single play stops here.
+    if (!networkGameOn()) FreezeField();
     if (services_.commands) services_.commands->ShowNetGame();
 }
 

@@ -33,13 +33,11 @@ ChatLobby::ChatLobby(LobbyRole role_, ui::MessageBoxes& boxes, LobbyCommands& co
     setFocusOrder({&txtInput, &cmdSend, &cmdChallenge, &txtChats, &txtName});
     onCloseRequest = [this] { Leave(); };
     txtName.onEdited = [this] { commands_.HandleEdited(); };
-    if (!isServer()) {
-        addTimer(connectBound);
-        connectBound.onTick = [this] {
-            connectBound.stop();
-            commands_.ConnectBoundPassed();
-        };
-    }
+    addTimer(connectBound);
+    connectBound.onTick = [this] {
+        connectBound.stop();
+        commands_.ConnectBoundPassed();
+    };
 }
 
 void ChatLobby::SendClick() {

@@ -24,7 +24,8 @@ public:
     virtual void Leave() = 0;
     // The player changed the handle.
     virtual void HandleEdited() = 0;
-    // frmChatC: the connect bound has passed without the chat connection opening.
+    // The connect bound has passed: frmChatC, without the chat connection opening;
+    // frmChatS, without the game connection of a game that started.
     virtual void ConnectBoundPassed() = 0;
 
 protected:
@@ -49,7 +50,8 @@ public:
     virtual void SayNobodyHere() = 0;
     // The handle as typed.
     virtual std::string handle() const = 0;
-    // frmChatC: the bound on Connect!'s wait starts, or stops.
+    // The bound on a connection's wait starts, or stops: frmChatC, Connect!'s chat
+    // connection; frmChatS, a started game's game connection.
     virtual void StartConnectBound() = 0;
     virtual void StopConnectBound() = 0;
 
@@ -63,7 +65,8 @@ public:
     static constexpr size_t kTranscriptLimit = 1 << 16;
     // The lobby's label once the other player has left.
     static constexpr const char* kNobodyHere = "nobody is here";
-    // How long Connect! waits for the hosting machine to answer before it gives up.
+    // How long Connect! waits for the hosting machine to answer before it gives up, and a
+    // started game for its game connection.
     static constexpr int kConnectBoundSeconds = 10;
 
     // What the lobby's player does goes to `commands`, which may come into being after
@@ -80,7 +83,8 @@ public:
     ui::TextBox txtName;
     ui::Label lblChallengeState;
     ui::Button cmdChallenge;
-    // frmChatC: runs from Connect! until the chat connection is open.
+    // Runs from Connect! until the chat connection is open (frmChatC), from a game's start
+    // until its game connection comes (frmChatS).
     ui::Timer connectBound{kConnectBoundSeconds * 1000};
 
     // The player's clicks and the frame's close.

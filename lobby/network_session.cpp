@@ -126,6 +126,9 @@ struct SessionTable {
                                                   Event::GameEnded,        kStay,             &NetworkSession::endFieldOnly},
     Row{J, Of({State::Playing}),                  Event::GameEnded,        State::Chatting,   &NetworkSession::endTheGame},
     Row{J, Of({State::Alone}),                    Event::GameEnded,        State::Closed,     &NetworkSession::endGameAlone},
+    // A game whose game connection never came did not begin: it ends untold as played.
+    Row{B, Of({State::Playing}),                  Event::GameNeverCame,    State::Chatting,   &NetworkSession::endUnbegun},
+    Row{J, Of({State::Alone}),                    Event::GameNeverCame,    State::Closed,     &NetworkSession::endUnbegun},
     // What the player is told of the ports and the game connection, and the lobby's own
     // verbs.
     Row{H, kAny,                                  Event::ListenTrouble,    kStay,             &NetworkSession::tellListenTrouble},
@@ -145,7 +148,7 @@ struct SessionTable {
     static constexpr std::array<size_t, NetworkSession::kEvents> kDataOf{
         kNothing, kDialing, kNothing, kTold,    kNothing, kCaller,  kLine,  kNothing, kNothing,
         kNothing, kNothing, kNothing, kCaller,  kNothing, kNothing, kNothing, kNothing, kDialing,
-        kNothing, kNothing, kTold,    kTold,    kSaid,    kNothing, kLine,  kCaller};
+        kNothing, kNothing, kTold,    kTold,    kSaid,    kNothing, kLine,  kCaller,  kNothing};
 };
 
 namespace {
@@ -203,7 +206,8 @@ const char* NetworkSession::NameOf(Event event) {
         "HostClicked", "ConnectClicked", "ChatOpened",     "ChatFailed",   "NoAnswer",   "CameIn",     "ChatLine",
         "ChallengeClicked", "ChallengeArrived", "BeginArrived", "OtherLeft", "LeaveClicked", "GameAsked",
         "GameLinkClosed", "ServerTick", "DropStayed", "GameEnded", "PlayDirect", "ListenFailed", "ReadyAnswered",
-        "ListenTrouble", "GameTrouble", "SayClicked", "HandleEdited", "PublishTrouble", "StrangerCalled"};
+        "ListenTrouble", "GameTrouble", "SayClicked", "HandleEdited", "PublishTrouble", "StrangerCalled",
+        "GameNeverCame"};
     return names[static_cast<int>(event)];
 }
 
@@ -382,6 +386,8 @@ void NetworkSession::tellListenTrouble(State, const SessionEventData& data) {
 
 void NetworkSession::dial(State, const SessionEventData& data) {
     const Dialing& dialing = std::get<Dialing>(data);
+    // A game for two that this machine hosts keeps its field in sight, running.
+    const bool hostPlays = views_.Form1.networkGameOn();
     if (dialing.thisMachine) views_.Form1.StartNetworkGame();
     address_ = dialing.address;
     target_ = ParseJoinAddress(address_);
@@ -391,10 +397,12 @@ void NetworkSession::dial(State, const SessionEventData& data) {
     views_.lobby.StartConnectBound();
     player_->connect(target_.host, target_.chatPort ? target_.chatPort : ports_.chat);
     views_.field.StartNetworkGame();
-    views_.Form1.window().setShown(!views_.Form1.window().shown());
-    // Connect! comes after "net", which froze the host field; from a dialog left open
-    // while the player went back to single play, the field it hides would tick unseen.
-    if (!views_.Form1.window().shown()) views_.Form1.FreezeField();
+    if (!hostPlays) {
+        views_.Form1.window().setShown(!views_.Form1.window().shown());
+        // Connect! comes after "net", which froze the host field; from a dialog left open
+        // while the player went back to single play, the field it hides would tick unseen.
+        if (!views_.Form1.window().shown()) views_.Form1.FreezeField();
+    }
     views_.lobby.window().show();
 }
 
@@ -511,10 +519,14 @@ void NetworkSession::peerLeft(State from, const SessionEventData&) {
     challengeWaits_ = false;
     views_.lobby.SayNobodyHere();
     views_.lobby.AddToTranscript(LeftLine(peer_));
-    if (InGame(from))
+    // A game whose connection never came had not begun: it ends with the player's leaving,
+    // and the box tells it over The Barracks that the host is back in.
+    const bool neverBegan = from == State::Playing && !gameBegan_;
+    if (InGame(from) && !neverBegan)
         tellOverTheField(ui::Box::PeerLeftBarracks);
     else
         tell(ui::Box::PeerLeftBarracks);
+    if (neverBegan) post(Event::GameEnded);
 }
 
 void NetworkSession::hostClosedBarracks(State, const SessionEventData&) {
@@ -524,9 +536,14 @@ void NetworkSession::hostClosedBarracks(State, const SessionEventData&) {
 
 // A host that goes during a game closes the game connection too, with or without the end
 // message: what comes of that connection is the one box, and the dialog follows the
-// game's end. Where the game connection told it first, nothing is added.
-void NetworkSession::barracksGone(State, const SessionEventData&) {
+// game's end. Where the game connection told it first, nothing is added, and the dialog
+// waits for that box.
+void NetworkSession::barracksGone(State from, const SessionEventData&) {
     views_.lobby.SayNobodyHere();
+    // A game whose connection has not come has not begun, and the host is gone.
+    if (from == State::Playing && !clientSide_->linked()) return post(Event::GameNeverCame);
+    // While the box that tells the host's leaving the game is open, its answer goes back.
+    if (from == State::HostGone && views_.field.networkGameOn()) return;
     backToTheDialog();
 }
 
@@ -559,6 +576,8 @@ void NetworkSession::leaveJoining(State from, const SessionEventData&) {
 }
 
 void NetworkSession::takeGame(State, const SessionEventData& data) {
+    gameBegan_ = true;
+    views_.lobby.StopConnectBound();
     views_.field.StartNetworkGame();
     views_.field.RunField();
     if (net::IncomingCall* call = std::get<Caller>(data).call) hostSide_->Take(*call);
@@ -574,13 +593,19 @@ void NetworkSession::tellClientLeft(State from, const SessionEventData& data) {
 }
 
 void NetworkSession::noteClientLeft(State, const SessionEventData&) {
+    views_.field.HideOtherShip();
     note("The other player has left the game at wave " + waveNow() + "; your game goes on alone.");
 }
 
+// The box's answer ends the game that the host left; where the host has closed The
+// Barracks meanwhile, the player goes back to the dialog only then. A game started again
+// meanwhile (a "b" while the box was open) is not this one.
 void NetworkSession::hostLeft(State, const SessionEventData&) {
-    tellOverTheField(ui::Box::HostLeftGame, "", [this] {
+    tellOverTheField(ui::Box::HostLeftGame, "", [this, game = games_] {
+        if (games_ != game) return;
         note("The host has left the game at wave " + waveNow() + ".");
-        endGame(true);
+        endGame(state_ != State::Closed);
+        if (state_ == State::Closed) backToTheDialog();
     });
 }
 
@@ -640,15 +665,32 @@ void NetworkSession::endLoneGame(State, const SessionEventData&) {
 
 void NetworkSession::endFieldOnly(State, const SessionEventData&) { endGame(false); }
 
+// Joining, where the host has left The Barracks, the player is told so over them and goes
+// back to the dialog.
+void NetworkSession::endUnbegun(State, const SessionEventData&) {
+    note("The game for two did not begin: its game connection could not be made.");
+    endGame(state_ != State::Closed);
+    if (state_ == State::Closed) tell(ui::Box::HostClosedBarracks, "", [this] { backToTheDialog(); });
+}
+
 void NetworkSession::playDirect(State from, const SessionEventData& data) {
     address_ = std::get<Dialing>(data).address;
     target_ = ParseJoinAddress(address_);
     startGame(InGame(from));
 }
 
+// On the joining side, a trouble of a game connection that is not there (its dial failed
+// for good, or was turned away) leaves no game for two to play: it ends once the box is
+// answered. (The tools' game, met in no Barracks, keeps its field running, as any game
+// does through its connection's troubles.)
 void NetworkSession::tellGameTrouble(State, const SessionEventData& data) {
     const Told& told = std::get<Told>(data);
-    tellOverTheField(told.box, told.description);
+    std::function<void()> then;
+    if (!hosting() && state_ == State::Playing && !clientSide_->linked())
+        then = [this, game = games_] {
+            if (games_ == game) Handle(Event::GameNeverCame);
+        };
+    tellOverTheField(told.box, told.description, std::move(then));
 }
 
 void NetworkSession::notePublishTrouble(State, const SessionEventData& data) { note(std::get<Line>(data).said()); }
@@ -701,9 +743,14 @@ void NetworkSession::backToTheDialog() {
 // anew; hosting, a game connection taken for it is kept.
 void NetworkSession::startGame(bool again) {
     ticksSinceStart_ = 0;
+    ++games_;
+    if (!again) gameBegan_ = false;
     challengeWaits_ = false;
     views_.lobby.SayPlaying();
     if (hosting()) {
+        // The game connection is waited for within the connect bound, unless the game
+        // starts again over one that is held.
+        if (!(again && gameBegan_)) views_.lobby.StartConnectBound();
         hostSide_->OpenGamePort(again);
         views_.field.StartNetworkGame();
         views_.field.window().show();
@@ -727,6 +774,7 @@ void NetworkSession::startGame(bool again) {
 // again where the other player is still there.
 void NetworkSession::endGame(bool offerChallenge, const std::string& overLine) {
     views_.field.EndNetworkGame();
+    views_.lobby.StopConnectBound();
     if (hosting()) {
         hostSide_->SendEnd();
         hostSide_->CloseGamePort();

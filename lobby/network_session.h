@@ -120,8 +120,10 @@ public:
         HandleEdited,      // the player edits the handle
         PublishTrouble,    // hosting: the local network does not list The Barracks
         StrangerCalled,    // hosting: a machine not in this game asks for its connection
+        GameNeverCame,     // the game connection of a game that started did not come: hosting,
+                           // within the connect bound; joining, its dial failed for good (told)
     };
-    static constexpr int kEvents = 26;
+    static constexpr int kEvents = 27;
     // The table: the state that (state, event) leads to in a role, or nothing where it
     // is refused.
     static std::optional<State> Transition(LobbyRole role, State state, Event event);
@@ -173,7 +175,7 @@ public:
     void ChallengeOrReady() override;
     void Leave() override;
     void HandleEdited() override { Handle(Event::HandleEdited); }
-    void ConnectBoundPassed() override { Handle(Event::NoAnswer); }
+    void ConnectBoundPassed() override { Handle(hosting() ? Event::GameNeverCame : Event::NoAnswer); }
 
     // Hosting: the local network does not list The Barracks as asked; the line says so.
     void PublishTrouble(const std::string& line) { Handle(Event::PublishTrouble, Line{&line, {}}); }
@@ -215,7 +217,7 @@ private:
     void rebegin(State, const SessionEventData&);
     void peerLeft(State from, const SessionEventData&);
     void hostClosedBarracks(State, const SessionEventData&);
-    void barracksGone(State, const SessionEventData&);
+    void barracksGone(State from, const SessionEventData&);
     void leaveHosting(State from, const SessionEventData&);
     void leaveJoining(State from, const SessionEventData&);
     void takeGame(State, const SessionEventData& data);
@@ -230,6 +232,7 @@ private:
     void endGameAlone(State, const SessionEventData&);
     void endLoneGame(State, const SessionEventData&);
     void endFieldOnly(State, const SessionEventData&);
+    void endUnbegun(State, const SessionEventData&);
     void playDirect(State from, const SessionEventData& data);
     void tellGameTrouble(State, const SessionEventData& data);
     void announce(State, const SessionEventData&) { announceHosting(); }
@@ -300,6 +303,11 @@ private:
     // this game (both players answering Ready dial twice) and takes the old one's place,
     // whose close may come after it.
     int ticksSinceStart_ = 0;
+    // Hosting: the game connection of this game for two has come (a game whose connection
+    // never came had not begun when the other player left).
+    bool gameBegan_ = false;
+    // Games for two started on this machine: a box's answer that ends one ends no later one.
+    int games_ = 0;
     // The other player challenged during a game: Ready is offered once it is over.
     bool challengeWaits_ = false;
     // Events that came while a step ran, run after it in order.

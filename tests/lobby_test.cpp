@@ -9,6 +9,7 @@ using testing_support::Fake;
 using testing_support::FakeSocket;
 using testing_support::Request;
 using testing_support::FakeSockets;
+using State = lobby::NetworkSession::State;
 using testing_support::Machine;
 using testing_support::TwoMachines;
 
@@ -386,6 +387,7 @@ TEST(GameForTwoEnds, TheJoiningPlayerLeavingInAGameIsOneBoxOverTheHostField) {
         EXPECT_EQ(t.hosting.boxes.shown[0].over, &t.hosting.Form1());
         EXPECT_TRUE(t.hosting.Form1().shown());
         EXPECT_TRUE(t.hosting.Form1().Timer1.enabled());
+        EXPECT_FALSE(t.hosting.Form1().lblShip[1].visible);  // the ship of the player who left goes
 
         t.hosting.Form1Game().EndHostGame();  // the lone game is lost or won
         EXPECT_FALSE(t.hosting.Form1().shown());
@@ -401,6 +403,7 @@ TEST(GameForTwoEnds, TheJoiningPlayerLeavingInAGameIsOneBoxOverTheHostField) {
 TEST(GameForTwoEnds, APlayerWhoComesInDuringALoneGameChallengesAfterIt) {
     TwoMachines t;
     t.challengeAndAnswerReady(LobbyRole::Client);
+    HostGameLink(t);
     FakeSocket& chat = t.hosting.chatSocket(t.server());
     chat.farEndCloses();
     Request(*t.hosting.hosting().wskListenPlayer(), 3, "10.0.0.3");
@@ -447,6 +450,88 @@ TEST(GameForTwoEnds, TheSessionsBoxesOpenOneAfterAnother) {
     EXPECT_FALSE(t.joining.Form2().shown());
     EXPECT_FALSE(t.client().shown());
     EXPECT_TRUE(t.joining.frmNetgame().shown());
+}
+
+// The host leaves during the game: the game connection's close and then the chat's reach
+// the joining side, the chat's while "The host has left the game" is still open. The
+// player stays on the field under that box and goes to the dialog only once it is answered.
+TEST(GameForTwoEnds, TheDialogWaitsForTheBoxThatTellsTheHostsLeaving) {
+    TwoMachines t;
+    t.challengeAndAnswerReady(LobbyRole::Server);
+    FakeSocket& game = static_cast<FakeSocket&>(t.joining.Form2Game().WinsockPlayB());
+    game.completeConnect();
+    t.joining.boxes.shown.clear();
+    bool dialogWhileOpen = true, fieldWhileOpen = false;
+    t.joining.boxes.whileOpen = [&] {
+        t.joining.chatSocket(t.client()).farEndCloses();
+        dialogWhileOpen = t.joining.frmNetgame().shown();
+        fieldWhileOpen = t.joining.Form2().shown();
+    };
+    game.farEndCloses();
+    EXPECT_EQ(Texts(t.joining.boxes), std::vector<std::string>{ui::BoxText(ui::Box::HostLeftGame)});
+    EXPECT_FALSE(dialogWhileOpen);
+    EXPECT_TRUE(fieldWhileOpen);
+    EXPECT_FALSE(t.joining.Form2().shown());
+    EXPECT_FALSE(t.client().shown());
+    EXPECT_TRUE(t.joining.frmNetgame().shown());
+    EXPECT_EQ(t.joining.joining().state(), State::Closed);
+}
+
+// A game for two whose game connection never came had not begun: it ends on each machine
+// as it learns so, with nothing told as played, and each player is back where a game starts.
+TEST(GameForTwoEnds, AGameWhoseConnectionNeverCameEndsOnBothMachines) {
+    struct Case {
+        const char* what;
+        LobbyRole role;  // the machine that learns it
+        std::function<void(TwoMachines&)> happens;
+        std::vector<std::string> boxes;
+        State after;
+    };
+    const auto clientGame = [](TwoMachines& t) -> FakeSocket& {
+        return static_cast<FakeSocket&>(t.joining.Form2Game().WinsockPlayB());
+    };
+    const Case cases[] = {
+        {"hosting: the connect bound passes", LobbyRole::Server, [](TwoMachines& t) { t.server().connectBound.fire(); },
+         {}, State::Chatting},
+        {"joining: the dial fails for good", LobbyRole::Client,
+         [&](TwoMachines& t) { clientGame(t).onError("Connection refused"); }, {"Connection refused"}, State::Chatting},
+        {"joining: turned away", LobbyRole::Client, [&](TwoMachines& t) { clientGame(t).onTurnedAway(); },
+         {ui::BoxText(ui::Box::GameTurnedAway)}, State::Chatting},
+        {"joining: the host leaves The Barracks first", LobbyRole::Client,
+         [](TwoMachines& t) { t.joining.chatSocket(t.client()).farEndCloses(); },
+         {ui::BoxText(ui::Box::HostClosedBarracks)}, State::Closed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TwoMachines t;
+        t.challengeAndAnswerReady(LobbyRole::Client);
+        const bool host = c.role == LobbyRole::Server;
+        Machine& m = host ? t.hosting : t.joining;
+        NetworkSession& session = host ? m.hosting() : m.joining();
+        ChatLobby& lobby = host ? t.server() : t.client();
+        ASSERT_EQ(session.state(), State::Playing);
+        m.boxes.shown.clear();
+        c.happens(t);
+        EXPECT_EQ(Texts(m.boxes), c.boxes);
+        EXPECT_EQ(session.state(), c.after);
+        EXPECT_FALSE((host ? m.Form1() : m.Form2()).shown());
+        EXPECT_EQ((host ? m.Form1() : m.Form2()).play.MaxPlayers, 0);
+        EXPECT_FALSE(lobby.connectBound.enabled());
+        EXPECT_NE(lobby.txtChats.text().find("** The game for two did not begin"), std::string::npos);
+        EXPECT_EQ(lobby.txtChats.text().find("The game for two is over"), std::string::npos);
+        if (c.after == State::Chatting) {
+            EXPECT_TRUE(lobby.shown());
+            EXPECT_TRUE(lobby.cmdChallenge.visible);
+            EXPECT_EQ(lobby.cmdChallenge.caption, "Challenge");
+        } else {
+            EXPECT_TRUE(m.frmNetgame().shown());
+        }
+    }
+    // A game whose connection came does not end at the bound.
+    TwoMachines t;
+    t.challengeAndAnswerReady(LobbyRole::Client);
+    HostGameLink(t);
+    EXPECT_FALSE(t.server().connectBound.enabled());
 }
 
 TEST(ChatLobby, ABThatNoChallengeOfThisPlayerCameBeforeIsToldAsTheOtherPlayersStart) {

@@ -280,7 +280,37 @@ TEST(Faults, ChatPeerClosesAndAnotherMayJoin) {
     ASSERT_TRUE(WaitUntil([&] { return t.hosting->hosting().wskPlayer().connected(); }));
 }
 
+// A chat peer that leaves The Barracks during a game keeps its place on the game port: its
+// machine may still link (its game goes on while the chat is gone), a stranger may not.
 TEST(Faults, AfterTheChatPeerLeftTheGamePortStillTakesOnlyThatMachine) {
+    TestMachine m(FreePort(), FreePort());
+    m->Form1().NetCommand();
+    m->frmNetgame().HostClick();
+    RawPeer game;
+    {
+        RawPeer chatPeer;
+        ASSERT_TRUE(chatPeer.connectTo(m.chatPort, "127.0.0.1"));
+        ASSERT_TRUE(WaitUntil([&] { return m->hosting().wskPlayer().connected(); }));
+        chatPeer.trickle({"b"}, std::chrono::milliseconds(0));  // it answered Ready
+        ASSERT_TRUE(WaitUntil([&] { return m->Form1Game().WinsockListen().listening(); }));
+        ASSERT_TRUE(game.connectTo(m.gamePort, "127.0.0.1"));
+        ASSERT_TRUE(WaitUntil([&] { return m->Form1Game().WinsockPlayA().connected(); }));
+    }  // the chat peer leaves; its game goes on
+    ASSERT_TRUE(WaitUntil([&] { return !m->hosting().wskPlayer().connected(); }));
+    game.closeConnection();  // and its game connection closes too
+    ASSERT_TRUE(WaitUntil([&] { return !m->Form1Game().WinsockPlayA().connected(); }));
+    RawPeer stranger;
+    ASSERT_TRUE(stranger.connectTo(m.gamePort, "127.0.0.2"));
+    EXPECT_TRUE(WaitUntil([&] { return stranger.closedByFarEnd(); }));
+    EXPECT_FALSE(m->Form1Game().WinsockPlayA().connected());
+    RawPeer chatPeerAgain;
+    ASSERT_TRUE(chatPeerAgain.connectTo(m.gamePort, "127.0.0.1"));
+    EXPECT_TRUE(WaitUntil([&] { return m->Form1Game().WinsockPlayA().connected(); }));
+}
+
+// A chat peer that leaves before its game connection came leaves no game behind: the one
+// that was to start had not begun, and its port takes nobody.
+TEST(Faults, AGameWhoseChatPeerLeftBeforeItLinkedEndsAndItsPortTakesNobody) {
     TestMachine m(FreePort(), FreePort());
     m->Form1().NetCommand();
     m->frmNetgame().HostClick();
@@ -288,18 +318,19 @@ TEST(Faults, AfterTheChatPeerLeftTheGamePortStillTakesOnlyThatMachine) {
         RawPeer chatPeer;
         ASSERT_TRUE(chatPeer.connectTo(m.chatPort, "127.0.0.1"));
         ASSERT_TRUE(WaitUntil([&] { return m->hosting().wskPlayer().connected(); }));
-        chatPeer.trickle({"b"}, std::chrono::milliseconds(0));  // it answered Ready
+        chatPeer.trickle({"b"}, std::chrono::milliseconds(0));
         ASSERT_TRUE(WaitUntil([&] { return m->Form1Game().WinsockListen().listening(); }));
-    }  // the chat peer leaves before its game connection came
-    ASSERT_TRUE(WaitUntil([&] { return !m->hosting().wskPlayer().connected(); }));
-    RawPeer stranger;
-    ASSERT_TRUE(stranger.connectTo(m.gamePort, "127.0.0.2"));
-    EXPECT_TRUE(WaitUntil([&] { return stranger.closedByFarEnd(); }));
-    EXPECT_FALSE(m->Form1Game().WinsockPlayA().connected());
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !m->hosting().gameOn(); }));
+    EXPECT_FALSE(m->Form1Game().WinsockListen().listening());
+    EXPECT_FALSE(m->Form1().shown());
     EXPECT_FALSE(m->Form1().Timer1.enabled());
+    EXPECT_TRUE(m->frmChatS().shown());
+    EXPECT_TRUE(m->frmChatS().cmdChallenge.visible);
+    EXPECT_EQ(m.boxes.shown.back().text, ui::BoxText(ui::Box::PeerLeftBarracks));
+    EXPECT_EQ(m->frmChatS().txtChats.text().find("The game for two is over"), std::string::npos);
     RawPeer chatPeerAgain;
-    ASSERT_TRUE(chatPeerAgain.connectTo(m.gamePort, "127.0.0.1"));
-    EXPECT_TRUE(WaitUntil([&] { return m->Form1Game().WinsockPlayA().connected(); }));
+    EXPECT_FALSE(chatPeerAgain.connectTo(m.gamePort, "127.0.0.1"));
 }
 
 // ---- floods and dribbles ----

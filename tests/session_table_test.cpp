@@ -53,11 +53,12 @@ void Reach(Machine& m, LobbyRole role, State state) {
         if (state == State::Deserted || state == State::Chatting) return;
         if (state == State::Challenging) return m.frmChatS().ChallengeClick();
         Chat(m, H).arrive(state == State::Asked ? "r" : "b");
-        if (state == State::Asked || state == State::Playing) return;
+        if (state == State::Asked) return;
+        gameTaken();  // the game begins
+        if (state == State::Playing) return;
         if (state == State::Alone || state == State::AloneDropped || state == State::Lone) Chat(m, H).farEndCloses();
         if (state == State::Alone) return;
         if (state == State::Lone) return (void)Request(*m.hosting().wskListenPlayer(), 3, "10.0.0.3");
-        gameTaken();
         Game(m, H).farEndCloses();  // Dropped, AloneDropped
         return;
     }
@@ -68,12 +69,13 @@ void Reach(Machine& m, LobbyRole role, State state) {
     if (state == State::Chatting) return;
     if (state == State::Challenging) return m.frmChatC().ChallengeClick();
     Chat(m, J).arrive(state == State::Asked ? "r" : "b");
-    if (state == State::Asked || state == State::Playing) return;
+    if (state == State::Asked) return;
+    Game(m, J).completeConnect();  // the game begins
+    if (state == State::Playing) return;
     if (state == State::Alone) {
         Chat(m, J).farEndCloses();
         return;
     }
-    Game(m, J).completeConnect();
     Game(m, J).farEndCloses();  // HostGone
 }
 
@@ -222,6 +224,7 @@ const std::vector<Taken> kTaken = {
     {H, State::Playing, Event::SayClicked, State::Playing, "", "Form1 frmChatS"},
     {H, State::Playing, Event::HandleEdited, State::Playing, "", "Form1 frmChatS"},
     {H, State::Playing, Event::PublishTrouble, State::Playing, "", "Form1 frmChatS"},
+    {H, State::Playing, Event::GameNeverCame, State::Chatting, "", "frmChatS"},
     {H, State::Dropped, Event::HostClicked, State::Dropped, "", "Form1 frmChatS"},
     {H, State::Dropped, Event::ChatLine, State::Dropped, "", "Form1 frmChatS"},
     {H, State::Dropped, Event::ChallengeClicked, State::Dropped, "", "Form1 frmChatS"},
@@ -332,6 +335,7 @@ const std::vector<Taken> kTaken = {
     {J, State::Playing, Event::ReadyAnswered, State::Playing, "", "Form1 Form2 frmChatC"},
     {J, State::Playing, Event::GameTrouble, State::Playing, kTroubleBox, "Form1 Form2 frmChatC"},
     {J, State::Playing, Event::SayClicked, State::Playing, "", "Form1 Form2 frmChatC"},
+    {J, State::Playing, Event::GameNeverCame, State::Chatting, "", "Form1 frmChatC"},
     {J, State::HostGone, Event::ChatFailed, State::Closed, kFailedBox, "Form1 frmNetgame"},
     {J, State::HostGone, Event::ChatLine, State::Chatting, "", "Form1 frmChatC"},
     {J, State::HostGone, Event::ChallengeClicked, State::Challenging, "", "Form1 frmChatC"},
@@ -348,6 +352,7 @@ const std::vector<Taken> kTaken = {
     {J, State::Alone, Event::PlayDirect, State::Alone, "", "Form1 Form2"},
     {J, State::Alone, Event::GameTrouble, State::Alone, kTroubleBox, "Form1 Form2"},
     {J, State::Alone, Event::SayClicked, State::Alone, "", "Form1 Form2"},
+    {J, State::Alone, Event::GameNeverCame, State::Closed, kClosedBox, "Form1 frmNetgame"},
 };
 // clang-format on
 

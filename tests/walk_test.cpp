@@ -48,10 +48,7 @@ std::optional<Found> FirstFailure(Plant plant, const std::string& expected) {
 
 // Findings of faults that are known and open, each with its plain test below; a walk
 // that meets one is told, not failed. Empty this as they are mended.
-const std::vector<std::string> kOpenFaults = {
-    "the host's game stands still",  // WalkFound.DISABLED_AGameThatNeverBeganEndsWithTheOtherPlayersLeaving,
-                                      // WalkFound.DISABLED_NetDuringAGameForTwoLeavesNoSessionPlayingAFrozenField
-};
+const std::vector<std::string> kOpenFaults = {};
 
 bool Open(const std::string& finding) {
     for (const std::string& f : kOpenFaults)
@@ -155,10 +152,9 @@ TEST(WalkFound, NoSessionBoxOpensOverAWindowsOwnBox) {
 
 // The game for two starts on the hosting machine ("b" sent or come) while the other
 // player leaves The Barracks or loses the chat connection before any game connection:
-// the host is Alone "in a game" whose field stands frozen, waiting for a game connection
-// that nobody will make, until the host leaves. The table's OtherLeft in Playing does
-// not tell a game that never linked from one that runs.
-TEST(WalkFound, DISABLED_AGameThatNeverBeganEndsWithTheOtherPlayersLeaving) {
+// the host was left Alone "in a game" whose field stood frozen, waiting for a game
+// connection that nobody would make.
+TEST(WalkFound, AGameThatNeverBeganEndsWithTheOtherPlayersLeaving) {
     ExpectNoFinding({
         {"the joining player answers Ready and leaves before the host's game connection",
          "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,quiet.0.0.0.0,challenge.0.0.0.0,quiet.0.0.0.0,"
@@ -172,11 +168,11 @@ TEST(WalkFound, DISABLED_AGameThatNeverBeganEndsWithTheOtherPlayersLeaving) {
     });
 }
 
-// "net" on the host field during a game for two freezes the host's game (the field's own
-// rule) while the session plays on: a client whose game connection closes is never
-// counted out (the server tick stands), and when the other player leaves the host stays
-// Alone with a field that never moves again.
-TEST(WalkFound, DISABLED_NetDuringAGameForTwoLeavesNoSessionPlayingAFrozenField) {
+// "net" on the host field during a game for two froze the host's game (single play's
+// rule) while the session played on: a client whose game connection closed was never
+// counted out (the server tick stood), and when the other player left the host stayed
+// Alone with a field that never moved again. Now the game goes on; "net" opens the dialog.
+TEST(WalkFound, NetDuringAGameForTwoLeavesNoSessionPlayingAFrozenField) {
     ExpectNoFinding({
         {"net in the game, then the joining player leaves",
          "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,quiet.0.0.0.0,challenge.0.0.0.0,quiet.0.0.0.0,"

@@ -561,7 +561,7 @@ private:
     void quiet() {
         const bool was = quiet_;
         quiet_ = true;
-        for (int round = 0; round < 80 && !over(); ++round) {
+        for (int round = 0; round < 120 && !over(); ++round) {
             settle();
             ticks(10);
         }
@@ -699,7 +699,7 @@ inline std::string Describe(const Step& s) {
     case Kind::Lost: o << "net: the " << channels[s.a & 1] << " connection is lost"; break;
     case Kind::Reset: o << "net: the " << channels[s.a & 1] << " connection resets at the " << (s.b == 0 ? "hosting" : "joining") << " end"; break;
     case Kind::Ticks: o << "time: " << s.a * 10 << " ms"; break;
-    case Kind::Quiet: o << "quiet: all delivered, 8 s pass"; break;
+    case Kind::Quiet: o << "quiet: all delivered, 12 s pass"; break;
     }
     return o.str();
 }
