@@ -83,7 +83,7 @@ lobby::Services Program::services(const ProgramOptions& options) {
 }
 
 void Program::start() {
-    windows_.Form1().show();
+    windows_.Start();
     sync();
 }
 

@@ -45,15 +45,11 @@ void NetGameDialog::offerHosts() {
     txtAddress.suggestions = AddressSuggestions(network.foundHosts(), network.lastAddress());
 }
 
-void NetGameDialog::HostClick() {
-    hide();
-    program_.Host();
-}
+void NetGameDialog::HostClick() { program_.Host(); }
 
 void NetGameDialog::ConnectClick() {
     // While the chat connection is open or under way, Connect! only shows the lobby again.
     if (program_.JoinUnderWay()) {
-        hide();
         program_.ShowJoining();
         return;
     }
@@ -64,7 +60,6 @@ void NetGameDialog::ConnectClick() {
         program_.localNetwork().rememberAddress(txtAddress.text());
         offerHosts();
     }
-    hide();
     program_.Join(txtAddress.text(), thisMachine);
 }
 

@@ -34,112 +34,115 @@ bool InGame(State s) {
 // The session's table, which names its steps.
 struct SessionTable {
     // One row: in these roles and states, this event leads to `next` (none: the state
-    // stays) and runs `step`. Rows are read top down; a (role, state, event) in no row is
-    // refused.
+    // stays), shows `scene` (scenes.h says what each shows and hides) and runs `step`.
+    // Rows are read top down; a (role, state, event) in no row is refused. Where what
+    // shows next waits for a box's answer, or hangs on what stands, the row keeps the
+    // windows and its step names the scene.
     struct Row {
         uint8_t roles;
         uint32_t from;
         Event event;
         std::optional<State> next;
         NetworkSession::Step step;
+        Scene scene;  // what the player looks at next: shown before the step runs
     };
 
 // clang-format off
     static constexpr std::array kTable{
     // Host! opens The Barracks; once open, it only shows them.
-    Row{H, Of({State::Closed}),                   Event::HostClicked,      State::Waiting,    &NetworkSession::openBarracks},
-    Row{H, kAny & ~Of({State::Closed}),           Event::HostClicked,      kStay,             &NetworkSession::openBarracks},
-    Row{H, Of({State::Waiting}),                  Event::ListenFailed,     State::Closed,     &NetworkSession::listenFailed},
+    Row{H, Of({State::Closed}),                   Event::HostClicked,      State::Waiting,    &NetworkSession::openBarracks, Scene::Barracks},
+    Row{H, kAny & ~Of({State::Closed}),           Event::HostClicked,      kStay,             &NetworkSession::openBarracks, Scene::Barracks},
+    Row{H, Of({State::Waiting}),                  Event::ListenFailed,     State::Closed,     &NetworkSession::listenFailed, Scene::Kept},
     // Connect!, and how the chat connection turns out.
-    Row{J, Of({State::Closed}),                   Event::ConnectClicked,   State::Connecting, &NetworkSession::dial},
-    Row{J, Of({State::Connecting}),               Event::ChatOpened,       State::Chatting,   &NetworkSession::connected},
+    Row{J, Of({State::Closed}),                   Event::ConnectClicked,   State::Connecting, &NetworkSession::dial, Scene::Joined},
+    Row{J, Of({State::Connecting}),               Event::ChatOpened,       State::Chatting,   &NetworkSession::connected, Scene::Kept},
     Row{J, Of({State::Connecting, State::Chatting, State::Challenging, State::Asked, State::HostGone}),
-                                                  Event::ChatFailed,       State::Closed,     &NetworkSession::connectFailed},
-    Row{J, Of({State::Playing}),                  Event::ChatFailed,       State::Alone,      &NetworkSession::connectFailed},
-    Row{J, Of({State::Connecting}),               Event::NoAnswer,         State::Closed,     &NetworkSession::noAnswer},
+                                                  Event::ChatFailed,       State::Closed,     &NetworkSession::connectFailed, Scene::Kept},
+    Row{J, Of({State::Playing}),                  Event::ChatFailed,       State::Alone,      &NetworkSession::connectFailed, Scene::Kept},
+    Row{J, Of({State::Connecting}),               Event::NoAnswer,         State::Closed,     &NetworkSession::noAnswer, Scene::Kept},
     // A player comes in where nobody is.
-    Row{H, Of({State::Waiting}),                  Event::CameIn,           State::Chatting,   &NetworkSession::takePeer},
-    Row{H, Of({State::Deserted}),                 Event::CameIn,           State::Chatting,   &NetworkSession::takePeerAfresh},
+    Row{H, Of({State::Waiting}),                  Event::CameIn,           State::Chatting,   &NetworkSession::takePeer, Scene::Kept},
+    Row{H, Of({State::Deserted}),                 Event::CameIn,           State::Chatting,   &NetworkSession::takePeerAfresh, Scene::Kept},
     // A newcomer during a lone game meets The Barracks while that game goes on; it is
     // not their game.
-    Row{H, Of({State::Alone, State::AloneDropped}), Event::CameIn,         State::Lone,       &NetworkSession::takePeerAfresh},
+    Row{H, Of({State::Alone, State::AloneDropped}), Event::CameIn,         State::Lone,       &NetworkSession::takePeerAfresh, Scene::Kept},
     // The chat and the handshake.
     Row{B, Of({State::Chatting, State::Challenging, State::Asked, State::Playing, State::Dropped, State::Lone}),
-                                                  Event::ChatLine,         kStay,             &NetworkSession::addLine},
-    Row{J, Of({State::HostGone}),                 Event::ChatLine,         State::Chatting,   &NetworkSession::addLine},
-    Row{B, Of({State::Chatting, State::HostGone}), Event::ChallengeClicked, State::Challenging, &NetworkSession::sendChallenge},
+                                                  Event::ChatLine,         kStay,             &NetworkSession::addLine, Scene::Kept},
+    Row{J, Of({State::HostGone}),                 Event::ChatLine,         State::Chatting,   &NetworkSession::addLine, Scene::Kept},
+    Row{B, Of({State::Chatting, State::HostGone}), Event::ChallengeClicked, State::Challenging, &NetworkSession::sendChallenge, Scene::Kept},
     Row{B, Of({State::Challenging, State::Playing, State::Dropped}),
-                                                  Event::ChallengeClicked, kStay,             &NetworkSession::sendChallenge},
+                                                  Event::ChallengeClicked, kStay,             &NetworkSession::sendChallenge, Scene::Kept},
     Row{B, Of({State::Closed, State::Waiting, State::Deserted, State::Connecting, State::Alone, State::AloneDropped}),
-                                                  Event::ChallengeClicked, kStay,             &NetworkSession::nobodyToChallenge},
-    Row{B, Of({State::Asked}),                    Event::ChallengeClicked, kStay,             &NetworkSession::askReady},
-    Row{B, Of({State::Asked}),                    Event::ReadyAnswered,    State::Playing,    &NetworkSession::ready},
-    Row{B, Of({State::Playing, State::Dropped}),  Event::ReadyAnswered,    State::Playing,    &NetworkSession::readyAgain},
+                                                  Event::ChallengeClicked, kStay,             &NetworkSession::nobodyToChallenge, Scene::Kept},
+    Row{B, Of({State::Asked}),                    Event::ChallengeClicked, kStay,             &NetworkSession::askReady, Scene::Kept},
+    Row{B, Of({State::Asked}),                    Event::ReadyAnswered,    State::Playing,    &NetworkSession::ready, Scene::Game},
+    Row{B, Of({State::Playing, State::Dropped}),  Event::ReadyAnswered,    State::Playing,    &NetworkSession::readyAgain, Scene::Game},
     Row{B, Of({State::Chatting, State::Challenging, State::Asked, State::HostGone}),
-                                                  Event::ChallengeArrived, State::Asked,      &NetworkSession::challenged},
+                                                  Event::ChallengeArrived, State::Asked,      &NetworkSession::challenged, Scene::Kept},
     // A challenge during a game is told at once and waits for the game's end.
     Row{B, Of({State::Playing, State::Dropped, State::Lone}),
-                                                  Event::ChallengeArrived, kStay,             &NetworkSession::challengedInGame},
+                                                  Event::ChallengeArrived, kStay,             &NetworkSession::challengedInGame, Scene::Kept},
     // A "b" answers this player's challenge; one that no challenge of this player's came
     // before starts the game all the same, and is told as what it is.
-    Row{B, Of({State::Challenging}),              Event::BeginArrived,     State::Playing,    &NetworkSession::begin},
+    Row{B, Of({State::Challenging}),              Event::BeginArrived,     State::Playing,    &NetworkSession::begin, Scene::Game},
     Row{B, Of({State::Chatting, State::Asked, State::HostGone, State::Lone}),
-                                                  Event::BeginArrived,     State::Playing,    &NetworkSession::beginUnasked},
-    Row{B, Of({State::Playing, State::Dropped}),  Event::BeginArrived,     State::Playing,    &NetworkSession::rebegin},
+                                                  Event::BeginArrived,     State::Playing,    &NetworkSession::beginUnasked, Scene::Game},
+    Row{B, Of({State::Playing, State::Dropped}),  Event::BeginArrived,     State::Playing,    &NetworkSession::rebegin, Scene::Game},
     // The other player leaves The Barracks.
     Row{H, Of({State::Chatting, State::Challenging, State::Asked}),
-                                                  Event::OtherLeft,        State::Deserted,   &NetworkSession::peerLeft},
-    Row{H, Of({State::Playing}),                  Event::OtherLeft,        State::Alone,      &NetworkSession::peerLeft},
-    Row{H, Of({State::Dropped}),                  Event::OtherLeft,        State::AloneDropped, &NetworkSession::peerLeft},
-    Row{H, Of({State::Lone}),                     Event::OtherLeft,        State::Alone,      &NetworkSession::peerLeft},
+                                                  Event::OtherLeft,        State::Deserted,   &NetworkSession::peerLeft, Scene::Kept},
+    Row{H, Of({State::Playing}),                  Event::OtherLeft,        State::Alone,      &NetworkSession::peerLeft, Scene::Kept},
+    Row{H, Of({State::Dropped}),                  Event::OtherLeft,        State::AloneDropped, &NetworkSession::peerLeft, Scene::Kept},
+    Row{H, Of({State::Lone}),                     Event::OtherLeft,        State::Alone,      &NetworkSession::peerLeft, Scene::Kept},
     Row{J, Of({State::Chatting, State::Challenging, State::Asked}),
-                                                  Event::OtherLeft,        State::Closed,     &NetworkSession::hostClosedBarracks},
-    Row{J, Of({State::HostGone}),                 Event::OtherLeft,        State::Closed,     &NetworkSession::barracksGone},
-    Row{J, Of({State::Playing}),                  Event::OtherLeft,        State::Alone,      &NetworkSession::barracksGone},
+                                                  Event::OtherLeft,        State::Closed,     &NetworkSession::hostClosedBarracks, Scene::Kept},
+    Row{J, Of({State::HostGone}),                 Event::OtherLeft,        State::Closed,     &NetworkSession::barracksGone, Scene::Kept},
+    Row{J, Of({State::Playing}),                  Event::OtherLeft,        State::Alone,      &NetworkSession::barracksGone, Scene::Kept},
     // This player leaves The Barracks, and a game for two with them.
-    Row{H, kAny,                                  Event::LeaveClicked,     State::Closed,     &NetworkSession::leaveHosting},
-    Row{J, kAny,                                  Event::LeaveClicked,     State::Closed,     &NetworkSession::leaveJoining},
+    Row{H, kAny,                                  Event::LeaveClicked,     State::Closed,     &NetworkSession::leaveHosting, Scene::SinglePlay},
+    Row{J, kAny,                                  Event::LeaveClicked,     State::Closed,     &NetworkSession::leaveJoining, Scene::BackToTheDialog},
     // The game connection: taken only for a game that both players started, once this
     // machine has sent or received its Ready; a connection that comes while the old one
     // is still open (a rematch's re-dial overtaking the old one's close) takes its place.
     // Outside a game the port is closed, and a call that reaches it is turned away.
-    Row{H, Of({State::Playing, State::Dropped}),  Event::GameAsked,        State::Playing,    &NetworkSession::takeGame},
-    Row{H, Of({State::Alone, State::AloneDropped}), Event::GameAsked,      State::Alone,      &NetworkSession::takeGame},
-    Row{H, Of({State::Playing}),                  Event::GameLinkClosed,   State::Dropped,    &NetworkSession::startDropCount},
-    Row{H, Of({State::Alone}),                    Event::GameLinkClosed,   State::AloneDropped, &NetworkSession::startDropCount},
-    Row{H, Of({State::Playing}),                  Event::ServerTick,       kStay,             &NetworkSession::countStart},
-    Row{H, Of({State::Dropped, State::AloneDropped}), Event::ServerTick,   kStay,             &NetworkSession::countDrop},
-    Row{H, Of({State::Dropped}),                  Event::DropStayed,       State::Playing,    &NetworkSession::tellClientLeft},
+    Row{H, Of({State::Playing, State::Dropped}),  Event::GameAsked,        State::Playing,    &NetworkSession::takeGame, Scene::Kept},
+    Row{H, Of({State::Alone, State::AloneDropped}), Event::GameAsked,      State::Alone,      &NetworkSession::takeGame, Scene::Kept},
+    Row{H, Of({State::Playing}),                  Event::GameLinkClosed,   State::Dropped,    &NetworkSession::startDropCount, Scene::Kept},
+    Row{H, Of({State::Alone}),                    Event::GameLinkClosed,   State::AloneDropped, &NetworkSession::startDropCount, Scene::Kept},
+    Row{H, Of({State::Playing}),                  Event::ServerTick,       kStay,             &NetworkSession::countStart, Scene::Kept},
+    Row{H, Of({State::Dropped, State::AloneDropped}), Event::ServerTick,   kStay,             &NetworkSession::countDrop, Scene::Kept},
+    Row{H, Of({State::Dropped}),                  Event::DropStayed,       State::Playing,    &NetworkSession::tellClientLeft, Scene::Kept},
     // A player who has left The Barracks has been told gone once: their game connection
     // going with them is a line, no second box.
-    Row{H, Of({State::AloneDropped}),             Event::DropStayed,       State::Alone,      &NetworkSession::noteClientLeft},
-    Row{H, Of({State::Lone}),                     Event::GameLinkClosed,   kStay,             &NetworkSession::noteClientLeft},
-    Row{J, Of({State::Playing}),                  Event::GameLinkClosed,   State::HostGone,   &NetworkSession::hostLeft},
-    Row{J, Of({State::Alone}),                    Event::GameLinkClosed,   State::Closed,     &NetworkSession::hostLeftAlone},
+    Row{H, Of({State::AloneDropped}),             Event::DropStayed,       State::Alone,      &NetworkSession::noteClientLeft, Scene::Kept},
+    Row{H, Of({State::Lone}),                     Event::GameLinkClosed,   kStay,             &NetworkSession::noteClientLeft, Scene::Kept},
+    Row{J, Of({State::Playing}),                  Event::GameLinkClosed,   State::HostGone,   &NetworkSession::hostLeft, Scene::Kept},
+    Row{J, Of({State::Alone}),                    Event::GameLinkClosed,   State::Closed,     &NetworkSession::hostLeftAlone, Scene::Kept},
     // The game's end: one path, whoever ends it.
-    Row{H, Of({State::Playing, State::Dropped}),  Event::GameEnded,        State::Chatting,   &NetworkSession::endTheGame},
-    Row{H, Of({State::Alone, State::AloneDropped}), Event::GameEnded,      State::Deserted,   &NetworkSession::endGameAlone},
-    Row{H, Of({State::Lone}),                     Event::GameEnded,        State::Chatting,   &NetworkSession::endLoneGame},
+    Row{H, Of({State::Playing, State::Dropped}),  Event::GameEnded,        State::Chatting,   &NetworkSession::endTheGame, Scene::GameOver},
+    Row{H, Of({State::Alone, State::AloneDropped}), Event::GameEnded,      State::Deserted,   &NetworkSession::endGameAlone, Scene::GameOver},
+    Row{H, Of({State::Lone}),                     Event::GameEnded,        State::Chatting,   &NetworkSession::endLoneGame, Scene::GameOver},
     // (Connect! with the address left empty puts the host field into the game for two
     // too, whatever this session's state; its end there is the field's alone.)
     Row{H, Of({State::Waiting, State::Deserted, State::Chatting, State::Challenging, State::Asked}),
-                                                  Event::GameEnded,        kStay,             &NetworkSession::endFieldOnly},
-    Row{J, Of({State::Playing}),                  Event::GameEnded,        State::Chatting,   &NetworkSession::endTheGame},
-    Row{J, Of({State::Alone}),                    Event::GameEnded,        State::Closed,     &NetworkSession::endGameAlone},
+                                                  Event::GameEnded,        kStay,             &NetworkSession::endFieldOnly, Scene::GameOver},
+    Row{J, Of({State::Playing}),                  Event::GameEnded,        State::Chatting,   &NetworkSession::endTheGame, Scene::Kept},
+    Row{J, Of({State::Alone}),                    Event::GameEnded,        State::Closed,     &NetworkSession::endGameAlone, Scene::Kept},
     // A game whose game connection never came did not begin: it ends untold as played.
-    Row{B, Of({State::Playing}),                  Event::GameNeverCame,    State::Chatting,   &NetworkSession::endUnbegun},
-    Row{J, Of({State::Alone}),                    Event::GameNeverCame,    State::Closed,     &NetworkSession::endUnbegun},
+    Row{B, Of({State::Playing}),                  Event::GameNeverCame,    State::Chatting,   &NetworkSession::endUnbegun, Scene::GameOver},
+    Row{J, Of({State::Alone}),                    Event::GameNeverCame,    State::Closed,     &NetworkSession::endUnbegun, Scene::GameOver},
     // What the player is told of the ports and the game connection, and the lobby's own
     // verbs.
-    Row{H, kAny,                                  Event::ListenTrouble,    kStay,             &NetworkSession::tellListenTrouble},
-    Row{B, kAny,                                  Event::GameTrouble,      kStay,             &NetworkSession::tellGameTrouble},
-    Row{B, kAny,                                  Event::SayClicked,       kStay,             &NetworkSession::say},
-    Row{H, kAny,                                  Event::HandleEdited,     kStay,             &NetworkSession::announce},
-    Row{H, kAny,                                  Event::PublishTrouble,   kStay,             &NetworkSession::notePublishTrouble},
+    Row{H, kAny,                                  Event::ListenTrouble,    kStay,             &NetworkSession::tellListenTrouble, Scene::Kept},
+    Row{B, kAny,                                  Event::GameTrouble,      kStay,             &NetworkSession::tellGameTrouble, Scene::Kept},
+    Row{B, kAny,                                  Event::SayClicked,       kStay,             &NetworkSession::say, Scene::Kept},
+    Row{H, kAny,                                  Event::HandleEdited,     kStay,             &NetworkSession::announce, Scene::Kept},
+    Row{H, kAny,                                  Event::PublishTrouble,   kStay,             &NetworkSession::notePublishTrouble, Scene::Kept},
     // (StrangerCalled has no row: the call is turned away.)
     // The tools' game without The Barracks.
-    Row{B, Of({State::Closed, State::Alone}),     Event::PlayDirect,       State::Alone,      &NetworkSession::playDirect},
-    Row{H, Of({State::Deserted, State::AloneDropped}), Event::PlayDirect,  State::Alone,      &NetworkSession::playDirect},
+    Row{B, Of({State::Closed, State::Alone}),     Event::PlayDirect,       State::Alone,      &NetworkSession::playDirect, Scene::Game},
+    Row{H, Of({State::Deserted, State::AloneDropped}), Event::PlayDirect,  State::Alone,      &NetworkSession::playDirect, Scene::Game},
 };
 // clang-format on
 
@@ -269,6 +272,7 @@ bool NetworkSession::Handle(Event event, SessionEventData data) {
     stepping_ = true;
     const State from = state_;
     state_ = row->next.value_or(from);
+    show(row->scene);
     (this->*row->step)(from, data);
     stepping_ = false;
     while (!followUps_.empty()) {
@@ -376,7 +380,6 @@ void NetworkSession::openBarracks(State from, const SessionEventData&) {
             post(Event::ListenFailed);
         }
     }
-    views_.lobby.window().show();
 }
 
 void NetworkSession::tellListenTrouble(State, const SessionEventData& data) {
@@ -386,8 +389,10 @@ void NetworkSession::tellListenTrouble(State, const SessionEventData& data) {
 
 void NetworkSession::dial(State, const SessionEventData& data) {
     const Dialing& dialing = std::get<Dialing>(data);
-    // A game for two that this machine hosts keeps its field in sight, running.
-    const bool hostPlays = views_.Form1.networkGameOn();
+    // Connect! comes after "net", which froze the host field; from a dialog left open
+    // while the player went back to single play, the field it hid would tick unseen. (A
+    // game for two that this machine hosts keeps its field in sight, running.)
+    if (!views_.Form1.networkGameOn() && !views_.Form1.window().shown()) views_.Form1.FreezeField();
     if (dialing.thisMachine) views_.Form1.StartNetworkGame();
     address_ = dialing.address;
     target_ = ParseJoinAddress(address_);
@@ -397,13 +402,6 @@ void NetworkSession::dial(State, const SessionEventData& data) {
     views_.lobby.StartConnectBound();
     player_->connect(target_.host, target_.chatPort ? target_.chatPort : ports_.chat);
     views_.field.StartNetworkGame();
-    if (!hostPlays) {
-        views_.Form1.window().setShown(!views_.Form1.window().shown());
-        // Connect! comes after "net", which froze the host field; from a dialog left open
-        // while the player went back to single play, the field it hides would tick unseen.
-        if (!views_.Form1.window().shown()) views_.Form1.FreezeField();
-    }
-    views_.lobby.window().show();
 }
 
 // Lines of the program's own say what goes on while the chat connection is being made;
@@ -557,15 +555,13 @@ void NetworkSession::leaveHosting(State from, const SessionEventData&) {
     // that the host has left: no "e" goes first, which would make it two.
     hostSide_->HangUp();
     if (InGame(from)) endGame(false);
-    // Single play again, shown.
+    // Single play again.
     views_.field.EndNetworkGame();
     hostSide_->CloseGamePort();
     views_.field.HideOtherShip();
-    views_.field.window().show();
     views_.field.RunField();
     player_->close();
     views_.lobby.FreshHandshake();
-    views_.lobby.window().hide();
 }
 
 void NetworkSession::leaveJoining(State from, const SessionEventData&) {
@@ -604,6 +600,7 @@ void NetworkSession::hostLeft(State, const SessionEventData&) {
     tellOverTheField(ui::Box::HostLeftGame, "", [this, game = games_] {
         if (games_ != game) return;
         note("The host has left the game at wave " + waveNow() + ".");
+        show(Scene::GameOver);
         endGame(state_ != State::Closed);
         if (state_ == State::Closed) backToTheDialog();
     });
@@ -635,7 +632,10 @@ void NetworkSession::endGameAlone(State, const SessionEventData&) {
 // own waited for, is won here too; then the end message's own box.
 void NetworkSession::endOnTheJoiningSide(bool alone) {
     const auto gotEnd = [this, alone] {
-        askAndWait(views_.field.window(), ui::Box::ClientGotEnd, [this, alone] { ended(alone); });
+        askAndWait(views_.field.window(), ui::Box::ClientGotEnd, [this, alone] {
+            show(Scene::GameOver);
+            ended(alone);
+        });
     };
     if (hostWon())
         askAndWait(views_.field.window(), ui::Box::Won, gotEnd);
@@ -731,12 +731,7 @@ void NetworkSession::tellConnectFailed(ui::Box box, const std::string& descripti
 // The joining player goes back to where Connect! was clicked: the net game dialog, with
 // the address as typed, before the field that Connect! hid. A game for two that goes on
 // keeps its field to itself; the dialog follows at its end.
-void NetworkSession::backToTheDialog() {
-    views_.lobby.window().hide();
-    if (gameOn()) return;
-    views_.Form1.window().show();
-    views_.dialog.Open();
-}
+void NetworkSession::backToTheDialog() { show(gameOn() ? Scene::BarracksGone : Scene::BackToTheDialog); }
 
 // What a Ready click and an arriving "b" share: this machine's side of the game starts,
 // and neither lobby offers a challenge while it is on. `again`: a game already on starts
@@ -753,8 +748,6 @@ void NetworkSession::startGame(bool again) {
         if (!(again && gameBegan_)) views_.lobby.StartConnectBound();
         hostSide_->OpenGamePort(again);
         views_.field.StartNetworkGame();
-        views_.field.window().show();
-        views_.field.window().takeKeyboard();
         views_.lobby.HideChallenge();
         views_.otherLobby.HideChallenge();
     } else {
@@ -762,8 +755,6 @@ void NetworkSession::startGame(bool again) {
         views_.lobby.HideChallenge();
         clientSide_->Dial(target_.host, gamePortThere());
         views_.field.StartNetworkGame();
-        views_.field.window().show();
-        views_.field.window().takeKeyboard();
         views_.field.RunField();
     }
 }
@@ -780,12 +771,10 @@ void NetworkSession::endGame(bool offerChallenge, const std::string& overLine) {
         hostSide_->CloseGamePort();
         views_.field.FreezeField();
     } else {
-        views_.field.window().hide();
         clientSide_->HangUp();
     }
     if (!overLine.empty()) note(overLine);
     if (offerChallenge) views_.lobby.FreshHandshake();
-    if (hosting()) views_.field.window().hide();
 }
 
 // The game connection's troubles are told over the field, under the title of its side:

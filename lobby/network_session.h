@@ -4,7 +4,8 @@
 // the game connection (through its side), the handshake and the game's state, starts and
 // ends every game for two (the only caller of the field's StartNetworkGame and
 // EndNetworkGame), and decides what the player is told of every trouble: one trouble,
-// one box. The windows are its views. Everything runs on the one event loop; a box
+// one box. The windows are its views; which of them show, the table's rows and the box
+// answers name as scenes (scenes.h). Everything runs on the one event loop; a box
 // opens without a loop of its own, and what a step does after it runs on its answer.
 //
 // Its state, and what moves it on, is one table of (state, event) -> (next state, step)
@@ -27,6 +28,7 @@
 #include "lobby/local_network.h"
 #include "lobby/net_game_dialog.h"
 #include "lobby/port_forwarding.h"
+#include "lobby/scenes.h"
 #include "lobby/troubles.h"
 #include "net/game_sides.h"
 #include "net/socket.h"
@@ -42,7 +44,7 @@ struct SessionViews {
     LobbyView& otherLobby;     // its Challenge goes too when a game starts
     field::FieldView& field;   // the field of this role's game
     field::FieldView& Form1;   // the host field, which single play and Connect! touch
-    NetGameView& dialog;       // the net game dialog, where the joining player goes back
+    Scenes& scenes;            // which windows show
 };
 
 struct SessionPorts {
@@ -152,7 +154,7 @@ public:
     void Join(const std::string& address, bool thisMachine);
     // The chat connection is open or still being made: Connect! only shows The Barracks.
     bool joinUnderWay() const { return player_->connected() || player_->connecting(); }
-    void ShowLobby() { views_.lobby.window().show(); }
+    void ShowLobby() { show(Scene::Barracks); }
     // A game for two without The Barracks, for the tools (benchmarks, the tests of a game
     // on its own): hosting, the game port opens to any machine; joining, `address` is dialed.
     void PlayWithoutTheBarracks(const std::string& address = "127.0.0.1");
@@ -258,6 +260,7 @@ private:
     bool hostWon() const;
     void offerWaitingChallenge();
     void backToTheDialog();
+    void show(Scene scene) { views_.scenes.show(role, scene); }
     void tell(ui::Box box, const std::string& description = "", std::function<void()> then = {});
     void tellOver(const ui::Window& over, ui::Box box, const std::string& description = "",
                   std::function<void()> then = {});

@@ -64,8 +64,10 @@ public:
     // The dialog only goes, unless it is the last window shown: then the host field
     // comes back, so that the program always has a window to reach.
     void DialogClosed() override;
+    // The program starts: its first window shows.
+    void Start() { scenes_.show(LobbyRole::Server, Scene::Start); }
     // The field's "net".
-    void ShowNetGame() override { netgame_.Open(); }
+    void ShowNetGame() override { scenes_.show(LobbyRole::Server, Scene::NetGame); }
 
     // What the local network does by itself: the dialog offers the hosts found, the
     // hosting lobby tells a trouble.
@@ -100,6 +102,7 @@ private:
     field::FieldWindow form1_, form2_;
     NetGameDialog netgame_;
     ChatLobby chatS_, chatC_;
+    Scenes scenes_{form1_, form2_, netgame_, netgame_, chatS_, chatC_};
     NetworkSession hosting_, joining_;
 };
 
