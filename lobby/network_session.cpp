@@ -71,8 +71,10 @@ struct SessionTable {
                                                   Event::ChatLine,         kStay,             &NetworkSession::addLine, Scene::Kept},
     Row{J, Of({State::HostGone}),                 Event::ChatLine,         State::Chatting,   &NetworkSession::addLine, Scene::Kept},
     Row{B, Of({State::Chatting, State::HostGone}), Event::ChallengeClicked, State::Challenging, &NetworkSession::sendChallenge, Scene::Kept},
-    Row{B, Of({State::Challenging, State::Playing, State::Dropped}),
-                                                  Event::ChallengeClicked, kStay,             &NetworkSession::sendChallenge, Scene::Kept},
+    // A challenge that stands is not sent again: a second one would reach the other player
+    // after their Ready, as a fresh challenge.
+    Row{B, Of({State::Challenging}),              Event::ChallengeClicked, kStay,             &NetworkSession::challengeStands, Scene::Kept},
+    Row{B, Of({State::Playing, State::Dropped}),  Event::ChallengeClicked, kStay,             &NetworkSession::sendChallenge, Scene::Kept},
     Row{B, Of({State::Closed, State::Waiting, State::Deserted, State::Connecting, State::Alone, State::AloneDropped}),
                                                   Event::ChallengeClicked, kStay,             &NetworkSession::nobodyToChallenge, Scene::Kept},
     Row{B, Of({State::Asked}),                    Event::ChallengeClicked, kStay,             &NetworkSession::askReady, Scene::Kept},
@@ -457,6 +459,10 @@ void NetworkSession::sendChallenge(State, const SessionEventData&) {
 
 void NetworkSession::nobodyToChallenge(State, const SessionEventData&) { note("Nobody is here to challenge yet."); }
 
+void NetworkSession::challengeStands(State, const SessionEventData&) {
+    note("Your challenge stands: the game starts when the other player answers Ready.");
+}
+
 // The box waits for its answer with the state still Asked: what arrives meanwhile (the
 // other player's "b", or its game connection) finds the handshake as it is. Its answer is
 // an event of the table; a box that waits for its turn meanwhile opens only while the
@@ -630,15 +636,21 @@ void NetworkSession::endGameAlone(State, const SessionEventData&) {
 
 // The joining side's end comes with its boxes: the host's cleared tenth wave, which its
 // own waited for, is won here too; then the end message's own box.
+// A game started again meanwhile (a "b" while a box was open) is not this one: the boxes
+// of this one's end have lost their reason.
 void NetworkSession::endOnTheJoiningSide(bool alone) {
-    const auto gotEnd = [this, alone] {
-        askAndWait(views_.field.window(), ui::Box::ClientGotEnd, [this, alone] {
-            show(Scene::GameOver);
-            ended(alone);
-        });
+    const auto thisGame = [this, game = games_] { return games_ == game; };
+    const auto gotEnd = [this, alone, thisGame] {
+        askAndWait(
+            views_.field.window(), ui::Box::ClientGotEnd,
+            [this, alone] {
+                show(Scene::GameOver);
+                ended(alone);
+            },
+            thisGame);
     };
     if (hostWon())
-        askAndWait(views_.field.window(), ui::Box::Won, gotEnd);
+        askAndWait(views_.field.window(), ui::Box::Won, gotEnd, thisGame);
     else
         gotEnd();
 }
@@ -670,7 +682,10 @@ void NetworkSession::endFieldOnly(State, const SessionEventData&) { endGame(fals
 void NetworkSession::endUnbegun(State, const SessionEventData&) {
     note("The game for two did not begin: its game connection could not be made.");
     endGame(state_ != State::Closed);
-    if (state_ == State::Closed) tell(ui::Box::HostClosedBarracks, "", [this] { backToTheDialog(); });
+    if (state_ == State::Closed)
+        tell(ui::Box::HostClosedBarracks, "", [this] { backToTheDialog(); });
+    else
+        offerWaitingChallenge();
 }
 
 void NetworkSession::playDirect(State from, const SessionEventData& data) {
@@ -739,13 +754,15 @@ void NetworkSession::backToTheDialog() { show(gameOn() ? Scene::BarracksGone : S
 void NetworkSession::startGame(bool again) {
     ticksSinceStart_ = 0;
     ++games_;
-    if (!again) gameBegan_ = false;
     challengeWaits_ = false;
     views_.lobby.SayPlaying();
     if (hosting()) {
-        // The game connection is waited for within the connect bound, unless the game
-        // starts again over one that is held.
-        if (!(again && gameBegan_)) views_.lobby.StartConnectBound();
+        // A game begins with its game connection, waited for within the connect bound,
+        // unless it starts again over one that is held.
+        if (!(again && hostSide_->linked())) {
+            gameBegan_ = false;
+            views_.lobby.StartConnectBound();
+        }
         hostSide_->OpenGamePort(again);
         views_.field.StartNetworkGame();
         views_.lobby.HideChallenge();

@@ -209,6 +209,7 @@ private:
     void addLine(State, const SessionEventData& data);
     void sendChallenge(State, const SessionEventData&);
     void nobodyToChallenge(State, const SessionEventData&);
+    void challengeStands(State, const SessionEventData&);
     void askReady(State, const SessionEventData&);
     void ready(State, const SessionEventData&);
     void readyAgain(State, const SessionEventData&);

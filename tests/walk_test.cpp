@@ -254,3 +254,52 @@ TEST(WalkFound, HostFromADialogLeftOpenFreezesTheHostField) {
         "challenge.1.1.0.0,answer.1.0.0.0,challenge.0.0.0.0,quiet.0.0.0.0,answer.0.0.0.0,ticks.0.187.0.0,"
         "answer.0.0.0.0,quiet.0.0.0.0")));
 }
+
+// Both players answer Ready at once, and the game connection of the first start closes
+// before the second: the second start began with no connection held, but was counted as
+// a game that had begun; when the other player left, the host stood Alone (or Lone, or
+// Playing) with a field that waited for nobody.
+TEST(WalkFound, AGameStartedAgainOverNoConnectionBeginsAfresh) {
+    ExpectNoFinding({
+        {"the joining player leaves, its game connection cut",
+         "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,answered.0.0.0.0,challenge.0.0.0.0,challenge.1.1.0.0,"
+         "quiet.0.0.0.0,challenge.0.0.0.0,answer.0.0.0.0,challenge.1.1.0.0,answer.1.0.0.0,answered.0.1.0.0,close.1.4.0.0,"
+         "cut.0.1.1.587,quiet.0.0.0.0"},
+        {"the joining side's game connection resets",
+         "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,quiet.0.0.0.0,challenge.0.0.0.0,challenge.1.1.0.0,"
+         "deliver.0.0.1.0,deliver.0.0.0.0,challenge.1.1.0.0,challenge.0.0.0.0,answer.0.0.0.0,deliver.0.0.0.0,"
+         "answer.1.0.0.0,answered.0.1.0.0,reset.0.1.0.0,quiet.0.0.0.0"},
+        {"a newcomer during the lone game",
+         "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,answered.0.0.0.0,challenge.1.1.0.0,challenge.0.0.0.0,"
+         "quiet.0.0.0.0,challenge.1.1.0.0,challenge.0.0.0.0,answer.0.0.0.0,answer.1.1.0.0,answered.0.1.0.0,close.1.4.0.0,"
+         "cut.0.1.1.708,deliver.0.0.1.0,connect.1.0.0.0,joined.0.0.1.0,answer.0.1.0.0,quiet.0.0.0.0"},
+    });
+}
+
+// The host's game ends and a new one starts while the joining side's "client got the E"
+// is still open: its answer ended the new game too, hiding the client field that ticked on.
+TEST(WalkFound, TheBoxesOfAGamesEndEndNoLaterGame) {
+    ExpectNoFinding({
+        {"a Ready while the end's box is open",
+         "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,quiet.0.0.0.0,challenge.1.1.0.0,quiet.0.0.0.0,"
+         "challenge.1.1.0.0,challenge.0.0.0.0,answer.0.1.0.0,quiet.0.0.0.0,quiet.0.0.0.0,send.1.1.1.0,quiet.0.0.0.0,"
+         "quiet.0.0.0.0,challenge.0.0.0.0,answer.0.0.0.0,quiet.0.0.0.0"},
+    });
+}
+
+// A challenge clicked twice went out twice: the second reached the other player after
+// their Ready and, once that game was over, stood as a fresh challenge that this side
+// knew nothing of. A challenge that came during a game that never began was lost with it.
+TEST(WalkFound, EveryChallengeStandsOnBothSidesOrOnNeither) {
+    ExpectNoFinding({
+        {"Challenge twice, the game connection fails",
+         "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,answered.0.0.0.0,challenge.0.0.0.0,deliver.0.0.0.0,"
+         "challenge.0.0.0.0,challenge.1.1.0.0,answer.1.0.0.0,dialfails.0.1.1.0,answer.1.0.0.0,quiet.0.0.0.0"},
+        {"Challenge twice, a game played",
+         "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,answered.0.0.0.0,challenge.0.0.0.0,cut.0.0.0.741,"
+         "challenge.1.1.0.0,answer.0.0.0.0,challenge.0.0.0.0,quiet.0.0.0.0,quiet.0.0.0.0,quiet.0.0.0.0,quiet.0.0.0.0"},
+        {"a challenge during a game that never began",
+         "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,answered.0.0.0.0,challenge.0.0.0.0,deliver.0.0.0.0,"
+         "challenge.1.1.0.0,answer.1.0.0.0,dialfails.0.1.1.0,answer.1.0.0.0,challenge.1.1.0.0,quiet.0.0.0.0"},
+    });
+}

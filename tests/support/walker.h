@@ -640,6 +640,18 @@ private:
             return fail(std::string("after a quiet while, the hosting machine is ") +
                         (ForTwo(hs) && !hostForTwo ? "Playing alone" : NetworkSession::NameOf(hs)) +
                         " and the joining one " + NetworkSession::NameOf(js));
+        // Both in The Barracks with no game on: a challenge stands on both sides or on neither
+        // (two that crossed ask both players).
+        const auto barracks = [](State s) { return s == State::Chatting || s == State::Challenging || s == State::Asked; };
+        const auto answers = [](State mine, State other) {
+            return mine != State::Challenging ? true : other == State::Asked;
+        };
+        const auto asked = [](State mine, State other) {
+            return mine != State::Asked ? true : other == State::Challenging || other == State::Asked;
+        };
+        if (barracks(hs) && barracks(js) && !(answers(hs, js) && answers(js, hs) && asked(hs, js) && asked(js, hs)))
+            return fail(std::string("after a quiet while, the handshake differs: hosting ") + NetworkSession::NameOf(hs) +
+                        ", joining " + NetworkSession::NameOf(js));
         for (int m = 0; m < 2; ++m) {
             Machine& x = machine(m);
             lobby::ChatLobby& l = m == 0 ? x.frmChatS() : x.frmChatC();
