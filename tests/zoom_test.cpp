@@ -314,12 +314,12 @@ TEST(Zoom, AFrameOfChangesFarApartLeavesTheScreenAsTheModelIs) {
     EXPECT_TRUE(onScreen == drawnAnew);
 }
 
-
 TEST(Zoom, EveryCaptionShowsWholeInItsLabelAtOneTwoThreeAndSix) {
     // The stand-in face is wider than the dialog font the places were designed for: the
     // net game dialog's row of badges, and a field's badges and ships, fit their labels
-    // only with their letters a little closer together. Each label of the dialog and of the lobbies lies in its
-    // window's client area too (a field's "?" lies partly below it by design).
+    // only with their letters a little closer together. Each label of the dialog and of
+    // the lobbies lies in its window's client area too (a field's "?" lies partly below
+    // it by design).
     for (const int zoom : {1, 2, 3, 6}) {
         SCOPED_TRACE(testing::Message() << "zoom " << zoom);
         TestMachine m(OtherFreePort(1008), OtherFreePort(1009), true, nullptr, zoom);
@@ -336,9 +336,9 @@ TEST(Zoom, EveryCaptionShowsWholeInItsLabelAtOneTwoThreeAndSix) {
                 const app::LabelCanvas::Drawn& d = *canvas->drawnOf(*l);
                 const int inset = d.look.border ? 3 * zoom : 0;
                 EXPECT_LE(QFontMetricsF(d.font).horizontalAdvance(d.text) + inset, d.rect.width());
-                // At about the factor times the window's size: fitted, not shrunk.
+                // At about the window's size: fitted, not shrunk.
                 if (l->font.size <= 0) {
-                    EXPECT_GE(d.font.pointSizeF(), 7 * zoom * 0.8) << d.font.pointSizeF();
+                    EXPECT_GE(d.font.pointSizeF(), 0.8 * m.view()->widgetOf(*w)->font().pointSizeF());
                 }
                 if (w != &m->Form1()) {
                     EXPECT_TRUE(client.contains(d.rect)) << d.rect.x() << "," << d.rect.width();

@@ -243,16 +243,18 @@ QFont LabelCanvas::zoomedFont(const QFont& atOne, const QString& text, int room)
     // The places were designed for a narrower dialog font than the stand-in face: a caption
     // a little wider than its label has its letters drawn closer together, at their size
     // (a font a pixel smaller is a tenth smaller and paler), so that it shows whole. By a
-    // fifth of a letter at most: a longer caption still shows only its beginning.
-    if (room > 0 && wide > room) {
+    // fifth of a letter at most: a longer caption shows its beginning, as designed.
+    if (room > 0 && wide > room && wide - room <= wide / 5) {
         const qreal letters = static_cast<qreal>(text.size());
         const qreal closest = -wide / letters / 5;
-        qreal spacing = 0;
-        for (int step = 0; step < 8 && wide > room && spacing > closest; ++step) {
-            spacing = std::max(spacing - (wide - room) / letters - 0.01, closest);
-            zoomed.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
-            wide = wideIn(zoomed);
+        QFont closer = zoomed;
+        qreal spacing = 0, closerWide = wide;
+        for (int step = 0; step < 8 && closerWide > room && spacing > closest; ++step) {
+            spacing = std::max(spacing - (closerWide - room) / letters - 0.01, closest);
+            closer.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+            closerWide = wideIn(closer);
         }
+        if (closerWide <= room) zoomed = closer;
     }
     zoomedFonts_.insert(key, zoomed);
     return zoomed;
@@ -318,7 +320,8 @@ void LabelCanvas::sync() {
             s.place = m;
             const QRect rect = PixelRect(m, zoom_());
             if (rect == s.drawn.rect) continue;
-            // A new width may ask for its letters closer together (drawn anew below); a move does not.
+            // A new width may ask for the letters closer together (drawn anew below); a move
+            // does not.
             if (rect.width() == s.drawn.rect.width()) {
                 if (rect.size() != s.drawn.rect.size()) forgetImages(s);
                 s.drawn.rect = rect;
