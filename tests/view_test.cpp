@@ -19,6 +19,8 @@
 #include <QScrollBar>
 #include <QPushButton>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QThread>
 #include <QTimer>
 #include <QEventLoop>
@@ -633,34 +635,76 @@ TEST(MessageBoxes, TheRealBoxShowsItsTextAndReturnsTheAnswer) {
     }
 }
 
+namespace {
+
+// The style of a desktop whose dialog buttons carry icons (offscreen, Fusion's carry
+// none), for as long as it lives.
+class ButtonIconsStyle {
+public:
+    ButtonIconsStyle() : before_(QApplication::style()->name()) { QApplication::setStyle(new Style(before_)); }
+    ~ButtonIconsStyle() { QApplication::setStyle(QStyleFactory::create(before_)); }
+    ButtonIconsStyle(const ButtonIconsStyle&) = delete;
+    ButtonIconsStyle& operator=(const ButtonIconsStyle&) = delete;
+
+private:
+    struct Style : QProxyStyle {
+        explicit Style(const QString& base) : QProxyStyle(base) {}
+        int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                      QStyleHintReturn* returned) const override {
+            if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 1;
+            return QProxyStyle::styleHint(hint, option, widget, returned);
+        }
+    };
+    QString before_;
+};
+
+}  // namespace
+
 TEST(MessageBoxes, ABoxIsDrawnAtTheWindowsZoom) {
-    // The size of a box's text, its buttons and the box itself, at zoom 1 and 3.
+    // The size of a box's text, its buttons and their icons, and the box itself, at zoom 1
+    // and 3, on a desktop whose buttons carry icons.
+    const ButtonIconsStyle iconsOnButtons;
     struct Drawn {
         int textHeight = 0, buttonHeight = 0, width = 0;
         bool information = false;
+        std::vector<QSize> buttonIcons;  // as drawn: the pixmap each button's icon gives at its size
     };
-    const auto drawnAt = [](int zoom) {
+    const auto drawnAt = [](int zoom, ui::BoxButtons buttons) {
         app::QtMessageBoxes boxes([] {}, [](const ui::Window&) { return nullptr; }, [zoom] { return zoom; });
         Drawn d;
         QTimer::singleShot(50, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
             d.textHeight = QFontMetrics(box->font()).height();
-            d.buttonHeight = box->button(QMessageBox::Ok)->sizeHint().height();
+            d.buttonHeight = box->buttons().front()->sizeHint().height();
             d.width = box->sizeHint().width();
             d.information = !box->iconPixmap().isNull();
-            box->button(QMessageBox::Ok)->click();
+            for (QAbstractButton* b : box->buttons())
+                d.buttonIcons.push_back(b->icon().pixmap(b->iconSize()).deviceIndependentSize().toSize());
+            box->buttons().front()->click();
         });
-        AnswerOf(boxes, kNoWindow, "The other player has left The Barracks.", "zorbex", ui::BoxButtons::Ok,
-                   ui::BoxIcon::Information);
+        AnswerOf(boxes, kNoWindow, "The other player has left The Barracks.", "zorbex", buttons,
+                 ui::BoxIcon::Information);
         return d;
     };
-    const Drawn one = drawnAt(1), three = drawnAt(3);
-    EXPECT_GE(three.textHeight, 5 * one.textHeight / 2);
-    EXPECT_GE(three.buttonHeight, 2 * one.buttonHeight);
-    EXPECT_GE(three.width, 2 * one.width);
-    EXPECT_TRUE(one.information);
-    EXPECT_TRUE(three.information);
+    for (const ui::BoxButtons buttons : {ui::BoxButtons::Ok, ui::BoxButtons::YesNo}) {
+        SCOPED_TRACE(buttons == ui::BoxButtons::Ok ? "OK" : "Yes, No");
+        const Drawn one = drawnAt(1, buttons), three = drawnAt(3, buttons);
+        EXPECT_GE(three.textHeight, 5 * one.textHeight / 2);
+        EXPECT_GE(three.buttonHeight, 2 * one.buttonHeight);
+        EXPECT_GE(three.width, 2 * one.width);
+        EXPECT_TRUE(one.information);
+        EXPECT_TRUE(three.information);
+        // Each button's icon as much larger as its text, and drawn from a pixmap that large.
+        ASSERT_EQ(one.buttonIcons.size(), buttons == ui::BoxButtons::Ok ? 1u : 2u);
+        ASSERT_EQ(three.buttonIcons.size(), one.buttonIcons.size());
+        for (size_t i = 0; i < one.buttonIcons.size(); ++i) {
+            EXPECT_GT(one.buttonIcons[i].width(), 0) << i;
+            // An icon that is not square rounds its shorter side from a larger picture.
+            EXPECT_NEAR(three.buttonIcons[i].width(), 3 * one.buttonIcons[i].width(), 1) << i;
+            EXPECT_NEAR(three.buttonIcons[i].height(), 3 * one.buttonIcons[i].height(), 1) << i;
+        }
+    }
 }
 
 TEST(MessageBoxes, NoBoxRunsALoopOfItsOwn) {

@@ -128,16 +128,18 @@ TEST(Zoom, EveryWindowAtThreeIsThreeTimesItsSizeAtOneWithItsTextFittingAsThere) 
             const app::LabelCanvas::Drawn& d3 = *canvas3->drawnOf(*l3);
             EXPECT_EQ(d3.rect, QRect(d1.rect.topLeft() * 3, d1.rect.size() * 3));
             if (d1.text.isEmpty()) continue;
-            // Drawn at about three times the size, never wider than three times.
+            // Drawn at about three times the size, never wider than three times (one drawn
+            // closer together to fit its label at 1 fills its label at 3 as far as it may).
             EXPECT_NEAR(d3.font.pointSizeF(), 3 * d1.font.pointSizeF(), 0.2 * 3 * d1.font.pointSizeF());
             EXPECT_LE(QFontMetricsF(d3.font).horizontalAdvance(d3.text),
-                      3 * QFontMetricsF(d1.font).horizontalAdvance(d1.text) + 0.01);
+                      d1.font.letterSpacing() < 0 ? d3.rect.width()
+                                                  : 3 * QFontMetricsF(d1.font).horizontalAdvance(d1.text) + 0.01);
             EXPECT_GE(WholeCharacters(d3), WholeCharacters(d1));
         }
     }
-    // The row of badges shows its last one as far as it does at 1, "<[{#" and more.
+    // The row of badges shows its last one whole.
     const auto& badges = *three.view()->canvasOf(three->frmNetgame())->drawnOf(three->frmNetgame().Label3);
-    EXPECT_GE(WholeCharacters(badges), badges.text.indexOf("<[{#") + 4);
+    EXPECT_EQ(WholeCharacters(badges), badges.text.size());
     // The model does not know: the rules' field is the same size.
     EXPECT_EQ(three->Form1().FieldWidth(), 4770);
     EXPECT_EQ(three->Form1().FieldHeight(), 3570);
@@ -310,4 +312,58 @@ TEST(Zoom, AFrameOfChangesFarApartLeavesTheScreenAsTheModelIs) {
     const QImage drawnAnew = field->grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(onScreen.size(), drawnAnew.size());
     EXPECT_TRUE(onScreen == drawnAnew);
+}
+
+TEST(Zoom, EveryCaptionShowsWholeInItsLabelAtOneTwoThreeAndSix) {
+    // The stand-in face is wider than the dialog font the places were designed for: the
+    // net game dialog's row of badges, and a field's badges and ships, fit their labels
+    // only with their letters a little closer together. Each label of the dialog and of
+    // the lobbies lies in its window's client area too (a field's "?" lies partly below
+    // it by design).
+    for (const int zoom : {1, 2, 3, 6}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+        TestMachine m(OtherFreePort(1008), OtherFreePort(1009), true, nullptr, zoom);
+        for (ui::Window* w : EveryWindow(m)) {
+            SCOPED_TRACE(w->caption);
+            const app::LabelCanvas* canvas = m.view()->canvasOf(*w);
+            const QRect client(QPoint(0, 0), QSize(app::Pixels(static_cast<float>(w->clientWidth), zoom),
+                                                   app::Pixels(static_cast<float>(w->clientHeight), zoom)));
+            EXPECT_EQ(canvas->size(), client.size());
+            for (const ui::Control& c : w->controls()) {
+                const ui::Label* l = c.label();
+                if (!l || !l->visible || l->caption.empty()) continue;
+                SCOPED_TRACE(l->caption);
+                const app::LabelCanvas::Drawn& d = *canvas->drawnOf(*l);
+                const int inset = d.look.border ? 3 * zoom : 0;
+                EXPECT_LE(QFontMetricsF(d.font).horizontalAdvance(d.text) + inset, d.rect.width());
+                // At about the window's size: fitted, not shrunk.
+                if (l->font.size <= 0) {
+                    EXPECT_GE(d.font.pointSizeF(), 0.8 * m.view()->widgetOf(*w)->font().pointSizeF());
+                }
+                if (w != &m->Form1()) {
+                    EXPECT_TRUE(client.contains(d.rect)) << d.rect.x() << "," << d.rect.width();
+                }
+            }
+        }
+        // What the player sees: the row of badges drawn, its last one whole, with space
+        // after it before the label ends.
+        lobby::NetGameDialog& dialog = m->frmNetgame();
+        const QRect row = m.view()->canvasOf(dialog)->drawnOf(dialog.Label3)->rect;
+        const QImage drawn = m.view()->widgetOf(dialog)->grab(row).toImage();
+        int inkRight = -1;
+        for (int x = 0; x < drawn.width(); ++x)
+            for (int y = 0; y < drawn.height(); ++y)
+                if (drawn.pixelColor(x, y).lightness() < 100) inkRight = x;
+        EXPECT_GT(inkRight, drawn.width() * 9 / 10);
+        EXPECT_LT(inkRight, drawn.width() - 1) << inkRight << " of " << drawn.width();
+        // A label that only grows or narrows gets the letters its new width asks for.
+        const qreal fitted = m.view()->canvasOf(dialog)->drawnOf(dialog.Label3)->font.letterSpacing();
+        EXPECT_LT(fitted, 0);
+        dialog.Label3.setWidth(3840);
+        m.sync();
+        EXPECT_EQ(m.view()->canvasOf(dialog)->drawnOf(dialog.Label3)->font.letterSpacing(), 0);
+        dialog.Label3.setWidth(3015);
+        m.sync();
+        EXPECT_EQ(m.view()->canvasOf(dialog)->drawnOf(dialog.Label3)->font.letterSpacing(), fitted);
+    }
 }

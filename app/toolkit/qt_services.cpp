@@ -6,7 +6,9 @@
 #include <QGridLayout>
 #include <QSpacerItem>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
+#include <QSize>
 #include <QStyle>
 #include <algorithm>
 #include <QCloseEvent>
@@ -101,6 +103,13 @@ void QtMessageBoxes::open(const ui::Window& over, const std::string& text, const
         if (icon == ui::BoxIcon::Information) {
             const int side = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box) * zoom;
             box.setIconPixmap(box.style()->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, &box).pixmap(side));
+        }
+        // The style's small icon on each button, as much larger as its text: the button asks
+        // its icon for a pixmap at that size, which the style's icons hold, so it stays sharp.
+        for (QAbstractButton* b : box.buttons()) {
+            if (b->icon().isNull()) continue;
+            const int side = b->style()->pixelMetric(QStyle::PM_ButtonIconSize, nullptr, b) * zoom;
+            b->setIconSize(QSize(side, side));
         }
         const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
         const int oneLine = QFontMetrics(font).horizontalAdvance(box.text()) + 8 * QFontMetrics(font).height();

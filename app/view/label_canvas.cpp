@@ -94,6 +94,13 @@ void DrawRing(QPainter& painter, const QRect& r) {
     painter.restore();
 }
 
+// The width a label's caption has in it at the factor: all of it, but for a border and the
+// text's inset from it.
+int RoomForText(int width, const ui::LabelLook& look, int zoom) {
+    if (!look.border) return width;
+    return width - (look.alignment == ui::Alignment::Center ? 2 : 3) * zoom;
+}
+
 }  // namespace
 
 LabelCanvas::LabelCanvas(QWidget* window, std::function<int()> zoom) : QWidget(window), zoom_(std::move(zoom)) {
@@ -207,28 +214,47 @@ void LabelCanvas::zoomChanged() {
     update();
 }
 
-QFont LabelCanvas::zoomedFont(const QFont& atOne, const QString& text) const {
+QFont LabelCanvas::zoomedFont(const QFont& atOne, const QString& text, int room) const {
     const int zoom = zoom_();
-    if (zoom == 1) return atOne;
-    const QString key = atOne.key() + QLatin1Char('\n') + text;
-    if (auto known = zoomedFonts_.constFind(key); known != zoomedFonts_.cend()) return *known;
+    if (zoom == 1 && room <= 0) return atOne;
     QFont zoomed = atOne;
     const qreal size = atOne.pointSizeF() * zoom;
     zoomed.setPointSizeF(size);
     if (text.isEmpty()) return zoomed;
+    const QString key = atOne.key() + QLatin1Char('\n') + QString::number(room) + QLatin1Char('\n') + text;
+    if (auto known = zoomedFonts_.constFind(key); known != zoomedFonts_.cend()) return *known;
     // Not many: captions come from a short list, but outside text can bring new ones.
     if (zoomedFonts_.size() > 512) zoomedFonts_.clear();
-    const qreal limit = QFontMetricsF(atOne, this).horizontalAdvance(text) * zoom;
-    qreal wide = QFontMetricsF(zoomed, this).horizontalAdvance(text);
-    // Scaled by what it is too wide or too narrow (a little larger at most), then smaller
-    // in small steps while hinting still widens it: the text takes the factor times its
-    // width at 1, so a label shows as much of its caption as it does at 1.
-    qreal fitted = std::min(size * limit / wide, size * 1.2);
-    for (int step = 0; step < 24 && fitted > 1; ++step) {
-        zoomed.setPointSizeF(fitted);
-        wide = QFontMetricsF(zoomed, this).horizontalAdvance(text);
-        if (wide <= limit) break;
-        fitted -= 0.25;
+    const auto wideIn = [this, &text](const QFont& font) { return QFontMetricsF(font, this).horizontalAdvance(text); };
+    const qreal limit = wideIn(atOne) * zoom;
+    qreal wide = wideIn(zoomed);
+    if (zoom != 1) {
+        // Scaled by what it is too wide or too narrow (a little larger at most), then smaller
+        // in small steps while hinting still widens it: the text takes the factor times its
+        // width at 1, so a label shows as much of its caption as it does at 1.
+        qreal fitted = std::min(size * limit / wide, size * 1.2);
+        for (int step = 0; step < 24 && fitted > 1; ++step) {
+            zoomed.setPointSizeF(fitted);
+            wide = wideIn(zoomed);
+            if (wide <= limit) break;
+            fitted -= 0.25;
+        }
+    }
+    // The places were designed for a narrower dialog font than the stand-in face: a caption
+    // a little wider than its label has its letters drawn closer together, at their size
+    // (a font a pixel smaller is a tenth smaller and paler), so that it shows whole. By a
+    // fifth of a letter at most: a longer caption shows its beginning, as designed.
+    if (room > 0 && wide > room && wide - room <= wide / 5) {
+        const qreal letters = static_cast<qreal>(text.size());
+        const qreal closest = -wide / letters / 5;
+        QFont closer = zoomed;
+        qreal spacing = 0, closerWide = wide;
+        for (int step = 0; step < 8 && closerWide > room && spacing > closest; ++step) {
+            spacing = std::max(spacing - (closerWide - room) / letters - 0.01, closest);
+            closer.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+            closerWide = wideIn(closer);
+        }
+        if (closerWide <= room) zoomed = closer;
     }
     zoomedFonts_.insert(key, zoomed);
     return zoomed;
@@ -250,7 +276,10 @@ LabelCanvas::Drawn LabelCanvas::draw(const ui::Label& m) const {
     else if (!m.font.face.empty())
         atOne.setFamily(Latin1(m.font.face));
     if (m.font.size > 0) atOne.setPointSizeF(m.font.size);
-    d.font = zoomedFont(atOne, d.text);
+    // Only a caption in the windows' own font is fitted to its label: one in a font of the
+    // label's own shows as designed.
+    const bool ownFont = symbol || !m.font.face.empty() || m.font.size > 0;
+    d.font = zoomedFont(atOne, d.text, ownFont ? 0 : RoomForText(d.rect.width(), d.look, zoom));
     return d;
 }
 
@@ -291,10 +320,14 @@ void LabelCanvas::sync() {
             s.place = m;
             const QRect rect = PixelRect(m, zoom_());
             if (rect == s.drawn.rect) continue;
-            if (rect.size() != s.drawn.rect.size()) forgetImages(s);
-            s.drawn.rect = rect;
-            if (s.drawn.visible()) markDirty(s);
-            continue;
+            // A new width may ask for the letters closer together (drawn anew below); a move
+            // does not.
+            if (rect.width() == s.drawn.rect.width()) {
+                if (rect.size() != s.drawn.rect.size()) forgetImages(s);
+                s.drawn.rect = rect;
+                if (s.drawn.visible()) markDirty(s);
+                continue;
+            }
         }
         // Where a marked label vanishes, its place as last drawn is marked for a moment.
         if (m.markedWhereGone && s.drawn.visible() && !m.visible && s.drawn.rect.intersects(rect())) {

@@ -94,8 +94,10 @@ private:
     Drawn draw(const ui::Label& label) const;
     // The label's font at the zoom: about its size times the factor, chosen so that the
     // text takes the factor times its width at 1 and no more (a font drawn larger does
-    // not grow exactly in step), so that every caption fits as it does at 1.
-    QFont zoomedFont(const QFont& atOne, const QString& text) const;
+    // not grow exactly in step), so that every caption fits as it does at 1. `room`: the
+    // width the caption has in its label (0: as designed, whatever it takes); one a little
+    // wider than that has its letters drawn closer together.
+    QFont zoomedFont(const QFont& atOne, const QString& text, int room) const;
     // The label's look drawn into an image, for the screen's pixel ratio and dots per inch:
     // over its own back colour, over the window's, or over nothing.
     QImage render(const Sprite& sprite, bool overWindow) const;
