@@ -303,3 +303,18 @@ TEST(WalkFound, EveryChallengeStandsOnBothSidesOrOnNeither) {
          "challenge.1.1.0.0,answer.1.0.0.0,dialfails.0.1.1.0,answer.1.0.0.0,challenge.1.1.0.0,quiet.0.0.0.0"},
     });
 }
+
+// Open: both players answer Ready at once (two "b" cross), the joining side's game
+// connection fails and it challenges again at once; the host's crossing "b" then reaches
+// it and reads as the answer to that new challenge, while the host holds the challenge
+// for after the game. After it, the host is offered Ready that the other side does not
+// know it asked. The chat's messages carry nothing that tells a crossing "b" from an
+// answer.
+TEST(WalkFound, DISABLED_ACrossingBeginIsNotTakenForTheAnswerToALaterChallenge) {
+    ExpectNoFinding({
+        {"both Ready, the dial fails, a new challenge",
+         "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,answered.0.0.0.0,challenge.0.0.0.0,challenge.1.1.0.0,"
+         "cut.0.0.1.540,challenge.0.0.0.0,quiet.0.0.0.0,answer.0.0.0.0,challenge.1.1.0.0,answer.1.0.0.0,dialfails.0.1.1.0,"
+         "answer.1.1.0.0,challenge.1.1.0.0,quiet.0.0.0.0,quiet.0.0.0.0,quiet.0.0.0.0,quiet.0.0.0.0"},
+    });
+}
