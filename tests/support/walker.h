@@ -640,6 +640,16 @@ private:
             return fail(std::string("after a quiet while, the hosting machine is ") +
                         (ForTwo(hs) && !hostForTwo ? "Playing alone" : NetworkSession::NameOf(hs)) +
                         " and the joining one " + NetworkSession::NameOf(js));
+        // In a game for two that is linked, the joining side stands at the host's wave once
+        // the host's next sync has arrived (between syncs its own rules may move on).
+        if (hostForTwo && js == State::Playing && H.Form1Game().linked() && Fake(J.Form2Game().WinsockPlayB()).isConnected) {
+            H.Form1().serverTimer.fire();
+            settle();
+            if (over()) return;
+            if (H.Form1().record().level != J.Form2().record().level)
+                return fail("after a sync, the joining side is at wave " + std::to_string(J.Form2().record().level + 1) +
+                            " and the host at " + std::to_string(H.Form1().record().level + 1));
+        }
         // Both in The Barracks with no game on: a challenge stands on both sides or on neither
         // (two that crossed ask both players).
         const auto barracks = [](State s) { return s == State::Chatting || s == State::Challenging || s == State::Asked; };
