@@ -285,7 +285,13 @@ bool NetworkSession::Handle(Event event, SessionEventData data) {
     return true;
 }
 
-void NetworkSession::post(Event event, SessionEventData data) { followUps_.emplace_back(event, std::move(data)); }
+// From a box's answer, which runs outside any step, the event is taken at once.
+void NetworkSession::post(Event event, SessionEventData data) {
+    if (stepping_)
+        followUps_.emplace_back(event, std::move(data));
+    else
+        Handle(event, std::move(data));
+}
 
 ui::BoxValues NetworkSession::boxValues(const std::string& description) const {
     return {ShownAddress(address_), description, programFile_, ports_.chat, ports_.game,
@@ -608,7 +614,10 @@ void NetworkSession::hostLeft(State, const SessionEventData&) {
         note("The host has left the game at wave " + waveNow() + ".");
         show(Scene::GameOver);
         endGame(state_ != State::Closed);
-        if (state_ == State::Closed) backToTheDialog();
+        if (state_ == State::Closed)
+            backToTheDialog();
+        else
+            offerWaitingChallenge();
     });
 }
 

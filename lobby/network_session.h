@@ -240,7 +240,8 @@ private:
     void tellGameTrouble(State, const SessionEventData& data);
     void announce(State, const SessionEventData&) { announceHosting(); }
     void notePublishTrouble(State, const SessionEventData& data);
-    // A follow-up of the step that runs: the next event of the table, once it is done.
+    // A follow-up of the step that runs: the next event of the table, once it is done (or
+    // at once, from a box's answer).
     void post(Event event, SessionEventData data = {});
 
     void apply(const ChatStreamReader::Piece& message);

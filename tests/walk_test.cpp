@@ -289,7 +289,8 @@ TEST(WalkFound, TheBoxesOfAGamesEndEndNoLaterGame) {
 
 // A challenge clicked twice went out twice: the second reached the other player after
 // their Ready and, once that game was over, stood as a fresh challenge that this side
-// knew nothing of. A challenge that came during a game that never began was lost with it.
+// knew nothing of. A challenge that came during a game that never began, or one whose end
+// the host's leaving told, was lost with it.
 TEST(WalkFound, EveryChallengeStandsOnBothSidesOrOnNeither) {
     ExpectNoFinding({
         {"Challenge twice, the game connection fails",
@@ -301,6 +302,11 @@ TEST(WalkFound, EveryChallengeStandsOnBothSidesOrOnNeither) {
         {"a challenge during a game that never began",
          "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,answered.0.0.0.0,challenge.0.0.0.0,deliver.0.0.0.0,"
          "challenge.1.1.0.0,answer.1.0.0.0,dialfails.0.1.1.0,answer.1.0.0.0,challenge.1.1.0.0,quiet.0.0.0.0"},
+        {"a challenge during a game whose game connection the host lost",
+         "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,connect.1.0.0.0,answered.0.0.0.0,challenge.0.0.0.0,quiet.0.0.0.0,"
+         "challenge.1.1.0.0,answer.1.0.0.0,send.0.0.1.0,quiet.0.0.0.0,quiet.0.0.0.0,quiet.0.0.0.0,quiet.0.0.0.0,"
+         "answer.0.0.0.0,answer.0.0.0.0,reset.0.1.0.0,challenge.0.0.0.0,joined.0.0.0.0,deliver.0.1.0.0,answer.1.0.0.0,"
+         "handle.0.0.0.0,send.0.0.0.0,quiet.0.0.0.0"},
     });
 }
 
