@@ -477,6 +477,25 @@ TEST(GameForTwoEnds, TheDialogWaitsForTheBoxThatTellsTheHostsLeaving) {
     EXPECT_EQ(t.joining.joining().state(), State::Closed);
 }
 
+// A challenge that came during the game is offered as the answer of the end's box is
+// given, later, as the player gives it: not at the session's next event.
+TEST(GameForTwoEnds, AChallengeThatWaitedIsOfferedAsTheEndsBoxIsAnswered) {
+    TwoMachines t;
+    t.challengeAndAnswerReady(LobbyRole::Client);
+    FakeSocket& game = static_cast<FakeSocket&>(t.joining.Form2Game().WinsockPlayB());
+    game.completeConnect();
+    t.server().ChallengeClick();  // during the game: it waits for the game's end
+    t.deliver();
+    t.joining.boxes.answerAtOnce = false;
+    game.arrive("e");
+    ASSERT_NE(t.joining.boxes.openBox(), nullptr);
+    EXPECT_EQ(t.joining.boxes.openBox()->text, ui::BoxText(ui::Box::ClientGotEnd));
+    ASSERT_TRUE(t.joining.boxes.answer());
+    EXPECT_EQ(t.client().cmdChallenge.caption, "Ready");
+    EXPECT_EQ(t.client().lblChallengeState.caption, "Are you ready?");
+    EXPECT_EQ(t.joining.joining().state(), State::Asked);
+}
+
 // A game for two whose game connection never came had not begun: it ends on each machine
 // as it learns so, with nothing told as played, and each player is back where a game starts.
 TEST(GameForTwoEnds, AGameWhoseConnectionNeverCameEndsOnBothMachines) {
