@@ -609,8 +609,8 @@ void NetworkSession::noteClientLeft(State, const SessionEventData&) {
 // Barracks meanwhile, the player goes back to the dialog only then. A game started again
 // meanwhile (a "b" while the box was open) is not this one.
 void NetworkSession::hostLeft(State, const SessionEventData&) {
-    tellOverTheField(ui::Box::HostLeftGame, "", [this, game = games_] {
-        if (games_ != game) return;
+    tellOverTheField(ui::Box::HostLeftGame, "", [this, thisGame = stillThisGame()] {
+        if (!thisGame()) return;
         note("The host has left the game at wave " + waveNow() + ".");
         show(Scene::GameOver);
         endGame(state_ != State::Closed);
@@ -648,7 +648,7 @@ void NetworkSession::endGameAlone(State, const SessionEventData&) {
 // A game started again meanwhile (a "b" while a box was open) is not this one: the boxes
 // of this one's end have lost their reason.
 void NetworkSession::endOnTheJoiningSide(bool alone) {
-    const auto thisGame = [this, game = games_] { return games_ == game; };
+    const std::function<bool()> thisGame = stillThisGame();
     const auto gotEnd = [this, alone, thisGame] {
         askAndWait(
             views_.field.window(), ui::Box::ClientGotEnd,
@@ -711,8 +711,8 @@ void NetworkSession::tellGameTrouble(State, const SessionEventData& data) {
     const Told& told = std::get<Told>(data);
     std::function<void()> then;
     if (!hosting() && state_ == State::Playing && !clientSide_->linked())
-        then = [this, game = games_] {
-            if (games_ == game) Handle(Event::GameNeverCame);
+        then = [this, thisGame = stillThisGame()] {
+            if (thisGame()) Handle(Event::GameNeverCame);
         };
     tellOverTheField(told.box, told.description, std::move(then));
 }

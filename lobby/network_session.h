@@ -313,6 +313,10 @@ private:
     bool gameBegan_ = false;
     // Games for two started on this machine: a box's answer that ends one ends no later one.
     int games_ = 0;
+    // Whether the game for two on now is still the one of this moment.
+    std::function<bool()> stillThisGame() const {
+        return [this, game = games_] { return games_ == game; };
+    }
     // The other player challenged during a game: Ready is offered once it is over.
     bool challengeWaits_ = false;
     // Events that came while a step ran, run after it in order.

@@ -478,12 +478,15 @@ TEST_F(Pads, InCouchPlayAPadUnpluggedAndPluggedBackSteersItsOwnFieldAgain) {
     steered(4, 3);
     first = std::make_unique<VirtualPad>("First Pad");
     ASSERT_TRUE(padsAre(3));
+    // Pad 1's press and release reach no field: each is followed by a tap of the third
+    // pad, whose arrival says that the pads' events before it have been read.
     const size_t before = all();
     first->button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
-    RunFor(100);
+    tap(third, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
     first->button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
-    RunFor(50);
-    EXPECT_EQ(all(), before);
+    tap(third, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    EXPECT_EQ(all(), before + 4);  // the third pad's two taps, nothing of pad 1
+    steered(6, 3);
 }
 
 TEST_F(Pads, APadWithNoKnownLayoutIsNamedAndLeftAloneAndManyPadsAreBounded) {

@@ -168,9 +168,10 @@ TEST_F(HeldKeysInTheView, UpFiresOnWhileLeftAndRightArePressedAndLetGo) {
     // Every key the rules saw sent one message (the releases of Left and Right a ship
     // place), but Up's release, which sends none.
     EXPECT_EQ(network.sent.size() + 1, form.seen.size());
-    // All let go: nothing repeats on.
+    // All let go: no repeat is to come, and nothing waiting in the event loop repeats on.
     const size_t seen = form.seen.size();
-    RunFor(150);
+    EXPECT_FALSE(view.repeatComes());
+    QCoreApplication::processEvents();
     EXPECT_EQ(form.seen.size(), seen);
 }
 
@@ -232,7 +233,8 @@ TEST_F(HeldKeysInTheView, TheKeyboardsHeldKeysStopWithTheFocusAPadsGoOn) {
     form.hide();
     view.sync();
     EXPECT_EQ(form.ups(ui::kKeyDown), 1);
-    RunFor(150);
+    EXPECT_FALSE(view.repeatComes());
+    QCoreApplication::processEvents();
     EXPECT_EQ(form.downs(ui::kKeyUp), up);
     EXPECT_EQ(form.downs(ui::kKeyDown), 1);
 }

@@ -360,6 +360,14 @@ FakeSocket& HostGameLink(TwoMachines& t) {
     return static_cast<FakeSocket&>(t.hosting.Form1Game().WinsockPlayA());
 }
 
+// The joining side's game connection, as dialed; linked once its connect completes.
+FakeSocket& ClientGame(TwoMachines& t) { return static_cast<FakeSocket&>(t.joining.Form2Game().WinsockPlayB()); }
+FakeSocket& ClientGameLink(TwoMachines& t) {
+    FakeSocket& game = ClientGame(t);
+    game.completeConnect();
+    return game;
+}
+
 std::vector<std::string> Texts(const testing_support::RecordedBoxes& boxes) {
     std::vector<std::string> texts;
     for (const auto& b : boxes.shown) texts.push_back(b.text);
@@ -435,8 +443,7 @@ TEST(GameForTwoEnds, APlayerWhoComesInDuringALoneGameChallengesAfterIt) {
 TEST(GameForTwoEnds, TheSessionsBoxesOpenOneAfterAnother) {
     TwoMachines t;
     t.challengeAndAnswerReady(LobbyRole::Server);
-    FakeSocket& game = static_cast<FakeSocket&>(t.joining.Form2Game().WinsockPlayB());
-    game.completeConnect();
+    FakeSocket& game = ClientGameLink(t);
     t.joining.boxes.shown.clear();
     bool closed = false;
     t.joining.boxes.whileOpen = [&] {
@@ -458,8 +465,7 @@ TEST(GameForTwoEnds, TheSessionsBoxesOpenOneAfterAnother) {
 TEST(GameForTwoEnds, TheDialogWaitsForTheBoxThatTellsTheHostsLeaving) {
     TwoMachines t;
     t.challengeAndAnswerReady(LobbyRole::Server);
-    FakeSocket& game = static_cast<FakeSocket&>(t.joining.Form2Game().WinsockPlayB());
-    game.completeConnect();
+    FakeSocket& game = ClientGameLink(t);
     t.joining.boxes.shown.clear();
     bool dialogWhileOpen = true, fieldWhileOpen = false;
     t.joining.boxes.whileOpen = [&] {
@@ -482,8 +488,7 @@ TEST(GameForTwoEnds, TheDialogWaitsForTheBoxThatTellsTheHostsLeaving) {
 TEST(GameForTwoEnds, AChallengeThatWaitedIsOfferedAsTheEndsBoxIsAnswered) {
     TwoMachines t;
     t.challengeAndAnswerReady(LobbyRole::Client);
-    FakeSocket& game = static_cast<FakeSocket&>(t.joining.Form2Game().WinsockPlayB());
-    game.completeConnect();
+    FakeSocket& game = ClientGameLink(t);
     t.server().ChallengeClick();  // during the game: it waits for the game's end
     t.deliver();
     t.joining.boxes.answerAtOnce = false;
@@ -506,15 +511,12 @@ TEST(GameForTwoEnds, AGameWhoseConnectionNeverCameEndsOnBothMachines) {
         std::vector<std::string> boxes;
         State after;
     };
-    const auto clientGame = [](TwoMachines& t) -> FakeSocket& {
-        return static_cast<FakeSocket&>(t.joining.Form2Game().WinsockPlayB());
-    };
     const Case cases[] = {
         {"hosting: the connect bound passes", LobbyRole::Server, [](TwoMachines& t) { t.server().connectBound.fire(); },
          {}, State::Chatting},
         {"joining: the dial fails for good", LobbyRole::Client,
-         [&](TwoMachines& t) { clientGame(t).onError("Connection refused"); }, {"Connection refused"}, State::Chatting},
-        {"joining: turned away", LobbyRole::Client, [&](TwoMachines& t) { clientGame(t).onTurnedAway(); },
+         [](TwoMachines& t) { ClientGame(t).onError("Connection refused"); }, {"Connection refused"}, State::Chatting},
+        {"joining: turned away", LobbyRole::Client, [](TwoMachines& t) { ClientGame(t).onTurnedAway(); },
          {ui::BoxText(ui::Box::GameTurnedAway)}, State::Chatting},
         {"joining: the host leaves The Barracks first", LobbyRole::Client,
          [](TwoMachines& t) { t.joining.chatSocket(t.client()).farEndCloses(); },
@@ -602,8 +604,7 @@ TEST(GameForTwoEnds, TheJoiningSideTellsTheEndingTheHostsGameDecided) {
         t.challengeAndAnswerReady(LobbyRole::Client);
         field::FieldWindow& host = t.hosting.Form1();
         field::FieldWindow& client = t.joining.Form2();
-        FakeSocket& game = static_cast<FakeSocket&>(t.joining.Form2Game().WinsockPlayB());
-        game.completeConnect();
+        FakeSocket& game = ClientGameLink(t);
         host.play.level = 9;
         if (c.hostClearedItsWave)
             for (int16_t k = 0; k < 8; ++k) host.KillSaucer(k);

@@ -3,6 +3,7 @@
 // replays them. The walker's own test plants faults and finds them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 
 #include <cstdlib>
@@ -212,42 +213,45 @@ TEST(WalkFound, BothAnsweringReadyAtOnceEndsInOneGameForTwo) {
     EXPECT_FALSE(finding) << *finding;
 }
 
-// Host!, "net" again, leaving The Barracks (single play runs again), then Connect! from
-// the dialog still open: Connect! turns the host field's visibility over, so the field
-// went while its single game went on ticking. Connect! now freezes the field it hides,
-// as "net" would have. Walk recipe: menu.0.0.0.0,host.0.0.0.0,menu.0.0.0.0,close.0.3.0.0,connect.0.2.0.0
-TEST(WalkFound, ConnectFromADialogLeftOpenFreezesTheHostFieldItHides) {
-    testing_support::Machine m;
-    m.Form1().show();
-    testing_support::HostTheBarracks(m);
-    m.Form1().NetCommand();
-    m.frmChatS().Leave();
-    ASSERT_TRUE(m.frmNetgame().shown());
-    ASSERT_TRUE(m.Form1().Timer1.enabled());
-    m.frmNetgame().txtAddress.setText("nowhere.invalid");
-    m.frmNetgame().ConnectClick();
-    EXPECT_FALSE(m.Form1().shown());
-    EXPECT_FALSE(m.Form1().Timer1.enabled());
-    EXPECT_FALSE(m.Form1().serverTimer.enabled());
-    EXPECT_TRUE(m.frmChatC().shown());
-}
-
-// The same from Host!: single play ran again (The Barracks left, the dialog still open),
-// then Host!; the host field's single game ran on into the game for two, and its lost
-// wave ended that game on the host alone. Host! now leaves the field frozen, as "net" does.
-TEST(WalkFound, HostFromADialogLeftOpenFreezesTheHostField) {
-    testing_support::Machine m;
-    m.Form1().show();
-    testing_support::HostTheBarracks(m);
-    m.Form1().NetCommand();
-    m.frmChatS().Leave();
-    ASSERT_TRUE(m.frmNetgame().shown());
-    ASSERT_TRUE(m.Form1().Timer1.enabled());
-    m.frmNetgame().HostClick();
-    EXPECT_TRUE(m.Form1().shown());
-    EXPECT_FALSE(m.Form1().Timer1.enabled());
-    EXPECT_FALSE(m.Form1().serverTimer.enabled());
-    EXPECT_TRUE(m.frmChatS().shown());
+// Host!, "net" again, leaving The Barracks (single play runs again), then a click in the
+// dialog still open:
+// - Connect! turns the host field's visibility over, so the field went while its single
+//   game went on ticking (walk recipe: menu.0.0.0.0,host.0.0.0.0,menu.0.0.0.0,
+//   close.0.3.0.0,connect.0.2.0.0);
+// - Host! let the host field's single game run on into the game for two, and its lost
+//   wave ended that game on the host alone.
+// Either now leaves the host field frozen, as "net" would have.
+TEST(WalkFound, AClickInADialogLeftOpenFreezesTheHostField) {
+    struct Case {
+        const char* what;
+        std::function<void(testing_support::Machine&)> click;
+        bool fieldShown;
+        bool joining;  // The Barracks Client open, rather than the Server
+    };
+    const Case cases[] = {
+        {"Connect!",
+         [](testing_support::Machine& m) {
+             m.frmNetgame().txtAddress.setText("nowhere.invalid");
+             m.frmNetgame().ConnectClick();
+         },
+         false, true},
+        {"Host!", [](testing_support::Machine& m) { m.frmNetgame().HostClick(); }, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::Machine m;
+        m.Form1().show();
+        testing_support::HostTheBarracks(m);
+        m.Form1().NetCommand();
+        m.frmChatS().Leave();
+        ASSERT_TRUE(m.frmNetgame().shown());
+        ASSERT_TRUE(m.Form1().Timer1.enabled());
+        c.click(m);
+        EXPECT_EQ(m.Form1().shown(), c.fieldShown);
+        EXPECT_FALSE(m.Form1().Timer1.enabled());
+        EXPECT_FALSE(m.Form1().serverTimer.enabled());
+        EXPECT_TRUE((c.joining ? m.frmChatC() : m.frmChatS()).shown());
+    }
     EXPECT_FALSE(Replay(Decode(
         "menu.0.0.0.0,host.0.0.0.0,menu.1.0.0.0,menu.0.0.0.0,close.0.3.0.0,quiet.0.0.0.0,ticks.0.215.0.0,"
         "quiet.0.0.0.0,connect.1.0.0.0,host.0.0.0.0,quiet.0.0.0.0,challenge.1.1.0.0,challenge.0.0.0.0,quiet.0.0.0.0,"

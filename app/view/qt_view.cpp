@@ -131,6 +131,7 @@ public:
     }
 
     void setKeyRepeat(RepeatTiming timing) { repeat_.setTiming(timing); }
+    bool repeatComes() const { return repeat_.nextMs().has_value(); }
 
     // The view's factor has changed: every size and place of the window anew, its labels,
     // boxes and buttons, and the windows' default font.
@@ -547,24 +548,20 @@ DesignedSizes QtView::designedSizes() const {
     return DesignedSizes::Of(models);
 }
 
-int QtView::largestZoom() const {
-    const DesignedSizes sizes = designedSizes();
-    int largest = 0;
-    for (QScreen* screen : screensInUse()) {
-        const int here = LargestZoom(ScreenArea::Of(*screen), sizes);
-        largest = largest ? std::min(largest, here) : here;
-    }
-    return std::max(1, largest);
-}
+int QtView::largestZoom() const { return leastOverScreens(LargestZoom); }
 
-int QtView::suggestedZoom() const {
+int QtView::suggestedZoom() const { return leastOverScreens(ZoomForScreen); }
+
+// The smallest of a factor over the screens in use (every window may go to any of them);
+// at least 1.
+int QtView::leastOverScreens(int (*factorOf)(const ScreenArea&, const DesignedSizes&)) const {
     const DesignedSizes sizes = designedSizes();
-    int suggested = 0;
+    int least = 0;
     for (QScreen* screen : screensInUse()) {
-        const int here = ZoomForScreen(ScreenArea::Of(*screen), sizes);
-        suggested = suggested ? std::min(suggested, here) : here;
+        const int here = factorOf(ScreenArea::Of(*screen), sizes);
+        least = least ? std::min(least, here) : here;
     }
-    return std::max(1, suggested);
+    return std::max(1, least);
 }
 
 int QtView::fitted(int factor) const { return std::max(1, std::min(factor, largestZoom())); }
@@ -665,6 +662,12 @@ void QtView::setKeyRepeat(RepeatTiming timing) {
     keyRepeat_ = timing;
     for (Added& added : windows_)
         if (added.view) added.view->setKeyRepeat(timing);
+}
+
+bool QtView::repeatComes() const {
+    for (const Added& added : windows_)
+        if (added.view && added.view->repeatComes()) return true;
+    return false;
 }
 
 bool QtView::repeatsHeldKeys(const QWidget* widget) const {

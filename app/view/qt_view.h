@@ -22,6 +22,7 @@ namespace app {
 class WindowView;
 class LabelCanvas;
 struct DesignedSizes;
+struct ScreenArea;
 
 class QtView {
 public:
@@ -48,6 +49,8 @@ public:
     // The repeat of the keys held on a window that takes keys (a field window): the view
     // makes it, for every held key alike, and leaves the desktop's own aside.
     void setKeyRepeat(RepeatTiming timing);
+    // A held key's repeat is to come in some window (none once every key is let go).
+    bool repeatComes() const;
     // Whether the widget is a window that repeats its held keys itself.
     bool repeatsHeldKeys(const QWidget* widget) const;
     // A window is drawn from the first time it is shown (or asked for here): one that
@@ -80,6 +83,7 @@ private:
     // The factor, at most what every screen in use holds for every window.
     int fitted(int factor) const;
     DesignedSizes designedSizes() const;
+    int leastOverScreens(int (*factorOf)(const ScreenArea&, const DesignedSizes&)) const;
     // The screens the shown windows stand on (the primary one while none is shown).
     std::vector<QScreen*> screensInUse() const;
 
